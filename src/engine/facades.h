@@ -1,0 +1,55 @@
+#pragma once
+// The static faces of the runtime that game code uses: time, scenes, randomness, the
+// application and the log. Each talks to `Runtime::current()`.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cc {
+
+struct Time {
+  /// Seconds of scaled game time since the run began.
+  static double time();
+  /// Scaled seconds the current frame lasted (0 while the time scale is 0).
+  static float deltaTime();
+  /// Real seconds the current frame lasted.
+  static float unscaledDeltaTime();
+  /// Seconds of real time since the run began.
+  static double realtimeSinceStartup();
+  /// Multiplies game time; 0 pauses scaled waits, physics and scaled timers. [Limit: >= 0]
+  static float timeScale();
+  static void SetTimeScale(float scale);
+  static uint64_t frameCount();
+};
+
+struct SceneManager {
+  /// Replaces the current scene at the end of this frame: everything of it is destroyed.
+  static void LoadScene(int buildIndex);
+  static void LoadScene(std::string_view name);
+  static int activeSceneIndex();
+};
+
+/// The run's one seeded generator.
+struct Random {
+  /// Uniform in [min, max], both ends included.
+  static float Range(float min, float max);
+  /// Uniform in [min, max), the upper end excluded; min when max <= min.
+  static int Range(int min, int max);
+  /// Uniform in [0, 1].
+  static float value();
+};
+
+/// The log, at the three levels the game uses. Every line also reaches the trace.
+struct Debug {
+  static void Log(std::string_view text);
+  static void LogWarning(std::string_view text);
+  static void LogError(std::string_view text);
+};
+
+struct Application {
+  /// Asks the driver to end the run after this frame.
+  static void Quit();
+};
+
+}  // namespace cc

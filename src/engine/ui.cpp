@@ -1,0 +1,32 @@
+#include "engine/ui.h"
+
+#include "engine/fields.h"
+
+namespace cc {
+
+void Text::Fields(FieldVisitor& f) {
+  f("text", text);
+  f("fontSize", fontSize);
+  f("worldSpace", worldSpace);
+}
+
+bool Button::Press() {
+  if (!isActiveAndEnabled() || !interactable) return false;
+  onClick.Invoke();
+  return true;
+}
+
+void Button::Fields(FieldVisitor& f) { f("interactable", interactable); }
+
+void Image::Fields(FieldVisitor& f) {
+  f("sprite", sprite);
+  f("fillAmount", fillAmount);
+}
+
+void Slider::Fields(FieldVisitor& f) {
+  f("minValue", minValue);
+  f("maxValue", maxValue);
+  f("value", value);
+}
+
+}  // namespace cc

@@ -1,0 +1,68 @@
+#pragma once
+// The user-interface object model: text labels (on screen or placed in the 3D scene), buttons,
+// images with a fill amount, and sliders. Drawing is the renderer's business; these hold state.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/scene.h"
+
+namespace cc {
+
+/// A piece of text. `worldSpace` labels stand in the 3D scene, the others on the screen.
+class Text : public Component {
+  CC_COMPONENT(Text)
+ public:
+  std::string text;
+  glm::vec4 color{1.0f};  ///< red, green, blue, alpha; 0 to 1
+  float fontSize = 36;    ///< pixels on a 1080-wide screen
+  bool worldSpace = false;
+  void Fields(FieldVisitor& f) override;
+};
+
+/// Listeners called in the order they were added.
+struct ButtonEvent {
+  std::vector<std::function<void()>> listeners;
+  void AddListener(std::function<void()> fn) { listeners.push_back(std::move(fn)); }
+  void RemoveAllListeners() { listeners.clear(); }
+  void Invoke() const {
+    auto copy = listeners;  // a listener may change the list
+    for (auto& fn : copy) fn();
+  }
+};
+
+/// A pressable control. Its look (scale) is the object's local scale.
+class Button : public Component {
+  CC_COMPONENT(Button)
+ public:
+  bool interactable = true;
+  ButtonEvent onClick;
+  /// A press by the player: refused (false) while hidden, disabled or not interactable.
+  bool Press();
+  void Fields(FieldVisitor& f) override;
+};
+
+/// A picture; `fillAmount` shows only that share of it (progress bars).
+class Image : public Component {
+  CC_COMPONENT(Image)
+ public:
+  std::string sprite;
+  glm::vec4 color{1.0f};
+  float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
+  void Fields(FieldVisitor& f) override;
+};
+
+/// A bar between `minValue` and `maxValue`.
+class Slider : public Component {
+  CC_COMPONENT(Slider)
+ public:
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  float value = 0.0f;
+  void Fields(FieldVisitor& f) override;
+};
+
+}  // namespace cc

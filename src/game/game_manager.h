@@ -1,0 +1,109 @@
+#pragma once
+// The state of one level of building: the house counter, the money, the three upgrade levels and
+// their prices, the cat counts and the flags that lock the buttons while something is under way.
+// The game scene is loaded afresh for every level, so a GameManager lives exactly one level;
+// whatever must outlive it is in the preferences store.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace cc {
+
+class GameManager : public Component {
+  CC_COMPONENT(GameManager)
+ public:
+  static Ref<GameManager> Instance;
+
+  Ref<Text> UI_houseCounter;  ///< in the 3D scene: "7/25"
+  Ref<Text> UI_money;         ///< "$125"; also the source of the floating bonus texts
+  Ref<Text> UI_cats_price;
+  Ref<Text> UI_speed_price;
+  Ref<Text> UI_time_price;
+  Ref<Text> bt1_level;
+  Ref<Text> bt2_level;
+  Ref<Text> bt3_level;
+  Ref<Text> bt3_text;
+  Ref<Text> UI_cats_num;
+  Ref<Text> UI_LevelBonus;
+  Ref<Text> UI_levelbonusX3;
+  Template cube;
+  Ref<GameObject> cube_spawn_point;
+  Template catPrefab;
+  Template catFX1;
+  Template catFX2;
+  Template catFXSpeed;
+  Ref<GameObject> catSpawnPoint;
+  Ref<GameObject> catSpawnPointButton;
+  Ref<GameObject> WorldsUI;
+  Ref<GameObject> Tolvane;
+  Ref<GameObject> MapCloseButton;
+  Ref<Button> BT1;  ///< speed; child 0 is the highlight shown while affordable
+  Ref<Button> BT2;  ///< one more cat
+  Ref<Button> BT3;  ///< one more carrier
+  Template BTFXFeedback;
+  Ref<GameObject> FadeGO;
+  Template DoubleProfitFlag;
+  Ref<GameObject> DoubleProfitButton;
+  Ref<GameObject> DoubleSpeedButton;
+  Ref<GameObject> NoThanksButton;
+  Ref<GameObject> MoneyCat;
+  Ref<GameObject> TeamSpawn;
+  Template CatTeamPrefab;
+  Ref<GameObject> CatTeamButton;
+  Template DoubleSpeedFlag;
+  std::vector<Ref<GameObject>> targets;
+  std::vector<Ref<GameObject>> catsList;  ///< every cat made during this level
+  int house_full = 25;
+  int house_units = 0;
+  int money = 0;
+  int cats = 1;
+  int cat3 = 0;
+  int speed = 1;
+  int cat3lvl = 1;
+  int levelBonus = 20;
+  int moneyCatBonus = 40;
+  float time = 3.0f;       ///< seconds a hire takes
+  float catSpeed = 0.2f;
+  int cats_price = 5;
+  int speed_price = 10;
+  int cat3_price = 100;
+  int bt1count = 2;
+  int bt2count = 2;
+  int bt3count = 3;
+  int currentCat = 0;      ///< cat look, 0 to 15
+  std::vector<Ref<GameObject>> Scenery;  ///< one per world
+  Ref<GameObject> newCat;
+  bool doubleProfit = false;
+  bool catbuy = false;
+  bool catbuy3 = false;
+  bool housecompleted = false;
+  int waittime = 0;
+  Ref<GameObject> flag;
+  Ref<GameObject> flag2;
+  bool doubleSpeed = false;
+
+  /// Cat looks there are; "currentcat" outside 0 to kCatLooks - 1 is a damaged save.
+  static constexpr int kCatLooks = 16;
+
+  void Awake() override;
+  void Start() override;
+  void Fields(FieldVisitor& f) override;
+
+  /// Writes the 17 keys of the record in one transaction.
+  void Save();
+  /// Reads the record (fresh values for absent keys) and rewrites the labels.
+  void Load();
+  /// Rewrites every label of the level.
+  void UpdateUI();
+  /// One cube was delivered: +1 unit, +5 money, buttons re-checked, labels, save.
+  void AddHouseUnit();
+  /// Wipes all progress and reloads the scene.
+  void ResetGame();
+  /// Sets the three upgrade buttons from money, prices and flags.
+  void UpgradeCheck();
+  /// Fades the screen out and loads the game scene again.
+  Routine SceneFadeOut();
+};
+
+}  // namespace cc

@@ -1,0 +1,14 @@
+#pragma once
+// Everything game code uses of the engine: scene objects and components, weak references,
+// routines, time, scenes, randomness, the log, the user interface, audio sources and the
+// preferences store. Game code includes this header, never the engine's own files.
+
+#include "engine/audio.h"
+#include "engine/facades.h"
+#include "engine/fields.h"
+#include "engine/handle.h"
+#include "engine/prefs.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/trace.h"
+#include "engine/ui.h"

@@ -1,0 +1,186 @@
+#include "game/game_manager.h"
+#include "platform/engine.h"
+#include "platform/tween.h"
+#include "scenes/layout.h"
+#include "scenes/scenes.h"
+#include "scenes/sound_bank.h"
+#include "shell/pop_message.h"
+#include "sound/audio_manager.h"
+
+namespace cc {
+
+namespace {
+
+Text* makeLabel(const char* name, GameObject* parent, glm::vec3 position, const char* text, float fontSize = 48) {
+  GameObject* object = GameObject::Create(name, parent);
+  object->transform.localPosition = position;
+  Text* label = object->AddComponent<Text>();
+  label->text = text;
+  label->fontSize = fontSize;
+  return label;
+}
+
+GameObject* makeButtonObject(const char* name, GameObject* parent, glm::vec3 position, const char* sprite) {
+  GameObject* object = GameObject::Create(name, parent);
+  object->transform.localPosition = position;
+  object->AddComponent<Image>()->sprite = sprite;
+  object->AddComponent<Button>();
+  return object;
+}
+
+GameObject* makePoint(const char* name, glm::vec3 position, GameObject* parent = nullptr) {
+  GameObject* object = GameObject::Create(name, parent);
+  object->transform.localPosition = position;
+  return object;
+}
+
+/// An upgrade button: a highlight as child 0, its price below and its level above.
+Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const char* sprite, Text** price,
+                          Text** level, const char* levelName, const char* priceName) {
+  GameObject* object = makeButtonObject(name, canvas, {x, layout::kButtonRowY, 0}, sprite);
+  object->transform.localScale = glm::vec3(layout::kButtonStartScale);
+  GameObject* highlight = GameObject::Create("Highlight", object);
+  highlight->AddComponent<Image>()->sprite = "button_glow";
+  highlight->SetActive(false);
+  *price = makeLabel(priceName, object, layout::kButtonPriceOffset, "");
+  *level = makeLabel(levelName, object, layout::kButtonLevelOffset, "");
+  return object->GetComponent<Button>();
+}
+
+std::vector<AudioFile> soundList(const std::vector<std::string>& names, float volume, bool looping) {
+  std::vector<AudioFile> files;
+  for (const std::string& name : names)
+    files.push_back(AudioFile{.audioName = name, .audioClip = makeSoundClip(name), .volume = volume,
+                              .source = {}, .isLooping = looping});
+  return files;
+}
+
+Template popupTemplate() {
+  return Template{"Popup", [](GameObject& root) {
+                    root.transform.localPosition = layout::kPopupOffset;
+                    root.AddComponent<Image>()->sprite = "popup_panel";
+                    makeLabel("Text", &root, {0, 0, 0}, "", 44);
+                  }};
+}
+
+}  // namespace
+
+void buildGameScene() {
+  // --- The town block
+  GameObject* world = GameObject::Create("World");
+  GameObject* ground = makePoint("Ground", {0, 0, 0}, world);
+  ground->SetTag("ground");
+  GameObject* house = makePoint("House", layout::kHouse, world);
+  house->SetTag("house");
+  Text* houseCounter = makeLabel("UI_houseCounter", world, layout::kHouseCounter, "", 0.12f);
+  houseCounter->worldSpace = true;
+  GameObject* cubeSpawn = makePoint("cube_spawn_point", layout::kCubeSpawnPoint, world);
+  GameObject* catSpawn = makePoint("catSpawnPoint", layout::kCatSpawnPoint, world);
+  GameObject* catSpawnButton = makePoint("catSpawnPointButton", layout::kCatSpawnPointButton, world);
+  GameObject* teamSpawn = makePoint("TeamSpawn", layout::kTeamSpawn, world);
+
+  // One scenery per world; the first is what the scene shows until the save says otherwise.
+  std::vector<Ref<GameObject>> scenery;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* s = GameObject::Create("Scenery" + std::to_string(i), world);
+    s->SetActive(i == 0);
+    scenery.push_back(s);
+  }
+
+  // --- The screen
+  GameObject* canvas = GameObject::Create("Canvas");
+  Text* money = makeLabel("UI_money", canvas, layout::kMoneyLabel, "$0", 72);
+  Text* catsNum = makeLabel("UI_cats_num", canvas, layout::kCatsNumLabel, "1");
+  Text *speedPrice, *catsPrice, *timePrice, *bt1Level, *bt2Level, *bt3Level;
+  Button* bt1 = makeUpgradeButton("BT1", -layout::kButtonSpacing, canvas, "button_speed", &speedPrice, &bt1Level,
+                                  "bt1_level", "UI_speed_price");
+  Button* bt2 = makeUpgradeButton("BT2", 0, canvas, "button_cat", &catsPrice, &bt2Level, "bt2_level", "UI_cats_price");
+  Button* bt3 = makeUpgradeButton("BT3", layout::kButtonSpacing, canvas, "button_carrier", &timePrice, &bt3Level,
+                                  "bt3_level", "UI_time_price");
+  // The hire progress bars enclose the level labels of BT2 and BT3.
+  for (Text* level : {bt2Level, bt3Level}) {
+    GameObject* slider = GameObject::Create(level->gameObject().name + "_slider", level->gameObject().transform.parent());
+    slider->AddComponent<Slider>();
+    level->gameObject().transform.SetParent(slider, false);
+  }
+  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), {0, 150, 0}, "CARRIER", 32);
+
+  GameObject* doubleProfit = makeButtonObject("DoubleProfitButton", canvas, {-400, 400, 0}, "button_double_profit");
+  GameObject* doubleSpeed = makeButtonObject("DoubleSpeedButton", canvas, {400, 400, 0}, "button_double_speed");
+  GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, {400, 200, 0}, "button_cat_team");
+  for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
+
+  // The map panel with the win popup's bonus labels; shown when a house is complete.
+  GameObject* worldsUI = GameObject::Create("WorldsUI", canvas);
+  GameObject* tolvane = GameObject::Create("Tolvane", worldsUI);
+  GameObject* mapClose = makeButtonObject("MapCloseButton", worldsUI, {430, 860, 0}, "button_close");
+  GameObject* winPopUp = GameObject::Create("WinPopUp", worldsUI);
+  Text* levelBonus = makeLabel("UI_LevelBonus", winPopUp, {0, 60, 0}, "");
+  Text* levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, {0, -60, 0}, "");
+  GameObject* noThanks = makeButtonObject("NoThanksButton", winPopUp, {0, -300, 0}, "button_no_thanks");
+  winPopUp->SetActive(false);
+  worldsUI->SetActive(false);
+
+  GameObject* moneyCat = GameObject::Create("MoneyCat", world);
+  moneyCat->SetActive(false);
+
+  // The full-screen fade: clear at the start of a level, opaque when played backwards.
+  GameObject* fade = GameObject::Create("FadeGO", canvas);
+  Image* fadeImage = fade->AddComponent<Image>();
+  fadeImage->sprite = "white";
+  fadeImage->color = {0, 0, 0, 1};
+  AuthoredTween* fadeTween = fade->AddComponent<AuthoredTween>();
+  fadeTween->from = 1;
+  fadeTween->to = 0;
+  fadeTween->duration = 0.5f;
+  Ref<Image> fadeRef = fadeImage;
+  fadeTween->apply = [fadeRef](float alpha) {
+    if (fadeRef) fadeRef->color.a = alpha;
+  };
+
+  // --- Sound and messages
+  GameObject* audioObject = GameObject::Create("AudioManager");
+  AudioManager* audio = audioObject->AddComponent<AudioManager>();
+  audio->audioFiles = soundList(effectSoundNames(), layout::kEffectVolume, false);
+  audio->musicFiles = soundList(musicSoundNames(), layout::kMusicVolume, true);
+  audio->mute = false;
+  audio->vibrate = true;
+
+  GameObject* popObject = GameObject::Create("Messages", canvas);
+  popObject->AddComponent<PopMessage>()->popup_prefab = popupTemplate();
+
+  // --- The level's state
+  GameObject* gmObject = GameObject::Create("GameManager");
+  GameManager* gm = gmObject->AddComponent<GameManager>();
+  gm->UI_houseCounter = houseCounter;
+  gm->UI_money = money;
+  gm->UI_cats_price = catsPrice;
+  gm->UI_speed_price = speedPrice;
+  gm->UI_time_price = timePrice;
+  gm->bt1_level = bt1Level;
+  gm->bt2_level = bt2Level;
+  gm->bt3_level = bt3Level;
+  gm->bt3_text = bt3Text;
+  gm->UI_cats_num = catsNum;
+  gm->UI_LevelBonus = levelBonus;
+  gm->UI_levelbonusX3 = levelBonusX3;
+  gm->cube_spawn_point = cubeSpawn;
+  gm->catSpawnPoint = catSpawn;
+  gm->catSpawnPointButton = catSpawnButton;
+  gm->WorldsUI = worldsUI;
+  gm->Tolvane = tolvane;
+  gm->MapCloseButton = mapClose;
+  gm->BT1 = bt1;
+  gm->BT2 = bt2;
+  gm->BT3 = bt3;
+  gm->FadeGO = fade;
+  gm->DoubleProfitButton = doubleProfit;
+  gm->DoubleSpeedButton = doubleSpeed;
+  gm->NoThanksButton = noThanks;
+  gm->MoneyCat = moneyCat;
+  gm->TeamSpawn = teamSpawn;
+  gm->CatTeamButton = catTeam;
+  gm->Scenery = scenery;
+}
+
+}  // namespace cc

@@ -1,0 +1,20 @@
+#pragma once
+// The game's scenes, as a scene editor would hold them: build index 0 is the start scene that
+// leads into the game, build index 1 is the game scene "velmora".
+
+namespace cc {
+
+class Runtime;
+
+inline constexpr int kStartSceneIndex = 0;
+inline constexpr int kGameSceneIndex = 1;
+inline constexpr const char* kStartSceneName = "start";
+inline constexpr const char* kGameSceneName = "velmora";
+
+/// Registers both scenes with the runtime.
+void registerScenes(Runtime& runtime);
+
+void buildStartScene();
+void buildGameScene();
+
+}  // namespace cc

@@ -1,0 +1,357 @@
+#include "services/prefs_store.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <system_error>
+
+namespace cc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSql[] = {
+    "SELECT type, value FROM prefs WHERE key = ?1",
+    "REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)",
+    "DELETE FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs",
+    "SELECT key, type, value FROM prefs ORDER BY key",
+    // IMMEDIATE takes the write lock up front, so a second game instance fails at the start of a
+    // save rather than half-way through it.
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "PRAGMA synchronous",
+};
+
+// `value` has no declared type, so each row keeps the storage class it was written with: an
+// INTEGER, a REAL holding double(float) (which converts back to the same float exactly) or TEXT.
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kTableShape = "key:TEXT:1,type:INTEGER:0,value::0";
+
+// Leaves a statement ready for its next use and lets go of its read snapshot.
+struct ResetOnExit {
+  sqlite3_stmt* statement;
+  ~ResetOnExit() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  // A null pointer would bind SQL NULL; an empty view may carry one.
+  sqlite3_bind_text(statement, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                    SQLITE_STATIC);
+}
+
+// Runs a one-off set-up statement and returns the first column of its first row.
+int queryText(sqlite3* db, const char* sql, std::string& out) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  out.clear();
+  if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+    if (const auto* text = sqlite3_column_text(statement, 0)) out = reinterpret_cast<const char*>(text);
+  sqlite3_finalize(statement);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string columnString(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  if (!text) return {};
+  return {reinterpret_cast<const char*>(text),
+          static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+std::optional<PrefValue> rowValue(sqlite3_stmt* statement, int typeColumn) {
+  const int column = typeColumn + 1;
+  const int storage = sqlite3_column_type(statement, column);
+  PrefValue value;
+  value.type = static_cast<PrefType>(sqlite3_column_int(statement, typeColumn));
+  if (value.type == PrefType::Int && storage == SQLITE_INTEGER) {
+    int64_t wide = sqlite3_column_int64(statement, column);
+    value.i = static_cast<int32_t>(wide);
+    if (value.i == wide) return value;
+  } else if (value.type == PrefType::Float && storage == SQLITE_FLOAT) {
+    value.f = static_cast<float>(sqlite3_column_double(statement, column));
+    return value;
+  } else if (value.type == PrefType::String && storage == SQLITE_TEXT) {
+    value.s = columnString(statement, column);
+    return value;
+  }
+  // A row whose type and contents disagree (some other tool wrote it) reads as missing.
+  return std::nullopt;
+}
+
+std::string timeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// Moves the damaged file and its WAL companions aside under one new name that is not yet taken.
+bool moveAside(const fs::path& file, fs::path& aside, std::string& why) {
+  std::string base = file.string() + ".damaged-" + timeStamp();
+  std::error_code ec;
+  aside = base;
+  for (int n = 2; fs::exists(aside, ec); ++n)
+    aside = base + "-" + std::to_string(n);
+  fs::rename(file, aside, ec);
+  if (ec) {
+    why = "could not rename it to " + aside.string() + ": " + ec.message();
+    return false;
+  }
+  // A stale WAL left beside the fresh file would be replayed into it.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = file.string() + suffix;
+    if (fs::exists(companion, ec)) fs::rename(companion, aside.string() + suffix, ec);
+  }
+  return true;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(sqlite3* db, ErrorLog logError) : db_(db), logError_(std::move(logError)) {}
+
+PrefsStore::~PrefsStore() {
+  if (batchDepth_ > 0) {
+    log("prefs: store closed inside a batch; committing it");
+    batchDepth_ = 1;
+    commitBatch();
+  }
+  for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logError,
+                                             PrefsOptions options) {
+  auto fail = [&](const std::string& why) {
+    if (logError) logError("prefs: cannot open store " + file.string() + ": " + why);
+    return nullptr;
+  };
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return fail("cannot create its directory: " + ec.message());
+  }
+  Verdict verdict;
+  std::string why;
+  auto store = connect(file.string(), logError, options, verdict, why);
+  if (verdict == Verdict::Ok) return store;
+  if (verdict == Verdict::Failed) return fail(why);
+  store.reset();  // the file must be closed before it is moved
+
+  fs::path aside;
+  std::string moveWhy;
+  if (!moveAside(file, aside, moveWhy)) return fail("it is damaged (" + why + ") and " + moveWhy);
+  if (logError)
+    logError("prefs: store " + file.string() + " is damaged (" + why + "); moved it to " +
+             aside.string() + " and started a fresh store");
+  store = connect(file.string(), logError, options, verdict, why);
+  if (verdict != Verdict::Ok) return fail("a fresh store failed too: " + why);
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::openInMemory(ErrorLog logError) {
+  Verdict verdict;
+  std::string why;
+  auto store = connect(":memory:", logError, {}, verdict, why);
+  if (verdict == Verdict::Ok) return store;
+  if (logError) logError("prefs: cannot open an in-memory store: " + why);
+  return nullptr;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLog logError,
+                                                PrefsOptions options, Verdict& verdict,
+                                                std::string& why) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The store owns the handle from here on, even a failed one, so it is always closed.
+  std::unique_ptr<PrefsStore> store(new PrefsStore(db, std::move(logError)));
+  if (rc != SQLITE_OK) {
+    verdict = Verdict::Failed;
+    why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, options.busyTimeoutMs);
+  verdict = store->setUp(options, why);
+  return verdict == Verdict::Ok ? std::move(store) : nullptr;
+}
+
+PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
+  auto verdictFor = [&](int rc) {
+    why = sqlite3_errmsg(db_);
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Verdict::Damaged
+                                                                 : Verdict::Failed;
+  };
+  std::string text;
+  // Checks come before the first write (switching to WAL rewrites the header), so a damaged file
+  // is moved aside exactly as it was found. The first read is where a foreign file shows up.
+  if (int rc = queryText(db_, "PRAGMA quick_check", text)) return verdictFor(rc);
+  if (text != "ok") {
+    why = "quick check: " + text;
+    return Verdict::Damaged;
+  }
+  const char* shape =
+      "SELECT group_concat(name || ':' || type || ':' || pk, ',') FROM pragma_table_info('prefs')";
+  if (int rc = queryText(db_, shape, text)) return verdictFor(rc);
+  if (!text.empty() && text != kTableShape) {
+    why = "its prefs table has the wrong columns: " + text;
+    return Verdict::Damaged;
+  }
+  const bool fresh = text.empty();
+  if (int rc = queryText(db_, "PRAGMA journal_mode=WAL", text)) return verdictFor(rc);
+  if (text != "wal" && text != "memory")
+    log("prefs: journal mode is " + text + ", not WAL; writes will be slower");
+  const char* sync = options.sync == PrefsSync::Full ? "PRAGMA synchronous=FULL"
+                                                     : "PRAGMA synchronous=NORMAL";
+  if (int rc = queryText(db_, sync, text)) return verdictFor(rc);
+  if (fresh) {
+    if (int rc = queryText(db_, kCreateTable, text)) return verdictFor(rc);
+  }
+  for (int i = 0; i < StatementCount; ++i) {
+    int rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i],
+                                nullptr);
+    if (rc != SQLITE_OK) return verdictFor(rc);
+  }
+  return Verdict::Ok;
+}
+
+void PrefsStore::log(const std::string& line) const {
+  if (logError_) logError_(line);
+}
+
+bool PrefsStore::run(Statement statement, std::string_view what, std::string_view key) const {
+  sqlite3_stmt* s = statements_[statement];
+  ResetOnExit reset{s};
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  std::string line = "prefs: could not " + std::string(what);
+  if (!key.empty()) line += " \"" + std::string(key) + "\"";
+  log(line + ": " + sqlite3_errmsg(db_));
+  return false;
+}
+
+bool PrefsStore::keyFits(std::string_view key) const {
+  if (key.size() <= kMaxKeyBytes) return true;
+  log("prefs: refused a key of " + std::to_string(key.size()) + " bytes (limit " +
+      std::to_string(kMaxKeyBytes) + "), starting \"" + std::string(key.substr(0, 32)) + "\"");
+  return false;
+}
+
+std::optional<PrefValue> PrefsStore::read(std::string_view key) const {
+  if (key.size() > kMaxKeyBytes) return std::nullopt;
+  sqlite3_stmt* s = statements_[Get];
+  ResetOnExit reset{s};
+  bindText(s, 1, key);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return rowValue(s, 0);
+  if (rc != SQLITE_DONE) log("prefs: could not read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
+  return std::nullopt;
+}
+
+int32_t PrefsStore::getInt(std::string_view key, int32_t def) const {
+  auto value = read(key);
+  return value && value->type == PrefType::Int ? value->i : def;
+}
+
+float PrefsStore::getFloat(std::string_view key, float def) const {
+  auto value = read(key);
+  return value && value->type == PrefType::Float ? value->f : def;
+}
+
+std::string PrefsStore::getString(std::string_view key, std::string_view def) const {
+  auto value = read(key);
+  return value && value->type == PrefType::String ? std::move(value->s) : std::string(def);
+}
+
+bool PrefsStore::hasKey(std::string_view key) const { return read(key).has_value(); }
+
+sqlite3_stmt* PrefsStore::bindSet(std::string_view key, PrefType type) {
+  if (!keyFits(key)) return nullptr;
+  sqlite3_stmt* s = statements_[Set];
+  bindText(s, 1, key);
+  sqlite3_bind_int(s, 2, static_cast<int>(type));
+  return s;
+}
+
+void PrefsStore::setInt(std::string_view key, int32_t value) {
+  if (sqlite3_stmt* s = bindSet(key, PrefType::Int)) {
+    sqlite3_bind_int(s, 3, value);
+    run(Set, "write", key);
+  }
+}
+
+void PrefsStore::setFloat(std::string_view key, float value) {
+  if (sqlite3_stmt* s = bindSet(key, PrefType::Float)) {
+    sqlite3_bind_double(s, 3, static_cast<double>(value));
+    run(Set, "write", key);
+  }
+}
+
+void PrefsStore::setString(std::string_view key, std::string_view value) {
+  if (value.size() > kMaxStringBytes) {
+    log("prefs: refused a string of " + std::to_string(value.size()) + " bytes for \"" +
+        std::string(key.substr(0, 32)) + "\" (limit " + std::to_string(kMaxStringBytes) + ")");
+    return;
+  }
+  if (sqlite3_stmt* s = bindSet(key, PrefType::String)) {
+    bindText(s, 3, value);
+    run(Set, "write", key);
+  }
+}
+
+void PrefsStore::deleteKey(std::string_view key) {
+  bindText(statements_[Delete], 1, key);
+  run(Delete, "delete", key);
+}
+
+void PrefsStore::deleteAll() { run(DeleteAll, "delete every key"); }
+
+void PrefsStore::beginBatch() {
+  // If the write lock cannot be had, the batch's writes still go ahead one by one.
+  if (batchDepth_++ == 0) run(Begin, "begin a batch");
+}
+
+void PrefsStore::commitBatch() {
+  if (batchDepth_ == 0) {
+    log("prefs: commitBatch() without beginBatch(); ignored");
+    return;
+  }
+  // No transaction is open when BEGIN failed or SQLite rolled it back after an error.
+  if (--batchDepth_ > 0 || sqlite3_get_autocommit(db_)) return;
+  // A failed commit leaves the transaction open; closing it keeps later writes out of a batch
+  // that can never commit.
+  if (!run(Commit, "commit a batch, its writes are lost") && !sqlite3_get_autocommit(db_))
+    run(Rollback, "roll back a batch");
+}
+
+PrefsStore::Batch::Batch(PrefsStore& store) : store_(store) { store_.beginBatch(); }
+
+PrefsStore::Batch::~Batch() { store_.commitBatch(); }
+
+std::vector<std::pair<std::string, PrefValue>> PrefsStore::all() const {
+  std::vector<std::pair<std::string, PrefValue>> rows;
+  sqlite3_stmt* s = statements_[All];
+  ResetOnExit reset{s};
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (auto value = rowValue(s, 1)) rows.emplace_back(columnString(s, 0), std::move(*value));
+  }
+  if (rc != SQLITE_DONE) log(std::string("prefs: could not list the keys: ") + sqlite3_errmsg(db_));
+  return rows;
+}
+
+std::string PrefsStore::synchronousMode() const {
+  static const char* const kLevels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+  sqlite3_stmt* s = statements_[Sync];
+  ResetOnExit reset{s};
+  int level = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  return level >= 0 && level < 4 ? kLevels[level] : "unknown";
+}
+
+}  // namespace cc

@@ -1,0 +1,150 @@
+#pragma once
+// The game's persistent key/value store: money, levels, upgrades and settings survive a restart
+// and a killed process. Backed by one SQLite file in WAL mode; SQLite stays out of this header so
+// callers never see it.
+//
+// Durability: a write outside a batch is its own transaction and a batch (the 17 keys of a save)
+// is one; either is committed at sync level FULL when the call returns, so it survives a power cut
+// as well as a killed process. FULL costs an fsync per commit, which is why a save goes in one
+// batch. Measured by bench/prefs_bench.cpp (`catcrew_bench --benchmark_filter=PrefsSave17`, Release,
+// ext4 on a virtual disk, four runs), a 17-key save took:
+//   FULL    one batch  p50 151-171 us  p99 285-311 us   17 commits  p50 2.2-2.6 ms  p99 4.0-5.1 ms
+//   NORMAL  one batch  p50  27-30 us   p99  51-82 us    17 commits  p50 237-256 us  p99 7.9-10.4 ms
+// A batched save at FULL stays well inside a 1 ms frame budget and is about 15x faster than 17
+// commits, so FULL's power-cut safety costs the game nothing. NORMAL (in WAL mode it still keeps
+// every commit through a killed process) remains an option.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cc {
+
+/// The type a value was stored with; a read with another type gives the caller's default.
+enum class PrefType { Int, Float, String };
+
+/// One stored value: only the member named by `type` is meaningful.
+struct PrefValue {
+  PrefType type = PrefType::Int;
+  int32_t i = 0;
+  float f = 0;
+  std::string s;
+};
+
+/// How hard a commit waits for the disk.
+enum class PrefsSync {
+  Normal,  ///< survives a killed process; a power cut may lose the last commits
+  Full,    ///< also survives a power cut; one fsync per commit
+};
+
+/// How to open a store file.
+struct PrefsOptions {
+  PrefsSync sync = PrefsSync::Full;
+  /// How long a write waits for another process holding the file's write lock, in milliseconds,
+  /// before it fails with a logged error. [Limit: >= 0]
+  int busyTimeoutMs = 1000;
+};
+
+/// A typed preferences store. Main thread only; never throws. Errors (a refused value, a locked or
+/// full disk) are one line to the error log and leave the store usable.
+class PrefsStore {
+ public:
+  /// Receives one human-readable line per error. May be empty.
+  using ErrorLog = std::function<void(const std::string&)>;
+
+  /// Longest key, in bytes; a write with a longer key is refused. [Limit: 1 KiB]
+  static constexpr std::size_t kMaxKeyBytes = 1024;
+  /// Longest string value, in bytes; a longer one is refused. [Limit: 1 MiB]
+  static constexpr std::size_t kMaxStringBytes = 1024 * 1024;
+
+  /// Opens the store file, creating it and its directories if needed (an empty file is a new
+  /// store). A file that is not a database, fails SQLite's quick check or holds a table of the
+  /// wrong shape is renamed to "<file>.damaged-<YYYYmmdd-HHMMSS>[-N]" (kept, never deleted), one
+  /// line naming both paths goes to the log, and a fresh empty store takes its place. Returns
+  /// nullptr, with the reason logged, only when not even a fresh store can be made.
+  static std::unique_ptr<PrefsStore> open(const std::filesystem::path& file, ErrorLog logError,
+                                          PrefsOptions options = {});
+  /// A store that lives in memory only, for tests and throwaway runs.
+  static std::unique_ptr<PrefsStore> openInMemory(ErrorLog logError = {});
+
+  /// Closes the file. A batch still open is committed, and the misuse logged.
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
+
+  /// The value stored under key, or def when it is missing or was stored with another type.
+  int32_t getInt(std::string_view key, int32_t def) const;
+  /// As getInt(); the float read back is bit for bit the one stored.
+  float getFloat(std::string_view key, float def) const;
+  /// As getInt(); the string may be up to kMaxStringBytes long.
+  std::string getString(std::string_view key, std::string_view def) const;
+
+  /// Stores a value under key, replacing a value of any type.
+  void setInt(std::string_view key, int32_t value);
+  void setFloat(std::string_view key, float value);
+  /// Refused (logged, store unchanged) when longer than kMaxStringBytes.
+  void setString(std::string_view key, std::string_view value);
+
+  /// Whether key holds a value of any type.
+  bool hasKey(std::string_view key) const;
+  /// Removes key; a missing key is no error.
+  void deleteKey(std::string_view key);
+  /// Removes every key.
+  void deleteAll();
+
+  /// Starts a batch: the writes up to the matching commitBatch() are one transaction, seen by
+  /// other connections and kept on disk only when the outermost batch commits. Batches nest.
+  void beginBatch();
+  /// Ends a batch; the outermost one commits. A commit without a begin is logged and ignored.
+  void commitBatch();
+
+  /// A batch for the length of a scope: begins when made, commits when destroyed.
+  class Batch {
+   public:
+    explicit Batch(PrefsStore& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    PrefsStore& store_;
+  };
+
+  /// Every key with its value, sorted by key (byte order).
+  std::vector<std::pair<std::string, PrefValue>> all() const;
+
+  /// SQLite's sync level as the connection reports it: "OFF", "NORMAL", "FULL" or "EXTRA".
+  std::string synchronousMode() const;
+
+ private:
+  enum Statement { Get, Set, Delete, DeleteAll, All, Begin, Commit, Rollback, Sync, StatementCount };
+  enum class Verdict { Ok, Damaged, Failed };
+
+  PrefsStore(sqlite3* db, ErrorLog logError);
+  static std::unique_ptr<PrefsStore> connect(const std::string& name, ErrorLog logError,
+                                             PrefsOptions options, Verdict& verdict,
+                                             std::string& why);
+  Verdict setUp(PrefsOptions options, std::string& why);
+  std::optional<PrefValue> read(std::string_view key) const;
+  bool keyFits(std::string_view key) const;
+  sqlite3_stmt* bindSet(std::string_view key, PrefType type);
+  bool run(Statement statement, std::string_view what, std::string_view key = {}) const;
+  void log(const std::string& line) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* statements_[StatementCount] = {};
+  ErrorLog logError_;
+  int batchDepth_ = 0;
+};
+
+}  // namespace cc

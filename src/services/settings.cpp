@@ -1,0 +1,395 @@
+#include "services/settings.h"
+
+#include <toml++/toml.h>  // Required for: toml::parse, toml::parse_error, toml::table
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+
+namespace cc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view trim(std::string_view text) {
+  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<int64_t> parseInt(std::string_view text) {
+  // from_chars refuses a leading '+', which people do type on a command line.
+  if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseFloat(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+  // from_chars also reads "inf" and "nan"; as a setting those are words, not numbers.
+  const bool numeric =
+      std::any_of(text.begin(), text.end(),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+      std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) ||
+               std::string_view("+-.eE").find(c) != std::string_view::npos;
+      });
+  if (!numeric) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<bool> parseBool(std::string_view text) {
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  return std::nullopt;
+}
+
+SettingValue inferValue(std::string_view text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  if (auto i = parseInt(text)) return *i;
+  if (auto f = parseFloat(text)) return *f;
+  return std::string(text);
+}
+
+// Reads text as the type the key already has, so a command line or the environment cannot
+// quietly turn a number into a string (or a password "007" into the number 7).
+std::optional<SettingValue> readAs(const SettingValue& like, std::string_view text) {
+  return std::visit(
+      [text](const auto& current) -> std::optional<SettingValue> {
+        using T = std::decay_t<decltype(current)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return SettingValue(std::string(text));
+        } else if constexpr (std::is_same_v<T, bool>) {
+          if (auto b = parseBool(text)) return SettingValue(*b);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          if (auto i = parseInt(text)) return SettingValue(*i);
+        } else {
+          if (auto f = parseFloat(text)) return SettingValue(*f);
+        }
+        return std::nullopt;
+      },
+      like);
+}
+
+const char* typeName(const SettingValue& value) {
+  static constexpr const char* kNames[] = {"a bool (true or false)", "an integer", "a number",
+                                           "a string"};
+  return kNames[value.index()];
+}
+
+std::string toText(const SettingValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return v;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else {
+          char buffer[32];
+          const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+          return ec == std::errc{} ? std::string(buffer, end) : std::string();
+        }
+      },
+      value);
+}
+
+std::string inQuotes(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+void setError(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+}
+
+// The first problem found in a parsed document, by position, so the message points at the
+// earliest bad line whatever order the table hands its keys out in.
+struct Problem {
+  toml::source_position where{};
+  std::string reason;
+};
+
+void keepEarliest(std::optional<Problem>& first, toml::source_position where, std::string reason) {
+  if (!first || where.line < first->where.line ||
+      (where.line == first->where.line && where.column < first->where.column)) {
+    first = Problem{where, std::move(reason)};
+  }
+}
+
+// An implicitly created table (the "b" of "[a.b.c]") has no position of its own; its key does.
+toml::source_position positionOf(const toml::key& key, const toml::node& node) {
+  return node.source().begin ? node.source().begin : key.source().begin;
+}
+
+void addValue(const std::string& key, const toml::key& tomlKey, const toml::node& node,
+              std::map<std::string, SettingValue, std::less<>>& out,
+              std::optional<Problem>& problem) {
+  const auto where = positionOf(tomlKey, node);
+  switch (node.type()) {
+    case toml::node_type::boolean: out[key] = node.as_boolean()->get(); return;
+    case toml::node_type::integer: out[key] = node.as_integer()->get(); return;
+    case toml::node_type::floating_point: out[key] = node.as_floating_point()->get(); return;
+    case toml::node_type::string: out[key] = node.as_string()->get(); return;
+    case toml::node_type::array:
+      keepEarliest(problem, where, "\"" + key + "\" is an array; settings hold single values");
+      return;
+    case toml::node_type::table:
+      keepEarliest(problem, where,
+                   "\"" + key + "\" is a nested table; settings allow one level of [section]");
+      return;
+    default:
+      keepEarliest(problem, where,
+                   "\"" + key + "\" is a date or time; settings hold bools, numbers and strings");
+      return;
+  }
+}
+
+bool checkKeyPart(const toml::key& key, const toml::node& node, std::optional<Problem>& problem) {
+  // A dot inside a quoted key would make "a.b" ambiguous with section a, key b.
+  if (!key.str().empty() && key.str().find('.') == std::string::npos) return true;
+  keepEarliest(problem, positionOf(key, node),
+               "key \"" + std::string(key.str()) + "\" must be non-empty and contain no '.'");
+  return false;
+}
+
+}  // namespace
+
+bool Settings::loadText(std::string_view text, std::string_view sourceName, std::string* error) {
+  const auto fail = [&](toml::source_position where, std::string_view reason) {
+    setError(error, std::string(sourceName) + ":" + std::to_string(where.line) + ":" +
+                        std::to_string(where.column) + ": " + std::string(reason));
+    return false;
+  };
+
+  toml::table root;
+  try {
+    root = toml::parse(text, sourceName);
+  } catch (const toml::parse_error& e) {
+    return fail(e.source().begin, e.description());
+  } catch (const std::exception& e) {
+    return fail({1, 1}, e.what());
+  }
+
+  std::map<std::string, SettingValue, std::less<>> parsed;
+  std::optional<Problem> problem;
+  for (const auto& [sectionKey, sectionNode] : root) {
+    if (!checkKeyPart(sectionKey, sectionNode, problem)) continue;
+    const std::string section(sectionKey.str());
+    const toml::table* table = sectionNode.as_table();
+    if (table == nullptr) {
+      addValue(section, sectionKey, sectionNode, parsed, problem);
+      continue;
+    }
+    for (const auto& [key, node] : *table) {
+      if (!checkKeyPart(key, node, problem)) continue;
+      addValue(section + "." + std::string(key.str()), key, node, parsed, problem);
+    }
+  }
+  if (problem) return fail(problem->where, problem->reason);
+
+  for (auto& [key, value] : parsed) values_[key] = std::move(value);
+  return true;
+}
+
+bool Settings::loadFile(const fs::path& file, std::string* error) {
+  const std::string name = file.string();
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    setError(error, name + ": cannot read settings file: it is a directory");
+    return false;
+  }
+  const auto tooLarge = [&] {
+    setError(error, name + ": settings file is larger than 1 MiB");
+    return false;
+  };
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > kMaxFileBytes) return tooLarge();
+
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(name.c_str(), "rb"),
+                                                           &std::fclose);
+  if (!in) {
+    setError(error, name + ": cannot read settings file: " + std::strerror(errno));
+    return false;
+  }
+  // The size check above can be fooled by a pipe or a growing file, so the read is capped too.
+  std::string contents;
+  char buffer[16384];
+  while (contents.size() <= kMaxFileBytes) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
+    contents.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(in.get()) != 0) {
+    setError(error, name + ": cannot read settings file: " + std::strerror(errno));
+    return false;
+  }
+  if (contents.size() > kMaxFileBytes) return tooLarge();
+  return loadText(contents, name, error);
+}
+
+bool Settings::assign(std::string_view assignment, std::string* error) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string_view::npos) {
+    // The text may be a secret with its '=' forgotten, so it is only echoed when harmless.
+    setError(error, isSecret(assignment)
+                        ? std::string("expected key=value")
+                        : "expected key=value, got \"" + std::string(assignment) + "\"");
+    return false;
+  }
+  const std::string_view key = trim(assignment.substr(0, eq));
+  if (key.empty()) {
+    setError(error, "empty key in a key=value setting");
+    return false;
+  }
+  std::string_view value = trim(assignment.substr(eq + 1));
+  const bool wasQuoted = value.size() >= 2 && value.front() == value.back() &&
+                         (value.front() == '"' || value.front() == '\'');
+  if (wasQuoted) value = value.substr(1, value.size() - 2);
+
+  const auto existing = values_.find(key);
+  if (existing == values_.end()) {
+    values_.emplace(std::string(key),
+                    wasQuoted ? SettingValue(std::string(value)) : inferValue(value));
+    return true;
+  }
+  auto converted = readAs(existing->second, value);
+  if (!converted) {
+    setError(error, std::string(key) + " expects " + typeName(existing->second) +
+                        (isSecret(key) ? std::string() : ", got \"" + std::string(value) + "\""));
+    return false;
+  }
+  existing->second = std::move(*converted);
+  return true;
+}
+
+void Settings::set(std::string_view key, SettingValue value) {
+  values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+bool Settings::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::optional<SettingValue> Settings::get(std::string_view key) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Settings::getBool(std::string_view key, bool def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (const bool* b = std::get_if<bool>(&it->second)) return *b;
+  if (const int64_t* i = std::get_if<int64_t>(&it->second); i != nullptr && (*i == 0 || *i == 1)) {
+    return *i == 1;
+  }
+  return def;
+}
+
+int64_t Settings::getInt(std::string_view key, int64_t def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const int64_t* i = std::get_if<int64_t>(&it->second);
+  return i != nullptr ? *i : def;
+}
+
+double Settings::getFloat(std::string_view key, double def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (const double* f = std::get_if<double>(&it->second)) return *f;
+  if (const int64_t* i = std::get_if<int64_t>(&it->second)) return static_cast<double>(*i);
+  return def;
+}
+
+std::string Settings::getString(std::string_view key, std::string_view def) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? std::string(def) : toText(it->second);
+}
+
+std::vector<std::string> Settings::keys() const {
+  std::vector<std::string> out;
+  out.reserve(values_.size());
+  for (const auto& [key, value] : values_) out.push_back(key);
+  return out;
+}
+
+std::vector<std::string> Settings::unknownKeys(
+    const std::function<bool(std::string_view)>& isKnown) const {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : values_) {
+    if (!isKnown(key)) out.push_back(key);
+  }
+  return out;
+}
+
+bool Settings::isSecret(std::string_view key) {
+  const size_t dot = key.rfind('.');
+  const std::string last = lowered(dot == std::string_view::npos ? key : key.substr(dot + 1));
+  for (const char* word : {"password", "secret", "token", "apikey", "api_key"}) {
+    if (last.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Settings::describe(std::string_view key) const {
+  const std::string prefix = std::string(key) + " = ";
+  const auto it = values_.find(key);
+  if (it == values_.end()) return prefix + "(unset)";
+  if (isSecret(key)) return prefix + "***";
+  if (const std::string* s = std::get_if<std::string>(&it->second)) return prefix + inQuotes(*s);
+  return prefix + toText(it->second);
+}
+
+std::vector<std::string> Settings::applyEnvironment(
+    const std::function<const char*(const char*)>& getEnv) {
+  std::vector<std::string> problems;
+  for (auto& [key, value] : values_) {
+    const std::string name = environmentName(key);
+    const char* text = getEnv(name.c_str());
+    if (text == nullptr) continue;
+    auto converted = readAs(value, text);
+    if (!converted) {
+      problems.push_back(name + " is not " + typeName(value) + " as " + key +
+                         " needs; kept the value from the settings file");
+      continue;
+    }
+    value = std::move(*converted);
+  }
+  return problems;
+}
+
+std::string Settings::environmentName(std::string_view key) {
+  std::string name = "CATCREW_";
+  for (char c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    name += std::isalnum(u) != 0 ? static_cast<char>(std::toupper(u)) : '_';
+  }
+  return name;
+}
+
+}  // namespace cc

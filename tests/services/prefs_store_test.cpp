@@ -1,0 +1,419 @@
+#include "services/prefs_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>  // Required for: writing foreign databases the store must reject
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+
+namespace cc {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Numbered keys; built with append because GCC 12 at -O2 misreports `"literal" + std::string`.
+std::string keyOf(std::string_view kind, std::size_t n) {
+  return std::string(kind).append(std::to_string(n));
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs body in a child process and returns how the child ended; body's return value is its exit
+// status. The child never returns into the test runner.
+template <typename Body>
+int inChild(Body body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+class PrefsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A parameterised test's name holds a '/', which must not become a subfolder.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = fs::temp_directory_path() / ("catcrew-prefs-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "prefs.db";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<PrefsStore> open(PrefsOptions options = {}) {
+    return PrefsStore::open(file_, [this](const std::string& line) { logs_.push_back(line); },
+                            options);
+  }
+
+  // Files in the store's directory whose names mark them as moved aside.
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string().starts_with("prefs.db.damaged-"))
+        found.push_back(entry.path());
+    return found;
+  }
+
+  fs::path dir_;
+  fs::path file_;
+  std::vector<std::string> logs_;
+};
+
+TEST_F(PrefsFile, ValuesReadBackExactlyAfterReopening) {
+  const float floats[] = {0.2f, 3.0f, -0.0f, 1.0f / 3.0f, std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::infinity()};
+  const int32_t ints[] = {0, -1, std::numeric_limits<int32_t>::min(),
+                          std::numeric_limits<int32_t>::max()};
+  const std::string strings[] = {"", "Velmora", "cat \xF0\x9F\x90\x88 crew",
+                                 std::string(PrefsStore::kMaxStringBytes, 'z')};
+  {
+    auto store = open();
+    ASSERT_TRUE(store);
+    for (std::size_t n = 0; n < std::size(floats); ++n) store->setFloat(keyOf("f", n), floats[n]);
+    for (std::size_t n = 0; n < std::size(ints); ++n) store->setInt(keyOf("i", n), ints[n]);
+    for (std::size_t n = 0; n < std::size(strings); ++n) store->setString(keyOf("s", n), strings[n]);
+  }
+  auto store = open();
+  ASSERT_TRUE(store);
+  for (std::size_t n = 0; n < std::size(floats); ++n)
+    EXPECT_EQ(std::bit_cast<uint32_t>(store->getFloat(keyOf("f", n), 7.0f)),
+              std::bit_cast<uint32_t>(floats[n]))
+        << "float " << floats[n];
+  for (std::size_t n = 0; n < std::size(ints); ++n) EXPECT_EQ(store->getInt(keyOf("i", n), 7), ints[n]);
+  for (std::size_t n = 0; n < std::size(strings); ++n)
+    EXPECT_EQ(store->getString(keyOf("s", n), "def"), strings[n]) << "string " << n;
+  EXPECT_TRUE(logs_.empty());
+}
+
+TEST(PrefsStore, AValueStoredWithAnotherTypeReadsAsTheDefault) {
+  auto store = PrefsStore::openInMemory();
+  ASSERT_TRUE(store);
+  store->setInt("int", 5);
+  store->setFloat("float", 5.0f);
+  store->setString("string", "5");
+  EXPECT_EQ(store->getInt("float", -1), -1);
+  EXPECT_EQ(store->getInt("string", -1), -1);
+  EXPECT_EQ(store->getFloat("int", -1.0f), -1.0f);
+  EXPECT_EQ(store->getFloat("string", -1.0f), -1.0f);
+  EXPECT_EQ(store->getString("int", "def"), "def");
+  EXPECT_EQ(store->getString("float", "def"), "def");
+  EXPECT_EQ(store->getInt("missing", -1), -1);
+
+  store->setString("int", "now text");
+  EXPECT_EQ(store->getInt("int", -1), -1);
+  EXPECT_EQ(store->getString("int", "def"), "now text");
+  store->setInt("string", 9);
+  EXPECT_EQ(store->getInt("string", -1), 9);
+  EXPECT_EQ(store->getString("string", "def"), "def");
+}
+
+TEST(PrefsStore, KeysCanBeListedTestedAndDeleted) {
+  auto store = PrefsStore::openInMemory();
+  ASSERT_TRUE(store);
+  store->setString("b", "two");
+  store->setInt("a", 1);
+  store->setFloat("Z", 0.5f);
+  store->setInt("a", 11);
+
+  auto rows = store->all();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].first, "Z");
+  EXPECT_EQ(rows[0].second.type, PrefType::Float);
+  EXPECT_EQ(rows[0].second.f, 0.5f);
+  EXPECT_EQ(rows[1].first, "a");
+  EXPECT_EQ(rows[1].second.type, PrefType::Int);
+  EXPECT_EQ(rows[1].second.i, 11);
+  EXPECT_EQ(rows[2].first, "b");
+  EXPECT_EQ(rows[2].second.type, PrefType::String);
+  EXPECT_EQ(rows[2].second.s, "two");
+
+  EXPECT_TRUE(store->hasKey("b"));
+  store->deleteKey("b");
+  store->deleteKey("never there");
+  EXPECT_FALSE(store->hasKey("b"));
+  EXPECT_EQ(store->all().size(), 2u);
+  store->deleteAll();
+  EXPECT_TRUE(store->all().empty());
+  EXPECT_FALSE(store->hasKey("a"));
+}
+
+TEST(PrefsStore, KeysAndValuesThatLookLikeSqlAreStoredAsText) {
+  auto store = PrefsStore::openInMemory();
+  ASSERT_TRUE(store);
+  const std::string key = "x'); DROP TABLE prefs; --";
+  store->setString(key, "'; DELETE FROM prefs; --");
+  store->setInt("after", 1);
+  EXPECT_EQ(store->getString(key, "def"), "'; DELETE FROM prefs; --");
+  EXPECT_EQ(store->getInt("after", 0), 1);
+  EXPECT_EQ(store->all().size(), 2u);
+}
+
+TEST(PrefsStore, OversizedKeysAndStringsAreRefusedAndLogged) {
+  std::vector<std::string> logs;
+  auto store = PrefsStore::openInMemory([&](const std::string& line) { logs.push_back(line); });
+  ASSERT_TRUE(store);
+  const std::string longestKey(PrefsStore::kMaxKeyBytes, 'k');
+  const std::string tooLongKey(PrefsStore::kMaxKeyBytes + 1, 'k');
+  store->setInt(longestKey, 1);
+  EXPECT_EQ(store->getInt(longestKey, 0), 1);
+  EXPECT_TRUE(logs.empty());
+
+  store->setInt(tooLongKey, 2);
+  store->setFloat(tooLongKey, 2.0f);
+  store->setString(tooLongKey, "2");
+  EXPECT_EQ(logs.size(), 3u);
+  EXPECT_FALSE(store->hasKey(tooLongKey));
+
+  store->setString("note", "kept");
+  store->setString("note", std::string(PrefsStore::kMaxStringBytes + 1, 'x'));
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_THAT(logs.back(), HasSubstr("note"));
+  EXPECT_EQ(store->getString("note", "def"), "kept");
+}
+
+TEST_F(PrefsFile, ASecondOpenSeesCommittedValuesInWalMode) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  first->setInt("money", 120);
+  EXPECT_TRUE(fs::exists(dir_ / "prefs.db-wal"));
+  EXPECT_EQ(first->synchronousMode(), "FULL");
+
+  auto second = open({.sync = PrefsSync::Normal});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->getInt("money", 0), 120);
+  EXPECT_EQ(second->synchronousMode(), "NORMAL");
+  EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(PrefsFile, ABatchIsOneTransactionCommittedByTheOutermostCommit) {
+  auto game = open();
+  auto other = open();
+  ASSERT_TRUE(game && other);
+  game->setInt("level", 1);
+
+  game->beginBatch();
+  game->setInt("level", 2);
+  game->setString("house", "BT1");
+  {
+    PrefsStore::Batch inner(*game);
+    game->setFloat("speed", 1.5f);
+  }
+  EXPECT_EQ(game->getInt("level", 0), 2) << "a batch sees its own writes";
+  EXPECT_EQ(other->getInt("level", 0), 1) << "an inner commit must not commit";
+  EXPECT_FALSE(other->hasKey("speed"));
+  game->commitBatch();
+
+  EXPECT_EQ(other->getInt("level", 0), 2);
+  EXPECT_EQ(other->getString("house", ""), "BT1");
+  EXPECT_EQ(other->getFloat("speed", 0.0f), 1.5f);
+  EXPECT_TRUE(logs_.empty());
+
+  game->commitBatch();
+  EXPECT_EQ(logs_.size(), 1u) << "a commit without a begin is logged";
+
+  other->beginBatch();
+  other->setInt("level", 3);
+  other.reset();
+  EXPECT_EQ(game->getInt("level", 0), 3) << "a store closed inside a batch commits it";
+  EXPECT_EQ(logs_.size(), 2u);
+}
+
+TEST_F(PrefsFile, AKilledProcessKeepsEveryCommitAndNoPartOfAnOpenBatch) {
+  for (bool sigkill : {false, true}) {
+    SCOPED_TRACE(sigkill ? "SIGKILL" : "_exit");
+    fs::remove(file_);
+    int status = inChild([&] {
+      auto store = PrefsStore::open(file_, {});
+      if (!store) return 1;
+      store->setInt("money", 500);
+      {
+        PrefsStore::Batch save(*store);
+        for (int k = 0; k < 17; ++k) store->setInt(keyOf("key", k), k);
+      }
+      store->beginBatch();
+      store->setInt("money", 0);
+      for (int k = 0; k < 17; ++k) store->setInt(keyOf("key", k), -1);
+      if (sigkill) raise(SIGKILL);
+      _exit(0);
+    });
+    EXPECT_TRUE(sigkill ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    auto store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->getInt("money", -1), 500);
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(store->getInt(keyOf("key", k), -2), k);
+  }
+  EXPECT_TRUE(logs_.empty());
+}
+
+struct Damage {
+  const char* name;
+  void (*make)(const fs::path& file);
+};
+
+void randomBytes(const fs::path& file) {
+  std::mt19937 random(7);
+  std::string bytes(8192, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  writeBytes(file, bytes);
+}
+
+void textFile(const fs::path& file) { writeBytes(file, "money = 120\nlevel = 3\n"); }
+
+void truncatedDatabase(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    PrefsStore::Batch batch(*store);
+    for (int k = 0; k < 400; ++k) store->setString(keyOf("key", k), std::string(200, 'v'));
+  }
+  fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+void wrongShape(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, amount INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+class DamagedFile : public PrefsFile, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedFile, IsMovedAsideAndAFreshStoreTakesItsPlace) {
+  GetParam().make(file_);
+  const std::string original = readBytes(file_);
+  ASSERT_FALSE(original.empty());
+
+  auto store = open();
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->all().empty());
+  store->setInt("money", 3);
+  EXPECT_EQ(store->getInt("money", 0), 3);
+
+  auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(readBytes(aside[0]) == original) << "the file kept aside must be left as it was";
+  ASSERT_EQ(logs_.size(), 1u);
+  EXPECT_THAT(logs_[0], HasSubstr(file_.string()));
+  EXPECT_THAT(logs_[0], HasSubstr(aside[0].string()));
+
+  store.reset();
+  EXPECT_EQ(open()->getInt("money", 0), 3);
+  EXPECT_EQ(logs_.size(), 1u) << "the fresh store is not damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrefsStore, DamagedFile,
+                         ::testing::Values(Damage{"RandomBytes", randomBytes},
+                                           Damage{"TextFile", textFile},
+                                           Damage{"TruncatedDatabase", truncatedDatabase},
+                                           Damage{"WrongShape", wrongShape}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
+  textFile(file_);
+  const std::string text = readBytes(file_);
+  open().reset();
+  randomBytes(file_);
+  const std::string random = readBytes(file_);
+  ASSERT_TRUE(open());
+
+  std::vector<std::string> kept;
+  for (const auto& file : asideFiles()) kept.push_back(readBytes(file));
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE((kept[0] == text && kept[1] == random) || (kept[0] == random && kept[1] == text));
+  EXPECT_EQ(logs_.size(), 2u);
+}
+
+TEST_F(PrefsFile, AnEmptyFileIsANewStoreAndMissingDirectoriesAreMade) {
+  writeBytes(file_, "");
+  auto store = open();
+  ASSERT_TRUE(store);
+  store->setInt("money", 1);
+  EXPECT_TRUE(asideFiles().empty());
+
+  auto nested = PrefsStore::open(dir_ / "a" / "b" / "prefs.db",
+                                 [this](const std::string& line) { logs_.push_back(line); });
+  ASSERT_TRUE(nested);
+  nested->setInt("money", 2);
+  EXPECT_EQ(nested->getInt("money", 0), 2);
+  EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(PrefsFile, OpenReturnsNullWithAReasonWhenNoStoreCanBeMade) {
+  writeBytes(dir_ / "plain", "not a folder");
+  fs::create_directories(dir_ / "folder");
+  for (const fs::path& file : {dir_ / "plain" / "prefs.db", dir_ / "folder"}) {
+    logs_.clear();
+    auto store = PrefsStore::open(file, [this](const std::string& line) { logs_.push_back(line); });
+    EXPECT_FALSE(store) << file;
+    ASSERT_EQ(logs_.size(), 1u) << file;
+    EXPECT_THAT(logs_[0], HasSubstr(file.string()));
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+TEST_F(PrefsFile, WritesAgainstALockedFileAreLoggedOnceEachAndLost) {
+  auto holder = open();
+  auto blocked = open({.busyTimeoutMs = 0});
+  ASSERT_TRUE(holder && blocked);
+  holder->beginBatch();
+  holder->setInt("money", 1);
+
+  blocked->setInt("level", 2);
+  EXPECT_EQ(logs_.size(), 1u);
+  blocked->beginBatch();
+  blocked->commitBatch();
+  EXPECT_EQ(logs_.size(), 2u);
+  EXPECT_FALSE(blocked->hasKey("level"));
+  EXPECT_THAT(logs_[0], HasSubstr("level"));
+
+  holder->commitBatch();
+  blocked->setInt("level", 2);
+  EXPECT_EQ(logs_.size(), 2u);
+  EXPECT_EQ(holder->getInt("level", 0), 2);
+  EXPECT_EQ(blocked->getInt("money", 0), 1);
+}
+
+TEST_F(PrefsFile, AWriteTheDiskRefusesIsLoggedAndTheStoreKeepsWorking) {
+  open()->setInt("money", 7);
+  // A file size limit makes the disk refuse writes for this process only.
+  int status = inChild([&] {
+    std::vector<std::string> logs;
+    auto store = PrefsStore::open(file_, [&](const std::string& line) { logs.push_back(line); });
+    if (!store) return 1;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    store->setString("save", std::string(512 * 1024, 's'));
+    if (logs.size() != 1 || store->hasKey("save")) return 2;
+    return store->getInt("money", 0) == 7 ? 0 : 3;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(open()->getInt("money", 0), 7);
+  EXPECT_TRUE(logs_.empty());
+}
+
+}  // namespace
+}  // namespace cc
