@@ -1,8 +1,8 @@
+#include "engine/audio_backend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-
-#include "engine/audio_backend.h"
 
 namespace cc {
 namespace {

@@ -1,3 +1,5 @@
+#include "engine/audio_backend.h"
+
 #include <AL/al.h>   // Required for: sources, buffers, the listener
 #include <AL/alc.h>  // Required for: the output device and its context
 
@@ -5,10 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/audio_backend.h"
 
 namespace cc {
 namespace {

@@ -108,6 +108,9 @@ void Runtime::frame(double realSeconds) {
   double scaled = realSeconds * timeScale_;
   deltaTime_ = static_cast<float>(scaled);
   time_ += scaled;
+  // What waits for "the next frame" was asked for before this one began; waits asked for during
+  // this frame's Start and Update belong to the frame after.
+  resumingNow_.swap(nextFrame_);
 
   // 2. fixed steps
   fixedAccumulator_ += scaled;
@@ -129,7 +132,6 @@ void Runtime::frame(double realSeconds) {
   runUpdates();
 
   // 6. routines
-  resumingNow_.swap(nextFrame_);
   for (RoutineId id : resumingNow_) resume(id);
   resumingNow_.clear();
   resumeTimed(scaledTimers_, time_);

@@ -39,6 +39,7 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
                           Text** level, const char* levelName, const char* priceName) {
   GameObject* object = makeButtonObject(name, canvas, {x, layout::kButtonRowY, 0}, sprite);
   object->transform.localScale = glm::vec3(layout::kButtonStartScale);
+  object->GetComponent<Button>()->interactable = false;
   GameObject* highlight = GameObject::Create("Highlight", object);
   highlight->AddComponent<Image>()->sprite = "button_glow";
   highlight->SetActive(false);

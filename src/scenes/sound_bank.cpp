@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <span>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace {
 // pitch curves in small blocks: the music alone is half a million samples of several voices.
 
 constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * kPi;
 /// Above this a partial would alias or only hiss on small speakers.
 constexpr double kHighestHz = 0.45 * kRate;
@@ -258,7 +259,8 @@ struct Glide {
 std::vector<double> render(const Glide& glide) {
   const size_t length = samplesFor(glide.length);
   std::vector<double> note = envelope(glide.shape, length);
-  const std::vector<double> hz = pitchCurve(glide.pitch, length, glide.vibratoHz, glide.vibratoDepth);
+  const std::vector<double> hz =
+      pitchCurve(glide.pitch, length, glide.vibratoHz, glide.vibratoDepth);
   const int highest = glide.harmonics.back().number;
   std::vector<double> gains(static_cast<size_t>(highest) + 1, 0.0);
   std::vector<double> fades(static_cast<size_t>(highest) + 1, 1.0);
@@ -370,7 +372,8 @@ std::vector<double> render(const Noise& noise) {
   for (size_t i = 0; i < length; ++i) {
     if (i % kControlBlock == 0) {
       const double at = static_cast<double>(i) / length;
-      const double hz = std::min(noise.fromHz * std::pow(noise.toHz / noise.fromHz, at), kHighestHz);
+      const double hz =
+          std::min(noise.fromHz * std::pow(noise.toHz / noise.fromHz, at), kHighestHz);
       const double g = std::tan(kPi * hz / kRate);
       a1 = 1.0 / (1.0 + g * (g + k));
       a2 = g * a1;
@@ -404,9 +407,11 @@ void add(Mix& mix, const Noise& noise) { mix.add(samplesFor(noise.start), render
 void actionButton(Mix& mix) {
   constexpr PitchPoint pop[] = {{0.0, 1400.0}, {1.0, 600.0}};
   constexpr Harmonic body[] = {{1, 1.0, 0.0}, {2, 0.25, 30.0}};
-  add(mix, Glide{.length = 0.08, .gain = 0.8, .shape = {.attack = 0.001, .decay = 45.0, .release = 0.01},
+  add(mix, Glide{.length = 0.08, .gain = 0.8,
+                 .shape = {.attack = 0.001, .decay = 45.0, .release = 0.01},
                  .harmonics = body, .pitch = pop});
-  add(mix, Noise{.length = 0.012, .gain = 0.4, .shape = {.attack = 0.0005, .decay = 200.0, .release = 0.004},
+  add(mix, Noise{.length = 0.012, .gain = 0.4,
+                 .shape = {.attack = 0.0005, .decay = 200.0, .release = 0.004},
                  .fromHz = 3500.0, .toHz = 3500.0, .q = 1.0, .seed = 11});
 }
 
@@ -482,8 +487,9 @@ void harp(Mix& mix) {
   constexpr int notes[] = {60, 62, 64, 67, 69, 72, 74, 76, 79, 81, 84, 86, 88, 91};
   double start = 0.0;
   for (int note : notes) {
-    add(mix, Tone{.start = start, .length = std::min(1.0, length - start), .freq = midiHz(note), .gain = 0.35,
-                  .shape = {.attack = 0.002, .decay = 3.5, .release = 0.25}, .partials = kPluck});
+    add(mix, Tone{.start = start, .length = std::min(1.0, length - start), .freq = midiHz(note),
+                  .gain = 0.35, .shape = {.attack = 0.002, .decay = 3.5, .release = 0.25},
+                  .partials = kPluck});
     start += 0.065;
   }
 }
@@ -501,10 +507,11 @@ void cash(Mix& mix) {
                    .fromHz = centre, .toHz = centre, .q = 3.0, .seed = seed++});
     centre = centre >= 4400.0 ? 2600.0 : centre + 700.0;
   }
+  const Shape ring = {.attack = 0.001, .decay = 4.0, .release = 0.1};
   add(mix, Bell{.start = 0.18, .length = 0.9, .freq = midiHz(96), .gain = 0.6, .ratio = 1.41,
-                .index = 1.5, .indexDecay = 4.0, .shape = {.attack = 0.001, .decay = 4.0, .release = 0.1}});
+                .index = 1.5, .indexDecay = 4.0, .shape = ring});
   add(mix, Bell{.start = 0.18, .length = 0.9, .freq = midiHz(103), .gain = 0.3, .ratio = 1.41,
-                .index = 1.0, .indexDecay = 4.0, .shape = {.attack = 0.001, .decay = 4.0, .release = 0.1}});
+                .index = 1.0, .indexDecay = 4.0, .shape = ring});
 }
 
 void doubleProfit(Mix& mix) {
@@ -512,7 +519,8 @@ void doubleProfit(Mix& mix) {
   double start = 0.0;
   for (size_t i = 0; i < std::size(notes); ++i) {
     const bool last = i + 1 == std::size(notes);
-    add(mix, Tone{.start = start, .length = last ? 0.6 : 0.25, .freq = midiHz(notes[i]), .gain = 0.35,
+    add(mix, Tone{.start = start, .length = last ? 0.6 : 0.25, .freq = midiHz(notes[i]),
+                  .gain = 0.35,
                   .shape = {.attack = 0.003, .decay = last ? 4.0 : 8.0, .release = 0.05},
                   .partials = kBright});
     start += 0.06;
@@ -549,10 +557,12 @@ void lose(Mix& mix) {
 }
 
 void tick(Mix& mix) {
-  add(mix, Noise{.length = 0.006, .gain = 0.6, .shape = {.attack = 0.0003, .decay = 400.0, .release = 0.002},
+  add(mix, Noise{.length = 0.006, .gain = 0.6,
+                 .shape = {.attack = 0.0003, .decay = 400.0, .release = 0.002},
                  .filter = Filter::Highpass, .fromHz = 2000.0, .toHz = 2000.0, .seed = 51});
   add(mix, Tone{.length = 0.03, .freq = 2800.0, .gain = 0.6,
-                .shape = {.attack = 0.0005, .decay = 150.0, .release = 0.005}, .partials = kWoodblock});
+                .shape = {.attack = 0.0005, .decay = 150.0, .release = 0.005},
+                .partials = kWoodblock});
 }
 
 void freeMoney(Mix& mix) {
@@ -565,7 +575,8 @@ void freeMoney(Mix& mix) {
   }
   for (int note : {96, 100}) {
     add(mix, Bell{.start = 0.4, .length = 0.9, .freq = midiHz(note), .gain = 0.3, .ratio = 3.5,
-                  .index = 1.0, .indexDecay = 6.0, .shape = {.attack = 0.001, .decay = 3.5, .release = 0.1}});
+                  .index = 1.0, .indexDecay = 6.0,
+                  .shape = {.attack = 0.001, .decay = 3.5, .release = 0.1}});
   }
   NoiseSource sparkle(61);
   for (int i = 0; i < 14; ++i) {
@@ -756,8 +767,8 @@ std::vector<std::string> namesWhere(bool isMusic) {
 }  // namespace
 
 std::shared_ptr<const AudioClip> makeSoundClip(std::string_view soundName) {
-  const SoundDef* sound = std::find_if(std::begin(kSounds), std::end(kSounds),
-                                       [soundName](const SoundDef& s) { return s.name == soundName; });
+  const auto* sound = std::find_if(std::begin(kSounds), std::end(kSounds),
+                                   [soundName](const SoundDef& s) { return s.name == soundName; });
   if (sound == std::end(kSounds)) return nullptr;
   Mix mix(sound->length, sound->isMusic);
   sound->build(mix);

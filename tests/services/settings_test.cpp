@@ -59,7 +59,7 @@ TEST(SettingsTest, TheSettingsSuppliedWithTheAppLoad) {
   EXPECT_EQ(s.getInt("window.width", 0), 540);
   EXPECT_EQ(s.getInt("window.height", 0), 960);
   EXPECT_EQ(s.getString("audio.backend", ""), "openal");
-  EXPECT_EQ(s.getString("log.level", ""), "info");
+  EXPECT_EQ(s.getString("log.level", ""), "warning");
 }
 
 struct BrokenCase {

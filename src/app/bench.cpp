@@ -1,0 +1,147 @@
+#include "app/bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_app.h"
+#include "game/game_manager.h"
+#include "scenes/scenes.h"
+
+namespace cc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double nsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+class IdleComponent : public Component {
+  CC_COMPONENT(IdleComponent)
+};
+
+class FrameWaiter : public Component {
+  CC_COMPONENT(FrameWaiter)
+ public:
+  int count = 1;
+  void Start() override {
+    for (int i = 0; i < count; ++i) StartCoroutine(Loop());
+  }
+  Routine Loop() {
+    for (;;) co_await WaitFrame{};
+  }
+};
+
+double percentile(std::vector<double> samples, double p) {
+  std::sort(samples.begin(), samples.end());
+  size_t i = static_cast<size_t>(p * static_cast<double>(samples.size() - 1));
+  return samples[i];
+}
+
+nlohmann::ordered_json routineResumes(int frames) {
+  Runtime rt;
+  constexpr int kRoutines = 100000;
+  GameObject::Create("Waiters")->AddComponent<FrameWaiter>()->count = kRoutines;
+  rt.frame(1.0 / 60);  // Start: every routine runs to its first wait
+  rt.frame(1.0 / 60);
+  auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) rt.frame(1.0 / 60);
+  double perResume = nsSince(start) / frames / kRoutines;
+  return {{"routines", kRoutines}, {"ns_per_resume", perResume}};
+}
+
+nlohmann::ordered_json idleComponents(int frames) {
+  Runtime rt;
+  constexpr int kComponents = 10000;
+  for (int i = 0; i < kComponents; ++i) GameObject::Create("Idle")->AddComponent<IdleComponent>();
+  rt.frame(1.0 / 60);
+  rt.frame(1.0 / 60);
+  auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) rt.frame(1.0 / 60);
+  return {{"components", kComponents}, {"ms_per_frame", nsSince(start) / frames / 1e6}};
+}
+
+std::filesystem::path freshDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path();
+  return pattern;
+}
+
+nlohmann::ordered_json saves(int rounds) {
+  std::filesystem::path dir = freshDir();
+  nlohmann::ordered_json out;
+  {
+    auto store = PrefsStore::open(dir / "prefs.sqlite", [](const std::string& e) { std::fprintf(stderr, "%s\n", e.c_str()); });
+    Runtime rt;
+    rt.setPrefs(store.get());
+    GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
+    std::vector<double> batched, separate;
+    for (int i = 0; i < rounds; ++i) {
+      gm->money = i;
+      auto start = Clock::now();
+      gm->Save();
+      batched.push_back(nsSince(start) / 1e3);
+    }
+    for (int i = 0; i < rounds; ++i) {
+      auto start = Clock::now();
+      for (int k = 0; k < 17; ++k) store->setInt("key" + std::to_string(k), i);
+      separate.push_back(nsSince(start) / 1e3);
+    }
+    double p50 = percentile(batched, 0.5), p99 = percentile(batched, 0.99);
+    double sp50 = percentile(separate, 0.5), sp99 = percentile(separate, 0.99);
+    out = {{"synchronous", store->synchronousMode()},
+           {"rounds", rounds},
+           {"save_p50_us", p50},
+           {"save_p99_us", p99},
+           {"separate_p50_us", sp50},
+           {"separate_p99_us", sp99},
+           {"speedup_p50", sp50 / p50}};
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
+nlohmann::ordered_json coldStart(int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    std::filesystem::path dir = freshDir();
+    auto start = Clock::now();
+    {
+      GameApp app;
+      AppOptions options;
+      options.dataDir = dir;
+      std::string error;
+      if (!app.init(options, &error)) return {{"error", error}};
+      app.boot();
+      app.runtime().loadNow(kGameSceneIndex);
+      app.runtime().frame(1.0 / 60);
+      ms.push_back(nsSince(start) / 1e6);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  return {{"runs", runs}, {"median_ms", percentile(ms, 0.5)}, {"max_ms", percentile(ms, 1.0)}};
+}
+
+}  // namespace
+
+int runBench(bool quick) {
+  nlohmann::ordered_json figures;
+  figures["routine_resume"] = routineResumes(quick ? 20 : 200);
+  figures["idle_components"] = idleComponents(quick ? 100 : 1000);
+  figures["save_17_keys"] = saves(quick ? 100 : 1000);
+  figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
+  std::printf("%s\n", figures.dump(2).c_str());
+  return 0;
+}
+
+}  // namespace cc

@@ -1,0 +1,70 @@
+#pragma once
+// One run of the game, set up the same way for the window, a headless run, a scenario and the
+// benchmarks: settings, directories, the log and its trace, the preferences store, the audio
+// output, the runtime and its scenes.
+//
+// Settings are merged in this order, later winning: the settings supplied with the app, the
+// user's `settings.toml` in the config directory, `--config FILE`, the environment (secrets),
+// `--set key=value`. A key `Type.field` also sets that field on every component of that type a
+// scene or template builds.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio_backend.h"
+#include "engine/runtime.h"
+#include "engine/trace.h"
+#include "services/paths.h"
+#include "services/prefs_store.h"
+#include "services/settings.h"
+
+namespace cc {
+
+struct AppOptions {
+  std::optional<std::filesystem::path> dataDir;     ///< --data: replaces the XDG data directory
+  std::optional<std::filesystem::path> configFile;  ///< --config
+  std::vector<std::string> assignments;             ///< --set key=value, in order
+  bool window = false;                              ///< OpenAL output and a log file
+  uint64_t seed = 1;
+};
+
+class GameApp {
+ public:
+  GameApp();
+  ~GameApp();
+
+  /// Sets everything up. False with a message naming the file and line when a settings file does
+  /// not parse; the program then stops.
+  bool init(const AppOptions& options, std::string* error);
+
+  Runtime& runtime() { return *runtime_; }
+  Settings& settings() { return settings_; }
+  Trace& trace() { return trace_; }
+  PrefsStore& prefs() { return *prefs_; }
+  const AppPaths& paths() const { return paths_; }
+
+  /// Applies `key=value` as `--set` does (a scenario's `config`). False with *error when it does
+  /// not fit.
+  bool assign(const std::string& key, const std::string& value, std::string* error);
+  /// A cold start at the start scene.
+  void boot();
+
+ private:
+  void warnUnknownSettings();
+  void applyFieldSettings(Component& component);
+
+  Settings settings_;
+  std::set<std::string> knownKeys_, warned_;
+  AppPaths paths_;
+  Trace trace_;
+  std::unique_ptr<PrefsStore> prefs_;
+  std::unique_ptr<AudioBackend> audio_;
+  std::unique_ptr<Runtime> runtime_;
+  int logListener_ = 0;
+};
+
+}  // namespace cc

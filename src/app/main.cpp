@@ -1,0 +1,143 @@
+// catcrew: the game in a window, headless, as a scenario runner, or as its own benchmark.
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/bench.h"
+#include "app/desktop.h"
+#include "app/game_app.h"
+#include "app/scenario.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char* kUsageHint = "Try 'catcrew --help' for more information.\n";
+
+/// Trace lines to a file given by --trace, one JSON object a line.
+struct TraceFile {
+  std::ofstream out;
+  std::function<void(std::string_view)> sink() {
+    return [this](std::string_view line) { out << line << '\n'; };
+  }
+};
+
+int runHeadless(cc::GameApp& app, double seconds, int fps) {
+  app.boot();
+  auto frames = static_cast<int64_t>(std::llround(seconds * fps));
+  for (int64_t i = 0; i < frames && !app.runtime().quitRequested; ++i) app.runtime().frame(1.0 / fps);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Cat Crew: worker cats carry cubes into a house; build a town across three worlds.", "catcrew"};
+  cli.fallthrough();
+  cli.set_version_flag("--version", std::string("catcrew (Cat Crew) ") + CATCREW_VERSION);
+  cli.footer("With no subcommand the game opens in a window.\nSaves live in $XDG_DATA_HOME/catcrew, "
+             "settings in $XDG_CONFIG_HOME/catcrew/settings.toml,\nlogs in $XDG_STATE_HOME/catcrew.");
+
+  cc::AppOptions options;
+  std::string dataDir, configFile, traceFile, screenshot;
+  bool headless = false;
+  double seconds = 10, after = 1;
+  int fps = 60;
+  cli.add_option("--data", dataDir, "Keep saves and the analytics log in DIR instead of the XDG data directory");
+  cli.add_option("--config", configFile, "Read settings from FILE after the user's settings");
+  cli.add_option("--set", options.assignments, "Set one setting, KEY=VALUE (repeatable)")->type_name("KEY=VALUE");
+  cli.add_option("--seed", options.seed, "Seed of the run's random generator");
+  cli.add_option("--trace", traceFile, "Write the trace to FILE, one JSON record a line");
+  cli.add_flag("--headless", headless, "Run without a window at a fixed frame rate");
+  cli.add_option("--seconds", seconds, "With --headless: how long to run, in game seconds")->check(CLI::NonNegativeNumber);
+  cli.add_option("--fps", fps, "With --headless: frames per second")->check(CLI::Range(1, 1000));
+  cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit");
+  cli.add_option("--after", after, "With --screenshot: seconds to wait first")->check(CLI::NonNegativeNumber);
+
+  CLI::App* script = cli.add_subcommand("script", "Run a scenario file headless and print its trace");
+  std::string scenarioFile, expectFile;
+  script->add_option("FILE", scenarioFile, "The scenario")->required();
+  script->add_option("--expect", expectFile, "Check the trace against the records in this file");
+
+  CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
+  bool quick = false;
+  bench->add_flag("--quick", quick, "Fewer repetitions");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << cli.version() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "catcrew: " << e.what() << "\n" << kUsageHint;
+    return 2;
+  }
+
+  if (!dataDir.empty()) options.dataDir = dataDir;
+  if (!configFile.empty()) options.configFile = configFile;
+
+  if (*bench) return cc::runBench(quick);
+
+  if (*script) {
+    std::vector<std::string> trace;
+    bool checking = !expectFile.empty();
+    TraceFile file;
+    if (!traceFile.empty()) file.out.open(traceFile);
+    cc::ScenarioOptions scenario{options, [&](std::string_view line) {
+                                   std::fwrite(line.data(), 1, line.size(), stdout);
+                                   std::fputc('\n', stdout);
+                                   if (file.out.is_open()) file.out << line << '\n';
+                                   if (checking) trace.emplace_back(line);
+                                 }};
+    // A scenario starts from an empty store unless --data names one.
+    std::filesystem::path fresh;
+    if (!options.dataDir) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        std::perror("catcrew: cannot make a data directory");
+        return 2;
+      }
+      fresh = pattern;
+      scenario.app.dataDir = fresh;
+    }
+    int status = cc::runScenario(scenarioFile, scenario);
+    std::fflush(stdout);
+    if (!fresh.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(fresh, ec);
+    }
+    if (!checking) return status;
+    std::vector<std::string> problems = cc::checkExpectations(expectFile, trace, status);
+    for (const std::string& p : problems) std::cerr << "catcrew: " << p << "\n";
+    return problems.empty() ? 0 : 1;
+  }
+
+  options.window = !headless;
+  cc::GameApp app;
+  TraceFile file;
+  if (!traceFile.empty()) {
+    file.out.open(traceFile);
+    if (!file.out) {
+      std::cerr << "catcrew: cannot write " << traceFile << "\n";
+      return 2;
+    }
+    app.trace().setSink(file.sink());
+  }
+  std::string error;
+  if (!app.init(options, &error)) {
+    std::cerr << "catcrew: " << error << "\n";
+    return 2;
+  }
+  if (headless) return runHeadless(app, seconds, fps);
+  app.boot();
+  cc::DesktopOptions desktop;
+  if (!screenshot.empty()) desktop.screenshot = screenshot;
+  desktop.screenshotAfter = after;
+  return cc::runDesktop(app, desktop);
+}

@@ -1,0 +1,141 @@
+#include "app/registry.h"
+
+#include <charconv>
+#include <tuple>
+#include <type_traits>
+
+#include "engine/audio.h"
+#include "game/game_manager.h"
+#include "platform/tween.h"
+#include "shell/pop_message.h"
+#include "shell/start_game_signal.h"
+#include "sound/audio_manager.h"
+
+namespace cc {
+
+namespace {
+
+template <class A>
+bool parseArg(const std::string& text, A& out) {
+  using T = std::decay_t<A>;
+  if constexpr (std::is_same_v<T, std::string>) {
+    out = text;
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (text == "true" || text == "1") return out = true, true;
+    if (text == "false" || text == "0") return out = false, true;
+    return false;
+  } else {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
+}
+
+template <class T, class R, class... A>
+Operation bindOp(R (T::*method)(A...)) {
+  return [method](Component& c, const std::vector<std::string>& args, std::string* error) {
+    if (args.size() != sizeof...(A)) {
+      *error = "takes " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(args.size());
+      return false;
+    }
+    std::tuple<std::decay_t<A>...> values;
+    bool ok = true;
+    size_t i = 0;
+    std::apply([&](auto&... v) { ((ok = ok && parseArg(args[i++], v)), ...); }, values);
+    if (!ok) {
+      *error = "argument " + std::to_string(i) + " '" + args[i - 1] + "' does not fit";
+      return false;
+    }
+    T& target = static_cast<T&>(c);
+    if constexpr (std::is_same_v<R, Routine>)
+      std::apply([&](auto&... v) { c.StartCoroutine((target.*method)(v...)); }, values);
+    else
+      std::apply([&](auto&... v) { (target.*method)(v...); }, values);
+    return true;
+  };
+}
+
+template <class T>
+ComponentType type(std::map<std::string, Operation, std::less<>> ops = {}) {
+  return ComponentType{std::string(T::kTypeName), [] { return std::make_unique<T>(); }, std::move(ops)};
+}
+
+std::vector<ComponentType> makeTypes() {
+  using GM = GameManager;
+  using AM = AudioManager;
+  return {
+      type<GM>({{"Save", bindOp(&GM::Save)},
+                {"Load", bindOp(&GM::Load)},
+                {"UpdateUI", bindOp(&GM::UpdateUI)},
+                {"AddHouseUnit", bindOp(&GM::AddHouseUnit)},
+                {"ResetGame", bindOp(&GM::ResetGame)},
+                {"UpgradeCheck", bindOp(&GM::UpgradeCheck)},
+                {"SceneFadeOut", bindOp(&GM::SceneFadeOut)}}),
+      type<AM>({{"Play", bindOp(static_cast<void (AM::*)(const std::string&)>(&AM::Play))},
+                {"PlayRandomPitch", bindOp(&AM::PlayRandomPitch)},
+                {"PlayMusic", bindOp(&AM::PlayMusic)},
+                {"StopMusic", bindOp(&AM::StopMusic)},
+                {"StopAllMusic", bindOp(&AM::StopAllMusic)},
+                {"StopAllSounds", bindOp(&AM::StopAllSounds)},
+                {"PauseAllMusic", bindOp(&AM::PauseAllMusic)},
+                {"PauseAllSounds", bindOp(&AM::PauseAllSounds)},
+                {"UnPauseAllMusic", bindOp(&AM::UnPauseAllMusic)},
+                {"UnPauseAllSounds", bindOp(&AM::UnPauseAllSounds)},
+                {"FadeOut", bindOp(&AM::FadeOut)},
+                {"FadeIn", bindOp(&AM::FadeIn)},
+                {"Mute", bindOp(&AM::Mute)},
+                {"Vibration", bindOp(&AM::Vibration)}}),
+      type<PopMessage>({{"Show", bindOp(&PopMessage::Show)}}),
+      type<StartGameSignal>({{"LoadGame", bindOp(&StartGameSignal::LoadGame)}}),
+      type<AudioSource>(),
+      type<Text>(),
+      type<Button>({{"Press", bindOp(&Button::Press)}}),
+      type<Image>(),
+      type<Slider>(),
+      type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
+                           {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},
+                           {"DOPlayForward", bindOp(&AuthoredTween::DOPlayForward)}}),
+  };
+}
+
+/// Collects field names.
+class FieldNames : public FieldVisitor {
+ public:
+  std::vector<std::string> names;
+  void field(std::string_view n, int&) override { names.emplace_back(n); }
+  void field(std::string_view n, float&) override { names.emplace_back(n); }
+  void field(std::string_view n, bool&) override { names.emplace_back(n); }
+  void field(std::string_view n, std::string&) override { names.emplace_back(n); }
+  void object(std::string_view n, const GameObject*) override { names.emplace_back(n); }
+  void label(std::string_view n, const Text*) override { names.emplace_back(n); }
+  void objectList(std::string_view n, const std::vector<const GameObject*>&) override { names.emplace_back(n); }
+};
+
+}  // namespace
+
+const std::vector<ComponentType>& componentTypes() {
+  static const std::vector<ComponentType> types = makeTypes();
+  return types;
+}
+
+const ComponentType* findComponentType(std::string_view name) {
+  for (const ComponentType& t : componentTypes())
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+bool isComponentField(std::string_view key) {
+  size_t dot = key.find('.');
+  if (dot == std::string_view::npos) return false;
+  const ComponentType* t = findComponentType(key.substr(0, dot));
+  if (!t) return false;
+  std::unique_ptr<Component> probe = t->make();
+  FieldNames names;
+  probe->Fields(names);
+  for (const std::string& n : names.names)
+    if (n == key.substr(dot + 1)) return true;
+  return false;
+}
+
+}  // namespace cc

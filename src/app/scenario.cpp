@@ -1,0 +1,427 @@
+#include "app/scenario.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/field_json.h"
+#include "app/registry.h"
+#include "services/log.h"
+
+namespace cc {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+/// Splits on spaces; "quoted text" is one word; `#` outside quotes ends the line.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (quoted) {
+      if (c == '"')
+        quoted = false;
+      else
+        current += c;
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == '#') {
+      break;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (any) out.push_back(std::move(current));
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(std::move(current));
+  return out;
+}
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+/// A scenario value: JSON where it parses (numbers, true, false, null, "text"), else plain text.
+json parseValue(const std::string& text) {
+  json v = json::parse(text, nullptr, false);
+  return v.is_discarded() ? json(text) : v;
+}
+
+bool compare(const json& actual, const std::string& op, const json& expected) {
+  if (actual.is_number() && expected.is_number()) {
+    double a = actual.get<double>(), b = expected.get<double>();
+    if (op == "==") return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
+    if (op == "!=") return !(std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)));
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    if (op == ">=") return a >= b;
+    return false;
+  }
+  if (op == "==") return actual == expected;
+  if (op == "!=") return actual != expected;
+  return false;
+}
+
+struct Stop {
+  int status;
+};
+
+class Runner {
+ public:
+  Runner(GameApp& app, std::function<void(std::string_view)> out) : app_(app), out_(std::move(out)) {}
+
+  int run(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+      ++lineNo_;
+      std::vector<std::string> w = words(line);
+      if (w.empty()) continue;
+      int status = command(w);
+      if (status >= 0) return status;
+    }
+    return 0;
+  }
+
+ private:
+  Runtime& rt() { return app_.runtime(); }
+
+  int fail(int status, const std::string& text) {
+    TraceRecord("error").add("line", lineNo_).add("text", text).emit();
+    return status;
+  }
+  int bad(const std::string& text) { return fail(2, text); }
+
+  void frames(int64_t n) {
+    for (int64_t i = 0; i < n; ++i) rt().frame(1.0 / fps_);
+  }
+
+  /// -1 to go on, else the exit status.
+  int command(const std::vector<std::string>& w) {
+    const std::string& c = w[0];
+    auto need = [&](size_t n) { return w.size() == n; };
+    if (c == "seed" && need(2)) {
+      uint64_t seed;
+      if (!parseNumber(w[1], seed)) return bad("seed takes a whole number");
+      rt().seed(seed);
+    } else if (c == "fps" && need(2)) {
+      int fps;
+      if (!parseNumber(w[1], fps) || fps < 1 || fps > 1000) return bad("fps takes a whole number from 1 to 1000");
+      fps_ = fps;
+    } else if (c == "config" && need(3)) {
+      std::string error;
+      if (!app_.assign(w[1], w[2], &error)) return bad(error);
+    } else if (c == "prefs") {
+      return prefs(w);
+    } else if (c == "boot" && need(1)) {
+      app_.boot();
+    } else if (c == "load" && need(2)) {
+      int index;
+      if (!parseNumber(w[1], index)) index = rt().sceneIndexOf(w[1]);
+      if (index < 0 || !rt().loadNow(index)) return bad("no scene " + w[1]);
+    } else if (c == "run" && need(2)) {
+      double seconds;
+      if (!parseNumber(w[1], seconds) || seconds < 0) return bad("run takes seconds");
+      frames(std::llround(seconds * fps_));
+    } else if (c == "frames" && need(2)) {
+      int64_t n;
+      if (!parseNumber(w[1], n) || n < 0) return bad("frames takes a whole number");
+      frames(n);
+    } else if (c == "until" && need(5)) {
+      return until(w);
+    } else if (c == "call" && w.size() >= 2) {
+      return call(w);
+    } else if (c == "press" && need(2)) {
+      GameObject* object = rt().findObject(w[1], true);
+      Button* button = object ? object->GetComponent<Button>() : nullptr;
+      if (!button) return bad("no button " + w[1]);
+      if (!button->Press())
+        log::warning("press " + w[1] + " refused: " + (button->isActiveAndEnabled() ? "not interactable" : "hidden"));
+    } else if (c == "pause" && need(1)) {
+      rt().setApplicationPaused(true);
+    } else if (c == "resume" && need(1)) {
+      rt().setApplicationPaused(false);
+    } else if (c == "dump" && need(2)) {
+      return dump(w[1]);
+    } else if (c == "quit" && need(1)) {
+      return 0;
+    } else if (c == "kill" && need(1)) {
+      // As a killed process: nothing is closed or flushed but the trace already written.
+      std::fflush(stdout);
+      _exit(0);
+    } else {
+      return bad("unknown command: " + c + (w.size() > 1 ? " ..." : ""));
+    }
+    return -1;
+  }
+
+  int prefs(const std::vector<std::string>& w) {
+    PrefsStore& store = app_.prefs();
+    if (w.size() == 5 && w[1] == "set") {
+      const std::string &key = w[2], &type = w[3], &value = w[4];
+      if (type == "int") {
+        int32_t v;
+        if (!parseNumber(value, v)) return bad("not an int: " + value);
+        store.setInt(key, v);
+      } else if (type == "float") {
+        float v;
+        if (!parseNumber(value, v)) return bad("not a float: " + value);
+        store.setFloat(key, v);
+      } else if (type == "string") {
+        store.setString(key, value);
+      } else {
+        return bad("prefs set takes int, float or string");
+      }
+    } else if (w.size() == 3 && w[1] == "delete") {
+      store.deleteKey(w[2]);
+    } else if (w.size() == 2 && w[1] == "clear") {
+      store.deleteAll();
+    } else {
+      return bad("prefs set KEY TYPE VALUE | prefs delete KEY | prefs clear");
+    }
+    return -1;
+  }
+
+  std::vector<Component*> instances(const std::string& type) {
+    std::vector<Component*> out;
+    rt().forEachComponent([&](Component& c) {
+      if (c.typeName() == type && !c.gameObject().destroying()) out.push_back(&c);
+    });
+    return out;
+  }
+
+  json engineFields() {
+    return json{{"time", rt().time()},
+                {"time_scale", rt().timeScale()},
+                {"frame", rt().frameCount()},
+                {"scene_index", rt().sceneIndex()},
+                {"scene_name", rt().sceneName()}};
+  }
+
+  /// The value of TARGET.FIELD, or nothing (with *error) when it names nothing.
+  std::optional<json> read(const std::string& target, const std::string& field, std::string* error) {
+    if (target == "engine") {
+      json fields = engineFields();
+      if (fields.contains(field)) return fields[field];
+    } else if (findComponentType(target)) {
+      std::vector<Component*> live = instances(target);
+      if (live.empty()) {
+        *error = "no live " + target;
+        return std::nullopt;
+      }
+      if (auto v = componentField(*live.front(), field)) return v;
+    } else if (GameObject* object = rt().findObject(target, true)) {
+      json state = objectState(*object);
+      if (state.contains(field)) return state[field];
+    } else {
+      *error = "no type or object " + target;
+      return std::nullopt;
+    }
+    *error = target + " has no field " + field;
+    return std::nullopt;
+  }
+
+  int until(const std::vector<std::string>& w) {
+    size_t dot = w[1].find('.');
+    if (dot == std::string::npos) return bad("until takes TARGET.FIELD");
+    std::string target = w[1].substr(0, dot), field = w[1].substr(dot + 1);
+    const std::string& op = w[2];
+    if (op != "==" && op != "!=" && op != "<" && op != "<=" && op != ">" && op != ">=")
+      return bad("unknown comparison " + op);
+    json expected = parseValue(w[3]);
+    double seconds;
+    if (!parseNumber(w[4], seconds) || seconds < 0) return bad("until takes a time limit in seconds");
+    int64_t limit = std::llround(seconds * fps_);
+    for (int64_t i = 0;; ++i) {
+      std::string error;
+      std::optional<json> actual = read(target, field, &error);
+      // A target that is not there yet may come with a scene load; only a wrong field is bad.
+      if (!actual && error.find("has no field") != std::string::npos) return bad(error);
+      if (actual && compare(*actual, op, expected)) return -1;
+      if (i >= limit)
+        return fail(1, "until " + w[1] + " " + op + " " + w[3] + " did not hold within " + w[4] + " s" +
+                           (actual ? " (last " + actual->dump() + ")" : " (" + error + ")"));
+      rt().frame(1.0 / fps_);
+    }
+  }
+
+  int call(const std::vector<std::string>& w) {
+    size_t dot = w[1].find('.');
+    if (dot == std::string::npos) return bad("call takes TYPE.OPERATION");
+    std::string typeName = w[1].substr(0, dot), opName = w[1].substr(dot + 1);
+    const ComponentType* type = findComponentType(typeName);
+    if (!type) return bad("no component type " + typeName);
+    auto op = type->operations.find(opName);
+    if (op == type->operations.end()) return bad(typeName + " has no operation " + opName);
+    std::vector<Component*> live = instances(typeName);
+    if (live.empty()) return bad("no live " + typeName);
+    std::string error;
+    if (!op->second(*live.front(), {w.begin() + 2, w.end()}, &error)) return bad(w[1] + " " + error);
+    return -1;
+  }
+
+  int dump(const std::string& what) {
+    TraceRecord record("dump");
+    record.add("of", what);
+    if (what == "prefs") {
+      json values = json::object();
+      for (auto& [key, v] : app_.prefs().all()) {
+        switch (v.type) {
+          case PrefType::Int: values[key] = {{"type", "int"}, {"value", v.i}}; break;
+          case PrefType::Float: values[key] = {{"type", "float"}, {"value", v.f}}; break;
+          case PrefType::String: values[key] = {{"type", "string"}, {"value", v.s}}; break;
+        }
+      }
+      record.addRaw("values", values.dump());
+    } else if (what == "tags") {
+      record.addRaw("counts", json(rt().tagCounts()).dump());
+    } else if (what == "engine") {
+      record.addRaw("fields", engineFields().dump());
+    } else if (what.rfind("tag:", 0) == 0) {
+      json list = json::array();
+      for (GameObject* o : rt().objectsWithTag(what.substr(4))) list.push_back(objectState(*o));
+      record.addRaw("objects", list.dump());
+    } else if (findComponentType(what)) {
+      json list = json::array();
+      for (Component* c : instances(what)) list.push_back(componentFields(*c));
+      record.addRaw("instances", list.dump());
+    } else if (GameObject* object = rt().findObject(what, true)) {
+      record.addRaw("object", objectState(*object).dump());
+    } else {
+      return bad("nothing to dump named " + what);
+    }
+    record.emit();
+    return -1;
+  }
+
+  GameApp& app_;
+  std::function<void(std::string_view)> out_;
+  int lineNo_ = 0;
+  int fps_ = 60;
+};
+
+bool matches(const json& expected, const json& actual) {
+  if (expected.is_object()) {
+    if (!actual.is_object()) return false;
+    for (auto& [key, value] : expected.items()) {
+      auto it = actual.find(key);
+      if (value == "$absent") {
+        if (it != actual.end()) return false;
+        continue;
+      }
+      if (it == actual.end() || !matches(value, *it)) return false;
+    }
+    return true;
+  }
+  if (expected.is_array()) {
+    // Each expected element matches a later actual one, in order: "these, among others".
+    if (!actual.is_array()) return false;
+    size_t a = 0;
+    for (const json& e : expected) {
+      while (a < actual.size() && !matches(e, actual[a])) ++a;
+      if (a == actual.size()) return false;
+      ++a;
+    }
+    return true;
+  }
+  if (expected.is_number() && actual.is_number()) {
+    double a = actual.get<double>(), b = expected.get<double>();
+    return std::abs(a - b) <= 1e-4 * std::max(1.0, std::abs(b));
+  }
+  return expected == actual;
+}
+
+}  // namespace
+
+int runScenario(const std::filesystem::path& file, ScenarioOptions options) {
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "catcrew: cannot read scenario %s\n", file.c_str());
+    return 2;
+  }
+  GameApp app;
+  app.trace().setSink(options.out);
+  std::string error;
+  if (!app.init(options.app, &error)) {
+    std::fprintf(stderr, "catcrew: %s\n", error.c_str());
+    return 2;
+  }
+  Runner runner(app, options.out);
+  return runner.run(in);
+}
+
+std::vector<std::string> checkExpectations(const std::filesystem::path& expectFile,
+                                           const std::vector<std::string>& trace, int exitStatus) {
+  std::vector<std::string> problems;
+  std::ifstream in(expectFile);
+  if (!in) return {"cannot read " + expectFile.string()};
+
+  std::vector<json> records;
+  for (const std::string& line : trace) records.push_back(json::parse(line, nullptr, false));
+
+  struct Negative {
+    json pattern;
+    int line;
+  };
+  std::vector<Negative> pending;
+  size_t pos = 0;
+  int wantedExit = 0, lineNo = 0;
+  auto where = [&](int line) { return expectFile.filename().string() + ":" + std::to_string(line); };
+  auto checkNegatives = [&](size_t end) {
+    for (const Negative& n : pending)
+      for (size_t i = pos; i < end; ++i)
+        if (matches(n.pattern, records[i])) problems.push_back(where(n.line) + ": unwanted record " + trace[i]);
+    pending.clear();
+  };
+
+  std::string line;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    std::string_view text = std::string_view(line).substr(start);
+    if (text.rfind("# exit ", 0) == 0) {
+      wantedExit = std::atoi(std::string(text.substr(7)).c_str());
+      continue;
+    }
+    if (text[0] == '#') continue;
+    bool negative = text[0] == '!';
+    json pattern = json::parse(negative ? text.substr(1) : text, nullptr, false);
+    if (pattern.is_discarded() || !pattern.is_object()) {
+      problems.push_back(where(lineNo) + ": not a JSON object");
+      continue;
+    }
+    if (negative) {
+      pending.push_back({pattern, lineNo});
+      continue;
+    }
+    size_t found = pos;
+    while (found < records.size() && !matches(pattern, records[found])) ++found;
+    if (found == records.size()) {
+      problems.push_back(where(lineNo) + ": no record after the previous match holds " + pattern.dump());
+      return problems;
+    }
+    checkNegatives(found);
+    pos = found + 1;
+  }
+  checkNegatives(records.size());
+  if (exitStatus != wantedExit)
+    problems.push_back("exit status " + std::to_string(exitStatus) + ", expected " + std::to_string(wantedExit));
+  return problems;
+}
+
+}  // namespace cc

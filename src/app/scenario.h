@@ -1,0 +1,44 @@
+#pragma once
+// The scenario runner: a text file of commands, one a line (`#` starts a comment), run headless
+// at a fixed frame rate between frames, with every trace record written as one JSON line.
+//
+//   seed N | fps N | config KEY VALUE
+//   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
+//   boot | load INDEX|NAME | run SECONDS | frames N
+//   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object or engine)
+//   call TYPE.OPERATION [ARGS...]           (arguments split on spaces; "quoted text" is one)
+//   press NAME | pause | resume
+//   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
+//   quit | kill
+//
+// A line that names an unknown command, object, type or operation stops the run with exit status
+// 2 and an `error` record naming the line; an `until` that times out stops it with status 1.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+
+namespace cc {
+
+struct ScenarioOptions {
+  AppOptions app;
+  /// Where trace lines go, each without its newline.
+  std::function<void(std::string_view)> out;
+};
+
+/// Runs the scenario file; returns the exit status (0, 1 or 2). A `kill` line ends the process.
+int runScenario(const std::filesystem::path& file, ScenarioOptions options);
+
+/// Checks a trace against an expectation file: one JSON object a line that must match records in
+/// order (a record matches when it holds every member given, numbers within 1e-4, and a list when
+/// its given elements appear in it in that order; a member given as "$absent" must be missing),
+/// `!{...}` for a
+/// record that must not appear between the neighbouring matches, and `# exit N` for the exit
+/// status the scenario must end with (0 unless given). Returns the problems; empty means passed.
+std::vector<std::string> checkExpectations(const std::filesystem::path& expectFile,
+                                           const std::vector<std::string>& trace, int exitStatus);
+
+}  // namespace cc

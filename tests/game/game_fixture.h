@@ -1,0 +1,31 @@
+#pragma once
+// A runtime with the game's scenes registered, driven at 60 frames per second.
+
+#include <gtest/gtest.h>
+
+#include "engine/runtime.h"
+#include "platform/engine.h"
+#include "scenes/scenes.h"
+#include "services/prefs_store.h"
+
+namespace cc {
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { registerScenes(rt); }
+  void load() { ASSERT_TRUE(rt.loadNow(kGameSceneIndex)); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
+  }
+  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+  PrefsStore& store() { return *rt.prefs(); }
+  template <class T>
+  T* find(const char* name) {
+    GameObject* o = rt.findObject(name, true);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+
+  Runtime rt;
+};
+
+}  // namespace cc
