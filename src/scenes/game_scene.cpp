@@ -1,3 +1,5 @@
+#include <map>
+
 #include "game/game_manager.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
@@ -48,10 +50,18 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
   return object->GetComponent<Button>();
 }
 
+/// Clips are assets: made once for the run and shared by every level that loads them.
+std::shared_ptr<const AudioClip> soundClip(const std::string& name) {
+  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+  auto [it, made] = clips.try_emplace(name);
+  if (made) it->second = makeSoundClip(name);
+  return it->second;
+}
+
 std::vector<AudioFile> soundList(const std::vector<std::string>& names, float volume, bool looping) {
   std::vector<AudioFile> files;
   for (const std::string& name : names)
-    files.push_back(AudioFile{.audioName = name, .audioClip = makeSoundClip(name), .volume = volume,
+    files.push_back(AudioFile{.audioName = name, .audioClip = soundClip(name), .volume = volume,
                               .source = {}, .isLooping = looping});
   return files;
 }
