@@ -87,9 +87,9 @@ std::optional<nlohmann::ordered_json> componentField(Component& component, std::
   return *it;
 }
 
-bool setComponentField(Component& component, std::string_view name, const SettingValue& value) {
+bool setField(const std::function<void(FieldVisitor&)>& visitFields, std::string_view name, const SettingValue& value) {
   Setter setter(name, value);
-  component.Fields(setter);
+  visitFields(setter);
   return setter.ok;
 }
 

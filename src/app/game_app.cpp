@@ -3,8 +3,10 @@
 #include "app/field_json.h"
 #include "app/registry.h"
 #include "default_settings.h"
+#include "platform/application.h"
 #include "scenes/scenes.h"
 #include "services/log.h"
+#include "services/url_opener.h"
 
 namespace cc {
 
@@ -15,7 +17,11 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
-  runtime_.reset();  // scene objects first: they hold audio voices and may still save
+  // The services' threads stop first, so nothing posts to a runtime that is going; then the scene
+  // objects, which hold audio voices and ad objects and may still save.
+  ads_.reset();
+  analytics_.reset();
+  runtime_.reset();
   audio_.reset();
   prefs_.reset();
   log::removeListener(logListener_);
@@ -56,7 +62,30 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   runtime_->setAudio(audio_.get());
   runtime_->seed(options.seed);
   runtime_->addRenderHook([this] { audio_->update(runtime_->unscaledDeltaTime()); });
-  runtime_->onComponentBuilt = [this](Component& c) { applyFieldSettings(c); };
+  runtime_->onComponentBuilt = [this](Component& c) {
+    applyFieldSettings(c.typeName(), [&c](FieldVisitor& f) { c.Fields(f); });
+  };
+  runtime_->onAssetBuilt = [this](Asset& a) {
+    applyFieldSettings(a.typeName(), [&a](FieldVisitor& f) { a.Fields(f); });
+  };
+  runtime_->settingLookup = [this](std::string_view key) {
+    return settings_.has(key) ? settings_.getString(key, "") : std::string();
+  };
+
+  Screen::configure(static_cast<int>(settings_.getInt("display.width", 1080)),
+                    static_cast<int>(settings_.getInt("display.height", 1920)),
+                    static_cast<float>(settings_.getFloat("display.device_scale", 2.625)));
+  AppInfo::setIdentifier(settings_.getString("app.bundle_id", "com.catcrew.game"));
+  AppInfo::overrideReachability(std::nullopt);
+  UrlOpener::setHeadless(!options.window);
+  UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
+
+  ads_ = std::make_unique<LocalAdsSdk>();
+  ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
+  ads_->setDeviceScale(Screen::deviceScale());
+  runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
+  analytics_ = std::make_unique<AnalyticsSink>(paths_.data / "analytics.jsonl");
+
   registerScenes(*runtime_);
   return true;
 }
@@ -77,11 +106,11 @@ void GameApp::warnUnknownSettings() {
   }
 }
 
-void GameApp::applyFieldSettings(Component& component) {
-  std::string prefix = std::string(component.typeName()) + ".";
+void GameApp::applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields) {
+  std::string prefix = std::string(type) + ".";
   for (const std::string& key : settings_.keys()) {
     if (key.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!setComponentField(component, std::string_view(key).substr(prefix.size()), *settings_.get(key)))
+    if (!setField(visitFields, std::string_view(key).substr(prefix.size()), *settings_.get(key)))
       if (warned_.insert(key).second) log::warning("Setting " + key + " does not fit the field's type");
   }
 }

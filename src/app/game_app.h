@@ -18,6 +18,8 @@
 #include "engine/audio_backend.h"
 #include "engine/runtime.h"
 #include "engine/trace.h"
+#include "services/analytics_sink.h"
+#include "services/local_ads_sdk.h"
 #include "services/paths.h"
 #include "services/prefs_store.h"
 #include "services/settings.h"
@@ -46,6 +48,7 @@ class GameApp {
   Trace& trace() { return trace_; }
   PrefsStore& prefs() { return *prefs_; }
   const AppPaths& paths() const { return paths_; }
+  LocalAdsSdk& ads() { return *ads_; }
 
   /// Applies `key=value` as `--set` does (a scenario's `config`). False with *error when it does
   /// not fit.
@@ -55,7 +58,7 @@ class GameApp {
 
  private:
   void warnUnknownSettings();
-  void applyFieldSettings(Component& component);
+  void applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields);
 
   Settings settings_;
   std::set<std::string> knownKeys_, warned_;
@@ -64,6 +67,8 @@ class GameApp {
   std::unique_ptr<PrefsStore> prefs_;
   std::unique_ptr<AudioBackend> audio_;
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<LocalAdsSdk> ads_;
+  std::unique_ptr<AnalyticsSink> analytics_;
   int logListener_ = 0;
 };
 

@@ -4,7 +4,11 @@
 #include <tuple>
 #include <type_traits>
 
+#include "ads/admob_manager.h"
 #include "engine/audio.h"
+#include "shell/loading.h"
+#include "shell/velmora_config.h"
+#include "shell/velmora_manager.h"
 #include "game/game_manager.h"
 #include "platform/tween.h"
 #include "shell/pop_message.h"
@@ -58,7 +62,22 @@ Operation bindOp(R (T::*method)(A...)) {
 
 template <class T>
 ComponentType type(std::map<std::string, Operation, std::less<>> ops = {}) {
-  return ComponentType{std::string(T::kTypeName), [] { return std::make_unique<T>(); }, std::move(ops)};
+  return ComponentType{std::string(T::kTypeName),
+                       [](FieldVisitor& f) {
+                         T probe;
+                         probe.Fields(f);
+                       },
+                       false, std::move(ops)};
+}
+
+template <class T>
+ComponentType asset() {
+  return ComponentType{std::string(T::kTypeName),
+                       [](FieldVisitor& f) {
+                         T probe;
+                         probe.Fields(f);
+                       },
+                       true, {}};
 }
 
 std::vector<ComponentType> makeTypes() {
@@ -87,6 +106,32 @@ std::vector<ComponentType> makeTypes() {
                 {"Mute", bindOp(&AM::Mute)},
                 {"Vibration", bindOp(&AM::Vibration)}}),
       type<PopMessage>({{"Show", bindOp(&PopMessage::Show)}}),
+      type<VelmoraManager>({{"CallInterstitial", bindOp(&VelmoraManager::CallInterstitial)},
+                            {"ShowBanner", bindOp(&VelmoraManager::ShowBanner)},
+                            {"HideBanner", bindOp(&VelmoraManager::HideBanner)},
+                            {"ShowRewardVideo", bindOp(&VelmoraManager::ShowRewardVideo)},
+                            {"HasVideo", bindOp(&VelmoraManager::HasVideo)},
+                            {"CheckInternet", bindOp(&VelmoraManager::CheckInternet)},
+                            {"OpenSettings", bindOp(&VelmoraManager::OpenSettings)},
+                            {"SetAppStates", bindOp(&VelmoraManager::SetAppStates)},
+                            {"MoreGamesButtonSwitch", bindOp(&VelmoraManager::MoreGamesButtonSwitch)},
+                            {"PrivacyPolicy", bindOp(&VelmoraManager::PrivacyPolicy)},
+                            {"RateUs", bindOp(&VelmoraManager::RateUs)},
+                            {"ExitApp", bindOp(&VelmoraManager::ExitApp)}}),
+      type<AdmobManager>({{"RequestBanner", bindOp(&AdmobManager::RequestBanner)},
+                          {"ShowBanner", bindOp(&AdmobManager::ShowBanner)},
+                          {"HideBanner", bindOp(&AdmobManager::HideBanner)},
+                          {"InterstitialIsLoaded", bindOp(&AdmobManager::InterstitialIsLoaded)},
+                          {"RequestSplashInterstitial", bindOp(&AdmobManager::RequestSplashInterstitial)},
+                          {"RequestInterstitial", bindOp(&AdmobManager::RequestInterstitial)},
+                          {"RequestRewardBasedVideo", bindOp(&AdmobManager::RequestRewardBasedVideo)},
+                          {"ShowSplashInterstitial", bindOp(&AdmobManager::ShowSplashInterstitial)},
+                          {"ShowInterstitial", bindOp(&AdmobManager::ShowInterstitial)},
+                          {"ShowRewardBasedVideo", bindOp(&AdmobManager::ShowRewardBasedVideo)},
+                          {"HasVideo", bindOp(&AdmobManager::HasVideo)}}),
+      type<Loading>(),
+      type<Animator>(),
+      asset<VelmoraConfig>(),
       type<StartGameSignal>({{"LoadGame", bindOp(&StartGameSignal::LoadGame)}}),
       type<AudioSource>(),
       type<Text>(),
@@ -130,9 +175,8 @@ bool isComponentField(std::string_view key) {
   if (dot == std::string_view::npos) return false;
   const ComponentType* t = findComponentType(key.substr(0, dot));
   if (!t) return false;
-  std::unique_ptr<Component> probe = t->make();
   FieldNames names;
-  probe->Fields(names);
+  t->visitFields(names);
   for (const std::string& n : names.names)
     if (n == key.substr(dot + 1)) return true;
   return false;

@@ -18,15 +18,17 @@ using Operation = std::function<bool(Component&, const std::vector<std::string>&
 
 struct ComponentType {
   std::string name;
-  /// A detached instance, only for listing the type's fields.
-  std::function<std::unique_ptr<Component>()> make;
+  /// Lists the fields of a detached instance (settings keyed `Type.field` may set them).
+  std::function<void(FieldVisitor&)> visitFields;
+  /// Assets are configured by settings only: no live instances to dump or call.
+  bool asset = false;
   std::map<std::string, Operation, std::less<>> operations;
 };
 
 /// Every registered type.
 const std::vector<ComponentType>& componentTypes();
 const ComponentType* findComponentType(std::string_view name);
-/// True when `Type.field` names a field of a registered type.
+/// True when `Type.field` names a field of a registered component or asset type.
 bool isComponentField(std::string_view key);
 
 }  // namespace cc

@@ -12,6 +12,7 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "platform/application.h"
 #include "services/log.h"
 
 namespace cc {
@@ -151,6 +152,11 @@ class Runner {
       if (!button) return bad("no button " + w[1]);
       if (!button->Press())
         log::warning("press " + w[1] + " refused: " + (button->isActiveAndEnabled() ? "not interactable" : "hidden"));
+    } else if (c == "net" && need(2) && (w[1] == "online" || w[1] == "offline")) {
+      AppInfo::overrideReachability(w[1] == "online" ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                     : NetworkReachability::NotReachable);
+    } else if (c == "ads" && w.size() >= 2) {
+      return adsCommand(w);
     } else if (c == "pause" && need(1)) {
       rt().setApplicationPaused(true);
     } else if (c == "resume" && need(1)) {
@@ -165,6 +171,33 @@ class Runner {
       _exit(0);
     } else {
       return bad("unknown command: " + c + (w.size() > 1 ? " ..." : ""));
+    }
+    return -1;
+  }
+
+  int adsCommand(const std::vector<std::string>& w) {
+    LocalAdsSdk& sdk = app_.ads();
+    if (w.size() == 4 && w[1] == "fill" && (w[3] == "on" || w[3] == "off")) {
+      LocalAdsSdk::Format format;
+      if (w[2] == "banner")
+        format = LocalAdsSdk::Format::Banner;
+      else if (w[2] == "interstitial")
+        format = LocalAdsSdk::Format::Interstitial;
+      else if (w[2] == "rewarded")
+        format = LocalAdsSdk::Format::Rewarded;
+      else
+        return bad("ads fill takes banner, interstitial or rewarded");
+      sdk.setFill(format, w[3] == "on");
+    } else if (w.size() == 3 && w[1] == "latency") {
+      double seconds;
+      if (!parseNumber(w[2], seconds) || seconds < 0) return bad("ads latency takes seconds");
+      sdk.setLatency(seconds);
+    } else if (w.size() == 2 && w[1] == "earn") {
+      if (!sdk.earn()) return bad("ads earn: no rewarded video is open");
+    } else if (w.size() == 2 && w[1] == "close") {
+      if (!sdk.close()) return bad("ads close: no ad is open");
+    } else {
+      return bad("ads fill FORMAT on|off | ads latency S | ads earn | ads close");
     }
     return -1;
   }

@@ -36,6 +36,17 @@ void Debug::Log(std::string_view text) { log::info(text); }
 void Debug::LogWarning(std::string_view text) { log::warning(text); }
 void Debug::LogError(std::string_view text) { log::error(text); }
 
+void Assets::Configure(Asset& asset) {
+  if (auto& hook = Runtime::current().onAssetBuilt) hook(asset);
+}
+
+std::string AppSettings::GetString(std::string_view key) {
+  auto& lookup = Runtime::current().settingLookup;
+  return lookup ? lookup(key) : std::string();
+}
+
+void MainThread::Post(std::function<void()> fn) { Runtime::current().dispatchToMain(std::move(fn)); }
+
 void Application::Quit() { Runtime::current().quitRequested = true; }
 
 }  // namespace cc

@@ -3,6 +3,7 @@
 // application and the log. Each talks to `Runtime::current()`.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,26 @@ struct Debug {
   static void Log(std::string_view text);
   static void LogWarning(std::string_view text);
   static void LogError(std::string_view text);
+};
+
+class Asset;
+
+/// Data assets of a scene.
+struct Assets {
+  /// Applies the settings keyed `Type.field` for the asset's type to its fields.
+  static void Configure(Asset& asset);
+};
+
+/// The settings supplied with the app, for the few values game code reads by key (addresses).
+struct AppSettings {
+  /// The setting as text, or empty when it is not set.
+  static std::string GetString(std::string_view key);
+};
+
+/// Work from other threads (an ads SDK's events) reaches the game here.
+struct MainThread {
+  /// Runs `fn` on the main thread at the input point of the next frame. Thread-safe.
+  static void Post(std::function<void()> fn);
 };
 
 struct Application {

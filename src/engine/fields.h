@@ -56,4 +56,13 @@ class FieldVisitor {
   }
 };
 
+/// A data object the scene holds that is not a component (a configuration asset). Settings keyed
+/// `Type.field` configure it when the scene calls `Assets::Configure`.
+class Asset {
+ public:
+  virtual ~Asset() = default;
+  virtual std::string_view typeName() const = 0;
+  virtual void Fields(FieldVisitor& f) = 0;
+};
+
 }  // namespace cc

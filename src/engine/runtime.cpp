@@ -9,6 +9,13 @@
 
 namespace cc {
 
+namespace {
+// Durations come in as float seconds (0.1 s is really 0.1000000015 s) and the clock is a sum of
+// frame times: without some slack a wait of six frames at 60 fps would take seven.
+// Ten microseconds covers the float error of any wait under a few minutes and is far below a frame.
+constexpr double kTimeSlack = 1e-5;
+}  // namespace
+
 Runtime* Runtime::current_ = nullptr;
 
 Runtime::Runtime() : previous_(current_) { current_ = this; }
@@ -120,6 +127,7 @@ void Runtime::frame(double realSeconds) {
   }
 
   // 3. input and work from other threads
+  for (auto& hook : inputHooks_) hook();
   {
     std::lock_guard lock(dispatchMutex_);
     dispatchedNow_.swap(dispatched_);
@@ -167,7 +175,8 @@ void Runtime::runStarts() {
   queue.swap(startQueue_);
   for (Ref<Component>& ref : queue) {
     Component* c = ref.get();
-    if (!c || c->started_) continue;
+    // An object already on its way out (a duplicate single instance) gets no first frame.
+    if (!c || c->started_ || c->owner_->destroying_) continue;
     c->startQueued_ = false;
     // Disabled again before its first frame: it starts when it is next enabled.
     if (!c->isActiveAndEnabled()) continue;
@@ -259,7 +268,7 @@ void Runtime::destroyPending() {
     std::erase_if(delayedDestroy_, [&](DelayedDestroy& d) {
       GameObject* o = d.object.get();
       if (!o) return true;
-      if (d.at > time_ + 1e-9) return false;
+      if (d.at > time_ + kTimeSlack) return false;
       destroyObject(*o, 0);
       return true;
     });
@@ -347,8 +356,13 @@ void Runtime::tagChanged(GameObject& object, const std::string& oldTag) {
   }
   if (!object.tag_.empty()) {
     TagList& list = tags_[object.tag_];
-    object.tagSlot_ = static_cast<uint32_t>(list.items.size());
-    list.items.push_back(&object);
+    // Usually the newest object goes at the end; one tagged later than a younger one goes back to
+    // its place, so the tag's list stays in creation order.
+    size_t at = list.items.size();
+    while (at > 0 && (!list.items[at - 1] || list.items[at - 1]->sceneSlot_ > object.sceneSlot_)) --at;
+    list.items.insert(list.items.begin() + static_cast<std::ptrdiff_t>(at), &object);
+    for (size_t i = at; i < list.items.size(); ++i)
+      if (list.items[i]) list.items[i]->tagSlot_ = static_cast<uint32_t>(i);
   }
 }
 
@@ -484,8 +498,7 @@ void Runtime::waitRoutine(RoutineId id, RoutineId other) {
 }
 
 void Runtime::resumeTimed(std::vector<Timed>& heap, double now) {
-  // Waits a hair short of the frame time still count as over: sums of frame times drift.
-  while (!heap.empty() && heap.front().at <= now + 1e-9) {
+  while (!heap.empty() && heap.front().at <= now + kTimeSlack) {
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
     Timed due = heap.back();
     heap.pop_back();

@@ -31,6 +31,7 @@
 
 namespace cc {
 
+class Asset;
 class AudioBackend;
 class PrefsStore;
 class Trace;
@@ -74,6 +75,10 @@ class Runtime {
   /// Called for each component a scene build or template copy makes, before any Awake — where the
   /// app applies settings keyed `Type.field`.
   std::function<void(Component&)> onComponentBuilt;
+  /// Called when a scene configures a data asset (the app applies `Type.field` settings).
+  std::function<void(Asset&)> onAssetBuilt;
+  /// Reads a setting as text for game code; empty when unset.
+  std::function<std::string(std::string_view key)> settingLookup;
 
   // --- The frame loop.
   /// Runs one frame that lasted `realSeconds` of real time. [Limit: realSeconds >= 0]
@@ -83,6 +88,9 @@ class Runtime {
   void dispatchToMain(std::function<void()> fn);
   /// Called at every fixed step with its duration in scaled seconds (where physics plugs in).
   void addFixedStep(std::function<void(float)> step) { fixedSteps_.push_back(std::move(step)); }
+  /// Called at the input point of every frame, before work posted from other threads runs (where
+  /// a service hands its due events over).
+  void addInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
   /// Called at the render point of every frame.
   void addRenderHook(std::function<void()> hook) { renderHooks_.push_back(std::move(hook)); }
   /// The app goes to the background (true) or comes back (false): OnApplicationPause to every
@@ -226,7 +234,7 @@ class Runtime {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<std::function<void(float)>> fixedSteps_;
-  std::vector<std::function<void()>> renderHooks_;
+  std::vector<std::function<void()>> renderHooks_, inputHooks_;
 
   std::mutex dispatchMutex_;
   std::vector<std::function<void()>> dispatched_, dispatchedNow_;

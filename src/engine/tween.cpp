@@ -27,10 +27,16 @@ float ApplyEase(Ease ease, float t) {
 void Tweens::PunchScale(GameObject& target, glm::vec3 punch, float duration, int vibrato, float elasticity) {
   TweenRunner* runner = target.GetComponent<TweenRunner>();
   if (!runner) runner = target.AddComponent<TweenRunner>();
-  // A new punch replaces one still running, as a second press should not stack the swings.
+  // A new punch replaces one still running, as a second press should not stack the swings. It
+  // keeps the running one's base: read now, mid-swing, the object would stay swollen for good.
+  TweenRunner::Punch next{punch, std::max(duration, 0.001f), 0, std::max(vibrato, 1),
+                          std::clamp(elasticity, 0.0f, 1.0f)};
+  if (!runner->punches.empty() && runner->punches.front().started) {
+    next.started = true;
+    next.base = runner->punches.front().base;
+  }
   runner->punches.clear();
-  runner->punches.push_back({punch, std::max(duration, 0.001f), 0, std::max(vibrato, 1),
-                             std::clamp(elasticity, 0.0f, 1.0f)});
+  runner->punches.push_back(next);
 }
 
 void Tweens::Kill(GameObject& target) {
@@ -79,7 +85,11 @@ void AuthoredTween::DOPlayForward() {
 
 void AuthoredTween::Update() {
   if (direction_ == 0) return;
-  elapsed_ = std::clamp(elapsed_ + direction_ * Time::deltaTime(), 0.0f, duration);
+  elapsed_ = std::clamp(elapsed_ + direction_ * Time::deltaTime(), 0.0, static_cast<double>(duration));
+  // Frame times are floats, so their sum ends a hair off the duration; a hair is not a frame.
+  constexpr double kSlack = 1e-5;
+  if (direction_ > 0 && duration - elapsed_ < kSlack) elapsed_ = duration;
+  if (direction_ < 0 && elapsed_ < kSlack) elapsed_ = 0;
   set();
   if ((direction_ > 0 && elapsed_ >= duration) || (direction_ < 0 && elapsed_ <= 0)) direction_ = 0;
 }

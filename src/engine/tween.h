@@ -22,7 +22,8 @@ float ApplyEase(Ease ease, float t);
 
 struct Tweens {
   /// Punches the local scale by `punch`: `vibrato` swings over `duration` seconds, dying away;
-  /// `elasticity` (0 to 1) is how far each swing goes back past the start.
+  /// `elasticity` (0 to 1) is how far each swing goes back past the start. A punch that replaces
+  /// one still running swings around (and ends on) that one's starting scale.
   static void PunchScale(GameObject& target, glm::vec3 punch, float duration, int vibrato, float elasticity);
   /// Ends every tween running on the object, leaving values where they are.
   static void Kill(GameObject& target);
@@ -62,7 +63,7 @@ class AuthoredTween : public Component {
   /// From where it stands on toward the end.
   void DOPlayForward();
   /// 0 at the start, 1 at the end.
-  float progress() const { return elapsed_ / duration; }
+  float progress() const { return static_cast<float>(elapsed_ / duration); }
   bool playing() const { return direction_ != 0; }
 
   void Start() override;
@@ -71,7 +72,7 @@ class AuthoredTween : public Component {
 
  private:
   void set();
-  float elapsed_ = 0;
+  double elapsed_ = 0;  // seconds; a float sum of frame times would drift off the duration
   int direction_ = 0;  // +1 forward, -1 backward, 0 still
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // Everything game code uses of the engine: scene objects and components, weak references,
-// routines, time, scenes, randomness, the log, the user interface, audio sources and the
+// animators, routines, time, scenes, randomness, the log, the user interface, audio sources and the
 // preferences store. Game code includes this header, never the engine's own files.
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/facades.h"
 #include "engine/fields.h"

@@ -6,7 +6,10 @@
 #include "scenes/layout.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
+#include "ads/admob_manager.h"
+#include "shell/loading.h"
 #include "shell/pop_message.h"
+#include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
 
 namespace cc {
@@ -77,6 +80,11 @@ Template popupTemplate() {
 }  // namespace
 
 void buildGameScene() {
+  // Components wake in the order they are added, and the level's state wakes first: its wipe of
+  // stale saves comes before anything else reads the store. Its references are filled in below,
+  // before the build ends and anything wakes.
+  GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
+
   // --- The town block
   GameObject* world = GameObject::Create("World");
   GameObject* ground = makePoint("Ground", {0, 0, 0}, world);
@@ -160,9 +168,97 @@ void buildGameScene() {
   GameObject* popObject = GameObject::Create("Messages", canvas);
   popObject->AddComponent<PopMessage>()->popup_prefab = popupTemplate();
 
+  // --- The shell: the loading canvas with the boot splash, the banner background, the settings
+  // panel with its switches and the cross-promotion ribbon.
+  GameObject* loadingCanvas = GameObject::Create("LoadingCanvas", canvas);
+  loadingCanvas->AddComponent<Image>()->sprite = "loading_background";
+  GameObject* loadingObject = GameObject::Create("Loading", loadingCanvas);
+  Image* slide = GameObject::Create("LoadingBar", loadingObject)->AddComponent<Image>();
+  slide->sprite = "loading_bar";
+  slide->fillAmount = 0;
+  loadingObject->AddComponent<Loading>()->slide = slide;
+  loadingCanvas->SetActive(false);
+
+  GameObject* bannerBG = makePoint("BannerBG", layout::kBannerBackground, canvas);
+  bannerBG->AddComponent<Image>()->sprite = "banner_background";
+  bannerBG->SetActive(false);
+  GameObject* rateUs = makePoint("RateUsPanel", {0, 0, 0}, canvas);
+  rateUs->AddComponent<Image>()->sprite = "rate_us_panel";
+  rateUs->SetActive(false);
+
+  GameObject* settingsMenu = makePoint("SettingsMenu", {0, 0, 0}, canvas);
+  settingsMenu->AddComponent<Image>()->sprite = "settings_panel";
+  auto makeSwitch = [&](const char* name, glm::vec3 at) {
+    GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
+    Animator* animator = control->AddComponent<Animator>();
+    animator->states = {"Switch Off", "Switch On"};
+    return control;
+  };
+  GameObject* soundBT = makeSwitch("soundBT", {0, 120, 0});
+  GameObject* vibrateBT = makeSwitch("vibrateBT", {0, -120, 0});
+  GameObject* settingsClose = makeButtonObject("SettingsCloseButton", settingsMenu, {300, 400, 0}, "button_close");
+  settingsMenu->SetActive(false);
+  GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
+
+  GameObject* ribbon = makePoint("CP_Ribbon", layout::kRibbonOpen, canvas);
+  ribbon->AddComponent<Image>()->sprite = "cross_promotion_ribbon";
+  AuthoredTween* slideIn = ribbon->AddComponent<AuthoredTween>();
+  slideIn->from = layout::kRibbonClosedX;
+  slideIn->to = layout::kRibbonOpen.x;
+  slideIn->duration = 0.4f;
+  slideIn->ease = Ease::OutQuad;
+  slideIn->autoPlay = false;
+  Ref<GameObject> ribbonRef = ribbon;
+  slideIn->apply = [ribbonRef](float x) {
+    if (ribbonRef) ribbonRef->transform.localPosition.x = x;
+  };
+  ribbon->transform.localPosition.x = layout::kRibbonClosedX;
+  GameObject* moreGames = makeButtonObject("CP_MoreGames", canvas, layout::kMoreGamesButton, "button_more_games");
+
+  GameObject* shellObject = GameObject::Create("VelmoraManager");
+  VelmoraManager* shell = shellObject->AddComponent<VelmoraManager>();
+  shellObject->AddComponent<AdmobManager>();
+  shell->LoadingCanvas = loadingCanvas;
+  shell->BannerBG = bannerBG;
+  shell->RateUsPanel = rateUs;
+  shell->SettingsMenu = settingsMenu;
+  shell->CP_Ribbon = ribbon;
+  shell->CP_MoreGames = moreGames;
+  shell->SettingsButton = settingsButton;
+  shell->soundBT = soundBT;
+  shell->vibrateBT = vibrateBT;
+  Assets::Configure(shell->velmoraConfig);
+
+  // The shell's controls, as the scene binds them.
+  Ref<VelmoraManager> shellRef = shell;
+  Ref<GameObject> menuRef = settingsMenu;
+  settingsButton->GetComponent<Button>()->onClick.AddListener([shellRef, menuRef] {
+    if (!shellRef || !menuRef) return;
+    menuRef->SetActive(true);
+    shellRef->OpenSettings();
+    shellRef->SetAppStates("SETTINGS");
+  });
+  settingsClose->GetComponent<Button>()->onClick.AddListener([shellRef, menuRef] {
+    if (menuRef) menuRef->SetActive(false);
+    if (shellRef) shellRef->SetAppStates("MENU");
+  });
+  moreGames->GetComponent<Button>()->onClick.AddListener([shellRef] {
+    if (shellRef) shellRef->MoreGamesButtonSwitch();
+  });
+  // Each switch toggles its setting and then shows the state it has come to.
+  auto bindSwitch = [](GameObject* control, void (AudioManager::*toggle)(), bool (*isOn)(const AudioManager&)) {
+    Ref<Animator> animator = control->GetComponent<Animator>();
+    control->GetComponent<Button>()->onClick.AddListener([animator, toggle, isOn] {
+      AudioManager* audio = AudioManager::instance.get();
+      if (!audio) return;
+      (audio->*toggle)();
+      if (animator) animator->CrossFade(isOn(*audio) ? "Switch On" : "Switch Off", 0.5f);
+    });
+  };
+  bindSwitch(soundBT, &AudioManager::Mute, [](const AudioManager& a) { return !a.mute; });
+  bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
+
   // --- The level's state
-  GameObject* gmObject = GameObject::Create("GameManager");
-  GameManager* gm = gmObject->AddComponent<GameManager>();
   gm->UI_houseCounter = houseCounter;
   gm->UI_money = money;
   gm->UI_cats_price = catsPrice;

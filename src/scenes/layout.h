@@ -16,6 +16,11 @@ inline constexpr glm::vec3 kButtonLevelOffset{0, 90, 0};
 inline constexpr float kButtonStartScale = 0.7f;  // the disabled look until the first check
 inline constexpr glm::vec3 kPopupOffset{0, 300, 0};
 inline constexpr glm::vec3 kPlayButton{0, -400, 0};
+inline constexpr glm::vec3 kBannerBackground{0, -900, 0};  // behind the bottom banner
+inline constexpr glm::vec3 kSettingsButton{440, 820, 0};
+inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
+inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
+inline constexpr float kRibbonClosedX = -900;
 
 // World: the house, the pile of cubes beside it and where cats appear.
 inline constexpr glm::vec3 kHouse{0, 0, 0.6f};
