@@ -94,6 +94,8 @@ class Runner {
       if (w.empty()) continue;
       int status = command(w);
       if (status >= 0) return status;
+      // The game asked to quit (its exit control): the run ends there, cleanly.
+      if (rt().quitRequested) return 0;
     }
     return 0;
   }
@@ -108,7 +110,7 @@ class Runner {
   int bad(const std::string& text) { return fail(2, text); }
 
   void frames(int64_t n) {
-    for (int64_t i = 0; i < n; ++i) rt().frame(1.0 / fps_);
+    for (int64_t i = 0; i < n && !rt().quitRequested; ++i) rt().frame(1.0 / fps_);
   }
 
   /// -1 to go on, else the exit status.

@@ -1,7 +1,16 @@
 #include "services/url_opener.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -207,6 +216,73 @@ TEST_F(UrlOpenerTest, AnOpenerThatCannotStartIsAWarning) {
   EXPECT_EQ(launched_.size(), 1u);
   EXPECT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(records_.size(), 1u);
+}
+
+// The real desktop side, with stand-ins for xdg-mime and xdg-open first on PATH: the stand-in
+// opener writes the arguments it got into a pipe, one a line.
+class RealDesktopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-opener-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fifo_ = dir_ / "argv";
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    script("xdg-mime", "echo store-app.desktop\n");
+    script("xdg-open", "printf '%s\\n' \"$#\" \"$@\" > '" + fifo_.string() + "'\n");
+    const char* path = getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
+    UrlOpener::setDesktop({});
+    UrlOpener::setHeadless(false);
+  }
+
+  void TearDown() override {
+    UrlOpener::setHeadless(true);
+    setenv("PATH", oldPath_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void script(const std::string& name, const std::string& body) {
+    const auto file = dir_ / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+
+  // What the stand-in opener got; empty when it wrote nothing within ten seconds (a failure
+  // guard only: the pipe answers as soon as the opener has run).
+  std::string opened() {
+    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return {};
+    std::string text;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char buf[256];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return text;
+  }
+
+  std::filesystem::path dir_, fifo_;
+  std::string oldPath_;
+};
+
+TEST_F(RealDesktopTest, TheOpenerGetsTheAddressAsOneArgumentAndIsNotLeftAZombie) {
+  AppInfo::OpenURL("https://example.com/a;b&c|d$(touch${IFS}x)`id`'\"");
+  EXPECT_EQ(opened(), "1\nhttps://example.com/a;b&c|d$(touch${IFS}x)`id`'\"\n");
+  // The opener was handed to init: nothing of ours is left to reap.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+TEST_F(RealDesktopTest, AStoreAppFoundByXdgMimeGetsTheMarketAddress) {
+  AppInfo::OpenURL("market://details?id=com.catcrew.game");
+  EXPECT_EQ(opened(), "1\nmarket://details?id=com.catcrew.game\n");
 }
 
 }  // namespace
