@@ -201,7 +201,7 @@ void Runtime::runUpdates() {
 // --- Objects and components
 
 GameObject* Runtime::createObject(std::string name, GameObject* parent) {
-  auto object = std::make_unique<GameObject>();
+  std::unique_ptr<GameObject> object(new GameObject());
   GameObject* raw = object.get();
   raw->name = std::move(name);
   raw->sceneSlot_ = static_cast<uint32_t>(objects_.size());

@@ -117,10 +117,10 @@ class GameObject final : public Object {
   /// True once Destroy has been asked for it (it still exists until the end of the frame).
   bool destroying() const { return destroying_; }
 
-  GameObject();  // use Create
   ~GameObject() override;
 
  private:
+  GameObject();  // only the runtime makes objects: use Create or Instantiate
   friend class Runtime;
   friend class Transform;
   void attach(std::unique_ptr<Component> component);

@@ -98,7 +98,8 @@ class LocalAdsSdk {
     std::uint64_t ad = 0;
     bool opens = false;
   };
-  /// One event handed to the SDK thread; `ready` is set for Event::Ready only.
+  /// One event handed to the SDK thread: an ad's (`ad` > 0), or an Initialize() callback
+  /// (`ad` 0, Event::Ready, `ready` set).
   struct Raise {
     std::uint64_t seq = 0;
     std::uint64_t ad = 0;

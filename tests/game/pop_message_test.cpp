@@ -30,9 +30,9 @@ TEST_F(PopMessageTest, APopupKeepsTheTemplatesPlaceUnderItsParent) {
   holder.transform.localPosition = {100, 200, 0};
   PopMessage::Instance->Show("a");
   GameObject* popup = holder.transform.GetChild(0);
-  GameObject probe;
-  PopMessage::Instance->popup_prefab.build(probe);
-  EXPECT_EQ(popup->transform.localPosition, probe.transform.localPosition);
+  GameObject* loose = Instantiate(PopMessage::Instance->popup_prefab);
+  EXPECT_EQ(popup->transform.localPosition, loose->transform.localPosition);
+  EXPECT_NE(popup->transform.position(), loose->transform.position());
 }
 
 TEST_F(PopMessageTest, AfterAReloadTheNewSceneClaimsTheInstance) {
