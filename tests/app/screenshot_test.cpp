@@ -41,9 +41,16 @@ class WritePngTest : public ::testing::Test {
   }
   /// A width × height image whose every pixel names its row and column: (row, column, 7, 200).
   static std::vector<uint8_t> labelled(int width, int height) {
-    std::vector<uint8_t> rgba;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) rgba.insert(rgba.end(), {uint8_t(y), uint8_t(x), 7, 200});
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint8_t* pixel = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        pixel[0] = uint8_t(y);
+        pixel[1] = uint8_t(x);
+        pixel[2] = 7;
+        pixel[3] = 200;
+      }
+    }
     return rgba;
   }
 
