@@ -28,6 +28,13 @@ class IdleComponent : public Component {
   CC_COMPONENT(IdleComponent)
 };
 
+/// Does nothing every frame: the cost of the per-frame call itself.
+class TickingComponent : public Component {
+  CC_COMPONENT(TickingComponent)
+ public:
+  void Update() override {}
+};
+
 class FrameWaiter : public Component {
   CC_COMPONENT(FrameWaiter)
  public:
@@ -58,10 +65,11 @@ nlohmann::ordered_json routineResumes(int frames) {
   return {{"routines", kRoutines}, {"ns_per_resume", perResume}};
 }
 
-nlohmann::ordered_json idleComponents(int frames) {
+template <class C>
+nlohmann::ordered_json componentFrames(int frames) {
   Runtime rt;
   constexpr int kComponents = 10000;
-  for (int i = 0; i < kComponents; ++i) GameObject::Create("Idle")->AddComponent<IdleComponent>();
+  for (int i = 0; i < kComponents; ++i) GameObject::Create("Idle")->AddComponent<C>();
   rt.frame(1.0 / 60);
   rt.frame(1.0 / 60);
   auto start = Clock::now();
@@ -137,7 +145,8 @@ nlohmann::ordered_json coldStart(int runs) {
 int runBench(bool quick) {
   nlohmann::ordered_json figures;
   figures["routine_resume"] = routineResumes(quick ? 20 : 200);
-  figures["idle_components"] = idleComponents(quick ? 100 : 1000);
+  figures["idle_components"] = componentFrames<IdleComponent>(quick ? 100 : 1000);
+  figures["components_with_empty_update"] = componentFrames<TickingComponent>(quick ? 100 : 1000);
   figures["save_17_keys"] = saves(quick ? 100 : 1000);
   figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
   std::printf("%s\n", figures.dump(2).c_str());
