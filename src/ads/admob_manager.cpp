@@ -31,12 +31,7 @@ void hideLoadingCanvas() {
 }  // namespace
 
 void AdmobManager::Awake() {
-  if (!Instance) {
-    Instance = this;
-  } else if (Instance.get() != this) {
-    duplicate_ = true;
-    Destroy(&gameObject());
-  }
+  duplicate_ = !ClaimInstance(Instance);
 }
 
 void AdmobManager::Start() {
@@ -102,30 +97,26 @@ bool AdmobManager::InterstitialIsLoaded() { return interstitial && interstitial-
 
 void AdmobManager::RequestSplashInterstitial() {
   ad_unit_splash = testAds() ? ads::kTestInterstitialUnit : config().android_SPLASH;
-  if (splashInterstitial) {
-    splashInterstitial->Destroy();
-    traceAd("splash", "destroy", ad_unit_splash);
-  }
-  splashInterstitial = std::make_shared<ads::InterstitialAd>(ad_unit_splash);
-  splashInterstitial->OnAdLoaded = onMainThread(&AdmobManager::HandleInterstitialLoaded, "splash", "loaded");
-  splashInterstitial->OnAdOpening = onMainThread(&AdmobManager::HandleInterstitialOpened, "splash", "open");
-  splashInterstitial->OnAdClosed = onMainThread(&AdmobManager::HandleInterstitialClosed, "splash", "close");
-  splashInterstitial->LoadAd(ads::AdRequest{});
-  traceAd("splash", "request", ad_unit_splash);
+  requestInterstitialSlot(splashInterstitial, ad_unit_splash, "splash");
 }
 
 void AdmobManager::RequestInterstitial() {
   ad_unit_interstitial = testAds() ? ads::kTestInterstitialUnit : config().android_INTER;
-  if (interstitial) {
-    interstitial->Destroy();
-    traceAd("interstitial", "destroy", ad_unit_interstitial);
+  requestInterstitialSlot(interstitial, ad_unit_interstitial, "interstitial");
+}
+
+void AdmobManager::requestInterstitialSlot(std::shared_ptr<ads::InterstitialAd>& slot, const std::string& unit,
+                                           const char* name) {
+  if (slot) {
+    slot->Destroy();
+    traceAd(name, "destroy", unit);
   }
-  interstitial = std::make_shared<ads::InterstitialAd>(ad_unit_interstitial);
-  interstitial->OnAdLoaded = onMainThread(&AdmobManager::HandleInterstitialLoaded, "interstitial", "loaded");
-  interstitial->OnAdOpening = onMainThread(&AdmobManager::HandleInterstitialOpened, "interstitial", "open");
-  interstitial->OnAdClosed = onMainThread(&AdmobManager::HandleInterstitialClosed, "interstitial", "close");
-  interstitial->LoadAd(ads::AdRequest{});
-  traceAd("interstitial", "request", ad_unit_interstitial);
+  slot = std::make_shared<ads::InterstitialAd>(unit);
+  slot->OnAdLoaded = onMainThread(&AdmobManager::HandleInterstitialLoaded, name, "loaded");
+  slot->OnAdOpening = onMainThread(&AdmobManager::HandleInterstitialOpened, name, "open");
+  slot->OnAdClosed = onMainThread(&AdmobManager::HandleInterstitialClosed, name, "close");
+  slot->LoadAd(ads::AdRequest{});
+  traceAd(name, "request", unit);
 }
 
 void AdmobManager::GetRewardedIds() {

@@ -58,6 +58,8 @@ class AdmobManager : public Component {
 
  private:
   void GetRewardedIds();
+  /// Replaces one interstitial slot (splash or pacing) with a new ad loading `unit`.
+  void requestInterstitialSlot(std::shared_ptr<ads::InterstitialAd>& slot, const std::string& unit, const char* name);
   Routine RequestAds();
   Routine InterOpen();
   /// An SDK event handler that crosses to the main thread and is dropped there if this manager

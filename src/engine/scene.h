@@ -177,6 +177,20 @@ class Component : public Object {
   void StopCoroutine(RoutineRef routine);
   void StopAllCoroutines();
 
+  /// The single-instance pattern: claims `instance` when it is empty (a destroyed holder counts as
+  /// empty); when another component holds it, destroys this component's object at the end of the
+  /// frame and returns false. The caller decides what else a duplicate still does.
+  template <class T>
+  bool ClaimInstance(Ref<T>& instance) {
+    if (!instance) {
+      instance = static_cast<T*>(this);
+      return true;
+    }
+    if (instance.get() == this) return true;
+    Destroy(owner_);
+    return false;
+  }
+
   virtual std::string_view typeName() const = 0;
   /// Visits the fields a dump shows, a scenario condition reads and a setting may override.
   virtual void Fields(FieldVisitor&) {}

@@ -11,10 +11,7 @@ namespace cc {
 Ref<GameManager> GameManager::Instance;
 
 void GameManager::Awake() {
-  if (!Instance)
-    Instance = this;
-  else if (Instance.get() != this)
-    Destroy(&gameObject());  // the steps below still run for the duplicate
+  ClaimInstance(Instance);  // the steps below still run for a duplicate
 
   // Saves from before layout version 4 cannot be read: start over.
   if (PlayerPrefs::GetInt("version", 0) <= 3) {

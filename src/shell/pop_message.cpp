@@ -5,10 +5,7 @@ namespace cc {
 Ref<PopMessage> PopMessage::Instance;
 
 void PopMessage::Awake() {
-  if (!Instance)
-    Instance = this;
-  else if (Instance.get() != this)
-    Destroy(&gameObject());
+  ClaimInstance(Instance);
 }
 
 void PopMessage::Show(const std::string& message) { StartCoroutine(StartMessage(message)); }

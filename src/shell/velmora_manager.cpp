@@ -11,10 +11,7 @@ namespace cc {
 Ref<VelmoraManager> VelmoraManager::Instance;
 
 void VelmoraManager::Awake() {
-  if (!Instance)
-    Instance = this;
-  else if (Instance.get() != this)
-    Destroy(&gameObject());
+  ClaimInstance(Instance);  // a duplicate still covers the screen when a cold start asks for it
 
   if (PlayerPrefs::GetInt("loading", 1) == 1) {
     if (LoadingCanvas) LoadingCanvas->SetActive(true);

@@ -7,10 +7,7 @@ namespace cc {
 Ref<AudioManager> AudioManager::instance;
 
 void AudioManager::Awake() {
-  if (!instance)
-    instance = this;
-  else if (instance.get() != this)
-    Destroy(&gameObject());  // the duplicate still builds its sources; it is gone by the end of the frame
+  ClaimInstance(instance);  // a duplicate still builds its sources; it is gone by the end of the frame
 
   auto makeSources = [&](std::vector<AudioFile>& list, const char* group) {
     for (AudioFile& file : list) {
