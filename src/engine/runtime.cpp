@@ -24,6 +24,8 @@ Runtime::~Runtime() {
   unloadScene();
   for (RoutineSlot& s : routines_)
     if (s.handle) s.handle.destroy();
+  // Newest first: a system may use one made before it.
+  while (!systems_.empty()) systems_.pop_back();
   current_ = previous_;
 }
 
@@ -137,6 +139,7 @@ void Runtime::frame(double realSeconds) {
 
   // 4, 5
   runStarts();
+  for (auto& hook : preUpdateHooks_) hook();
   runUpdates();
 
   // 6. routines

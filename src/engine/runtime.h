@@ -9,7 +9,7 @@
 //   2. fixed physics steps of 0.02 s of scaled time (none while the time scale is 0)
 //   3. input: work posted from other threads and from the drivers
 //   4. Start of components that have not started
-//   5. Update
+//   5. Update (navigation agents move first)
 //   6. resume routines whose wait is over (next frame, scaled seconds, real seconds)
 //   7. render (audio sources push their state to the output here)
 //   8. routines waiting for the end of the frame
@@ -23,6 +23,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,13 @@ class Trace;
 
 /// Builds the objects of one scene.
 using SceneBuilder = std::function<void()>;
+
+/// An engine module that lives as long as its runtime (physics, navigation): made on first use
+/// by `Runtime::system<T>()`, with a constructor taking the runtime.
+class System {
+ public:
+  virtual ~System() = default;
+};
 
 class Runtime {
  public:
@@ -91,6 +99,8 @@ class Runtime {
   /// Called at the input point of every frame, before work posted from other threads runs (where
   /// a service hands its due events over).
   void addInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
+  /// Called every frame right before the components' Update calls (where agents move).
+  void addPreUpdateHook(std::function<void()> hook) { preUpdateHooks_.push_back(std::move(hook)); }
   /// Called at the render point of every frame.
   void addRenderHook(std::function<void()> hook) { renderHooks_.push_back(std::move(hook)); }
   /// The app goes to the background (true) or comes back (false): OnApplicationPause to every
@@ -132,6 +142,22 @@ class Runtime {
   size_t objectCount() const { return objectCount_; }
   /// Quit was asked for (Application quit, the window closed).
   bool quitRequested = false;
+
+  /// The runtime's one instance of a system, made on first use. Systems outlive the scene's
+  /// objects, so components can still reach them in OnDestroy.
+  template <class T>
+  T& system() {
+    for (auto& [type, sys] : systems_)
+      if (type == std::type_index(typeid(T))) return static_cast<T&>(*sys);
+    systems_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(*this));
+    return static_cast<T&>(*systems_.back().second);
+  }
+  template <class T>
+  T* findSystem() {
+    for (auto& [type, sys] : systems_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
+    return nullptr;
+  }
 
   // --- Building: Awake waits until the outermost build ends.
   void beginBuild() { ++buildDepth_; }
@@ -234,7 +260,8 @@ class Runtime {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<std::function<void(float)>> fixedSteps_;
-  std::vector<std::function<void()>> renderHooks_, inputHooks_;
+  std::vector<std::function<void()>> renderHooks_, inputHooks_, preUpdateHooks_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
 
   std::mutex dispatchMutex_;
   std::vector<std::function<void()>> dispatched_, dispatchedNow_;
