@@ -172,7 +172,8 @@ void LocalAdsSdk::advance(double realNow) {
 
   std::vector<Timer> due;
   std::erase_if(timers_, [&](const Timer& timer) {
-    if (timer.due > now_) return false;
+    // Frame times add up with rounding: a load due within a hair of this frame is due now.
+    if (timer.due > now_ + 1e-9) return false;
     due.push_back(timer);
     return true;
   });

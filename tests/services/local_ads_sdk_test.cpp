@@ -172,7 +172,7 @@ TEST_F(LocalAdsSdkTest, ALoadCompletesAtTheFirstFrameItsLatencyHasRunOut) {
     ad.load();
     if (c.effective > 0) {
       sdk->advance(10);
-      sdk->advance(std::nextafter(10 + c.effective, 0.0));
+      sdk->advance(10 + c.effective - 1e-6);
       EXPECT_THAT(seen.events, IsEmpty());
     }
     sdk->advance(10 + c.effective);
