@@ -118,10 +118,11 @@ TEST_F(AudioManagerTest, ASecondManagerDestroysItsOwnObject) {
 TEST_F(AudioManagerTest, SwitchesAreFreshAfterAReloadButTheMasterVolumeIsNot) {
   audio->Mute();
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+  Ref<AudioManager> before = audio;
   load();
+  EXPECT_FALSE(before);
   AudioManager* fresh = AudioManager::instance.get();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh, audio);
   EXPECT_FALSE(fresh->mute);
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
   fresh->Mute();
