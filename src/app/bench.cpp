@@ -78,9 +78,7 @@ nlohmann::ordered_json componentFrames(int frames) {
 }
 
 std::filesystem::path freshDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path();
-  return pattern;
+  return makeFreshDirectory("catcrew-bench").value_or(std::filesystem::temp_directory_path());
 }
 
 nlohmann::ordered_json saves(int rounds) {

@@ -11,6 +11,7 @@
 #include "app/desktop.h"
 #include "app/game_app.h"
 #include "app/scenario.h"
+#include "services/paths.h"
 #include "version.h"
 
 namespace {
@@ -98,12 +99,12 @@ int main(int argc, char** argv) {
     // A scenario starts from an empty store unless --data names one.
     std::filesystem::path fresh;
     if (!options.dataDir) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) {
+      std::optional<std::filesystem::path> dir = cc::makeFreshDirectory("catcrew");
+      if (!dir) {
         std::perror("catcrew: cannot make a data directory");
         return 2;
       }
-      fresh = pattern;
+      fresh = *dir;
       scenario.app.dataDir = fresh;
     }
     int status = cc::runScenario(scenarioFile, scenario);

@@ -1,5 +1,7 @@
 #include "services/paths.h"
 
+#include <cstdlib>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -70,6 +72,15 @@ AppPaths resolveAppPaths(const std::optional<fs::path>& dataOverride,
     paths.state = paths.data / "logs";
   }
   return paths;
+}
+
+std::optional<std::filesystem::path> makeFreshDirectory(std::string_view prefix) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  return std::filesystem::path(pattern);
 }
 
 }  // namespace cc

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace cc {
 
@@ -29,5 +30,9 @@ struct AppPaths {
 /// (nullptr when unset); tests pass their own.
 AppPaths resolveAppPaths(const std::optional<std::filesystem::path>& dataOverride,
                          const std::function<const char*(const char*)>& getEnv = ::getenv);
+
+/// A new, empty folder `<system temp>/<prefix>-XXXXXX` (scenario runs, benchmarks, tests), or
+/// nullopt when none can be made. The caller removes it.
+std::optional<std::filesystem::path> makeFreshDirectory(std::string_view prefix);
 
 }  // namespace cc

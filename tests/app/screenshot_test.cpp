@@ -1,4 +1,5 @@
 #include "app/screenshot.h"
+#include "services/paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,9 +24,9 @@ namespace {
 class WritePngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-png-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    auto dir = makeFreshDirectory("catcrew-png");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
   }
   void TearDown() override {
     std::error_code ignored;

@@ -1,4 +1,5 @@
 #include "services/analytics_sink.h"
+#include "services/paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,9 +29,9 @@ using nlohmann::json;
 class AnalyticsSinkTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "catcrew-analytics-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    auto dir = makeFreshDirectory("catcrew-analytics");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
     file_ = dir_ / "data" / "analytics.jsonl";
     trace_.setSink([this](std::string_view line) {
       const std::lock_guard lock(mutex_);

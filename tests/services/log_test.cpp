@@ -1,4 +1,5 @@
 #include "services/log.h"
+#include "services/paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,9 +28,9 @@ struct Line {
 class LogTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "catcrew-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    auto dir = makeFreshDirectory("catcrew-log");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
   }
 
   void TearDown() override {

@@ -1,4 +1,5 @@
 #include "services/settings.h"
+#include "services/paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -314,9 +315,9 @@ TEST(SettingsTest, UnknownKeysAreTheOnesTheAppDoesNotKnow) {
 class SettingsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "catcrew-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    auto dir = makeFreshDirectory("catcrew-settings");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -1,4 +1,5 @@
 #include "services/url_opener.h"
+#include "services/paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -223,9 +224,9 @@ TEST_F(UrlOpenerTest, AnOpenerThatCannotStartIsAWarning) {
 class RealDesktopTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "catcrew-opener-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    auto dir = makeFreshDirectory("catcrew-opener");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
     fifo_ = dir_ / "argv";
     ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
     script("xdg-mime", "echo store-app.desktop\n");
