@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "engine/facades.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
@@ -20,7 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using Journal = std::vector<std::string>;
 
 /// Owns routines and nothing else.
 class Host : public Component {
@@ -61,15 +61,8 @@ Routine steps(Journal* journal) {
   journal->push_back(at("c"));
 }
 
-class RoutineTest : public ::testing::Test {
+class RoutineTest : public EngineFixture {
  protected:
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
-  }
-  Journal take() { return std::exchange(journal, {}); }
-
-  Journal journal;  // outlives the runtime, whose teardown still writes to it
-  Runtime rt;
   GameObject* object = GameObject::Create("cat");
   Host* host = object->AddComponent<Host>();
 };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "engine/facades.h"
 #include "engine/scene.h"
 #include "services/log.h"
@@ -22,7 +23,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using Journal = std::vector<std::string>;
 
 Routine noteEveryFrame(Journal* journal) {
   while (true) {
@@ -62,16 +62,7 @@ class Stages : public Component {
   bool routines_;
 };
 
-class RuntimeTest : public ::testing::Test {
- protected:
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
-  }
-  Journal take() { return std::exchange(journal, {}); }
-
-  Journal journal;  // outlives the runtime, whose teardown still writes to it
-  Runtime rt;
-};
+using RuntimeTest = EngineFixture;
 
 // ---- Frame order -------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
 #include "services/log.h"
@@ -23,7 +24,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using Journal = std::vector<std::string>;
 
 // Writes every engine call it gets into the journal as "label.Call".
 class Probe : public Component {
@@ -48,19 +48,11 @@ class Probe : public Component {
   std::string label_;
 };
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public EngineFixture {
  protected:
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
-  }
-  /// What the journal got since the last look.
-  Journal take() { return std::exchange(journal, {}); }
   Probe* probe(GameObject* object, std::string label) {
     return object->AddComponent<Probe>(journal, std::move(label));
   }
-
-  Journal journal;  // outlives the runtime, whose teardown still writes to it
-  Runtime rt;
 };
 
 // ---- Lifecycle ---------------------------------------------------------------------------------

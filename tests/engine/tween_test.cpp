@@ -6,20 +6,17 @@
 #include <ostream>
 #include <string>
 
+#include "engine_fixture.h"
 #include "engine/runtime.h"
 
 namespace cc {
 namespace {
 
-class TweenTest : public ::testing::Test {
+class TweenTest : public EngineFixture {
  protected:
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
-  }
   /// Frames of 1/60 s in `seconds`.
   static int framesIn(float seconds) { return static_cast<int>(std::lround(seconds * 60)); }
 
-  Runtime rt;
   GameObject* object = GameObject::Create("NextButton");
 };
 

@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime.h"
+#include "../engine/engine_fixture.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
 #include "services/prefs_store.h"
 
 namespace cc {
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public EngineFixture {
  protected:
   void SetUp() override { registerScenes(rt); }
   void load() { ASSERT_TRUE(rt.loadNow(kGameSceneIndex)); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.frame(1.0 / 60);
-  }
   void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
   PrefsStore& store() { return *rt.prefs(); }
   template <class T>
@@ -24,8 +21,6 @@ class GameFixture : public ::testing::Test {
     GameObject* o = rt.findObject(name, true);
     return o ? o->GetComponent<T>() : nullptr;
   }
-
-  Runtime rt;
 };
 
 }  // namespace cc
