@@ -8,6 +8,7 @@
 #include "engine/facades.h"
 #include "engine/fields.h"
 #include "engine/handle.h"
+#include "engine/mesh_renderer.h"
 #include "engine/prefs.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
