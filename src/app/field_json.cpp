@@ -103,6 +103,8 @@ nlohmann::ordered_json objectState(const GameObject& object) {
   state["children"] = object.transform.childCount();
   if (const Text* text = object.GetComponent<Text>()) state["text"] = text->text;
   if (const Button* button = object.GetComponent<Button>()) state["interactable"] = button->interactable;
+  if (const BoxCollider* collider = object.GetComponent<BoxCollider>()) state["trigger"] = collider->isTrigger;
+  if (const Rigidbody* body = object.GetComponent<Rigidbody>()) state["kinematic"] = body->isKinematic;
   return state;
 }
 

@@ -6,10 +6,18 @@
 
 #include "ads/admob_manager.h"
 #include "engine/audio.h"
+#include "engine/rect.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/navigation.h"
 #include "shell/loading.h"
 #include "shell/velmora_config.h"
 #include "shell/velmora_manager.h"
 #include "game/game_manager.h"
+#include "game/cat_controller.h"
+#include "game/cube_controller.h"
+#include "game/scroll_to_selected.h"
+#include "game/tolvane_controller.h"
 #include "platform/tween.h"
 #include "shell/pop_message.h"
 #include "shell/start_game_signal.h"
@@ -90,7 +98,12 @@ std::vector<ComponentType> makeTypes() {
                 {"AddHouseUnit", bindOp(&GM::AddHouseUnit)},
                 {"ResetGame", bindOp(&GM::ResetGame)},
                 {"UpgradeCheck", bindOp(&GM::UpgradeCheck)},
-                {"SceneFadeOut", bindOp(&GM::SceneFadeOut)}}),
+                {"SceneFadeOut", bindOp(&GM::SceneFadeOut)},
+                {"ActionButton", bindOp(&GM::ActionButton)},
+                {"AddCat", bindOp(&GM::AddCat)},
+                {"NextButton", bindOp(&GM::NextButton)},
+                {"RestartScene", bindOp(&GM::RestartScene)},
+                {"SetWinPopUpValues", bindOp(&GM::SetWinPopUpValues)}}),
       type<AM>({{"Play", bindOp(static_cast<void (AM::*)(const std::string&)>(&AM::Play))},
                 {"PlayRandomPitch", bindOp(&AM::PlayRandomPitch)},
                 {"PlayMusic", bindOp(&AM::PlayMusic)},
@@ -105,6 +118,18 @@ std::vector<ComponentType> makeTypes() {
                 {"FadeIn", bindOp(&AM::FadeIn)},
                 {"Mute", bindOp(&AM::Mute)},
                 {"Vibration", bindOp(&AM::Vibration)}}),
+      type<TolvaneController>({{"SetRibbons", bindOp(&TolvaneController::SetRibbons)},
+                               {"CenterScrollToWorld", bindOp(&TolvaneController::CenterScrollToWorld)},
+                               {"LevelUp", bindOp(&TolvaneController::LevelUp)},
+                               {"LevelUpRoutine", bindOp(&TolvaneController::LevelUpRoutine)},
+                               {"WorldUpRoutine", bindOp(&TolvaneController::WorldUpRoutine)},
+                               {"WorldButton", bindOp(&TolvaneController::WorldButton)},
+                               {"PauseGame", bindOp(&TolvaneController::PauseGame)},
+                               {"Pause", bindOp(&TolvaneController::Pause)},
+                               {"ContinueGame", bindOp(&TolvaneController::ContinueGame)}}),
+      type<ScrollToSelected>(),
+      type<CatController>(),
+      type<CubeController>(),
       type<PopMessage>({{"Show", bindOp(&PopMessage::Show)}}),
       type<VelmoraManager>({{"CallInterstitial", bindOp(&VelmoraManager::CallInterstitial)},
                             {"ShowBanner", bindOp(&VelmoraManager::ShowBanner)},
@@ -134,10 +159,16 @@ std::vector<ComponentType> makeTypes() {
       asset<VelmoraConfig>(),
       type<StartGameSignal>({{"LoadGame", bindOp(&StartGameSignal::LoadGame)}}),
       type<AudioSource>(),
+      type<Rigidbody>(),
+      type<BoxCollider>(),
+      type<NavMeshAgent>(),
+      type<Camera>(),
       type<Text>(),
       type<Button>({{"Press", bindOp(&Button::Press)}}),
       type<Image>(),
       type<Slider>(),
+      type<RectTransform>(),
+      type<ScrollRect>(),
       type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
                            {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},
                            {"DOPlayForward", bindOp(&AuthoredTween::DOPlayForward)}}),

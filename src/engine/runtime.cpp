@@ -125,6 +125,7 @@ void Runtime::frame(double realSeconds) {
   fixedAccumulator_ += scaled;
   while (fixedAccumulator_ >= kFixedStep - 1e-9) {
     fixedAccumulator_ -= kFixedStep;
+    runFixedUpdates();
     for (auto& step : fixedSteps_) step(kFixedStep);
   }
 
@@ -201,6 +202,19 @@ void Runtime::runUpdates() {
   }
 }
 
+void Runtime::runFixedUpdates() {
+  size_t count = fixedList_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = fixedList_[i];
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    c->FixedUpdate();
+    if (!c->wantsFixedUpdate_ && fixedList_[i] == c) {
+      fixedList_[i] = nullptr;
+      ++fixedHoles_;
+    }
+  }
+}
+
 // --- Objects and components
 
 GameObject* Runtime::createObject(std::string name, GameObject* parent) {
@@ -219,6 +233,8 @@ void Runtime::registerComponent(Component& c) {
   components_.push_back(&c);
   c.updateSlot_ = static_cast<uint32_t>(updateList_.size());
   updateList_.push_back(&c);
+  c.fixedSlot_ = static_cast<uint32_t>(fixedList_.size());
+  fixedList_.push_back(&c);
   if (buildDepth_ > 0)
     awakeQueue_.push_back(&c);
   else
@@ -318,6 +334,10 @@ void Runtime::destroyNow(GameObject& root) {
         updateList_[c->updateSlot_] = nullptr;
         ++updateHoles_;
       }
+      if (c->fixedSlot_ < fixedList_.size() && fixedList_[c->fixedSlot_] == c.get()) {
+        fixedList_[c->fixedSlot_] = nullptr;
+        ++fixedHoles_;
+      }
     }
     o->transform.children_.clear();
     objects_[o->sceneSlot_].reset();
@@ -341,6 +361,11 @@ void Runtime::compactLists() {
     std::erase(updateList_, nullptr);
     for (size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->updateSlot_ = static_cast<uint32_t>(i);
     updateHoles_ = 0;
+  }
+  if (fixedHoles_ > 64 && fixedHoles_ * 2 > fixedList_.size()) {
+    std::erase(fixedList_, nullptr);
+    for (size_t i = 0; i < fixedList_.size(); ++i) fixedList_[i]->fixedSlot_ = static_cast<uint32_t>(i);
+    fixedHoles_ = 0;
   }
   for (auto& [tag, list] : tags_) {
     if (list.holes > 64 && list.holes * 2 > list.items.size()) {

@@ -6,7 +6,8 @@
 //
 // Frame order, written once here and followed by `frame()`:
 //   1. advance time (scaled = real × time scale)
-//   2. fixed physics steps of 0.02 s of scaled time (none while the time scale is 0)
+//   2. fixed steps of 0.02 s of scaled time (none while the time scale is 0): FixedUpdate calls,
+//      then the physics step with its contact calls
 //   3. input: work posted from other threads and from the drivers
 //   4. Start of components that have not started
 //   5. Update (navigation agents move first)
@@ -212,6 +213,7 @@ class Runtime {
   void resumeTimed(std::vector<Timed>& heap, double now);
   void runStarts();
   void runUpdates();
+  void runFixedUpdates();
   void destroyNow(GameObject& object);
   void destroyPending();
   void unloadScene();
@@ -240,6 +242,7 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;
   std::vector<Component*> updateList_;
+  std::vector<Component*> fixedList_;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Component*> awakeQueue_;
   struct TagList {
@@ -247,7 +250,7 @@ class Runtime {
     size_t holes = 0;
   };
   std::unordered_map<std::string, TagList> tags_;
-  size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0, updateHoles_ = 0;
+  size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0, updateHoles_ = 0, fixedHoles_ = 0;
   int buildDepth_ = 0;
 
   std::vector<RoutineSlot> routines_ = std::vector<RoutineSlot>(1);

@@ -8,7 +8,7 @@
 //   Awake      once, at creation — or when the object is first active, if created inactive
 //   OnEnable   after Awake and each time the component becomes active and enabled again
 //   Start      once, on the frame after creation, before the first Update
-//   Update     every frame while active and enabled
+//   Update     every frame while active and enabled (FixedUpdate at every physics step)
 //   OnDisable  when deactivated, disabled or destroyed
 //   OnDestroy  once, when destroyed (at the end of the frame that asked for it)
 //
@@ -33,6 +33,10 @@ namespace cc {
 class Component;
 class FieldVisitor;
 class GameObject;
+class BoxCollider;
+/// The collider that trigger calls name; boxes are the only shape (engine/physics.h).
+using Collider = BoxCollider;
+struct Collision;
 
 /// Position, rotation and scale relative to the parent, and the place in the tree.
 class Transform {
@@ -201,10 +205,23 @@ class Component : public Object {
   /// The base version marks the component as one that never needs a per-frame call, so idle
   /// components cost nothing per frame.
   virtual void Update() { wantsUpdate_ = false; }
+  /// At every fixed physics step of 0.02 s of scaled time, before the step; none while the time
+  /// scale is 0. Like Update, the base version takes the component off the list.
+  virtual void FixedUpdate() { wantsFixedUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// The app went to the background (`paused` true) or came back.
   virtual void OnApplicationPause(bool /*paused*/) {}
+  /// Physics contacts, after each fixed step, once per step and collider pair, to both objects
+  /// (engine/physics.h has the rules). A trigger volume and `other` started to overlap / overlap
+  /// this step (the first step too) / stopped overlapping.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  /// Two solid colliders, at least one moved by physics, started touching.
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  /// The player tapped the object's collider (engine/camera.h, `Input::Tap`).
+  virtual void OnTap() {}
 
  private:
   friend class GameObject;
@@ -216,9 +233,11 @@ class Component : public Object {
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool wantsUpdate_ = true;
+  bool wantsFixedUpdate_ = true;
   bool destroyed_ = false;
   uint32_t listSlot_ = 0;
   uint32_t updateSlot_ = 0;
+  uint32_t fixedSlot_ = 0;
   std::vector<RoutineId> routines_;
 };
 

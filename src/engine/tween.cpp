@@ -39,8 +39,23 @@ void Tweens::PunchScale(GameObject& target, glm::vec3 punch, float duration, int
   runner->punches.push_back(next);
 }
 
+void Tweens::MoveTo(GameObject& target, glm::vec3 world, float duration, Ease ease) {
+  TweenRunner* runner = target.GetComponent<TweenRunner>();
+  if (duration <= 0) {
+    if (runner) runner->move.reset();
+    target.transform.SetPosition(world);
+    return;
+  }
+  if (!runner) runner = target.AddComponent<TweenRunner>();
+  runner->move =
+      TweenRunner::Move{.from = target.transform.position(), .to = world, .duration = duration, .ease = ease};
+}
+
 void Tweens::Kill(GameObject& target) {
-  if (TweenRunner* runner = target.GetComponent<TweenRunner>()) runner->punches.clear();
+  if (TweenRunner* runner = target.GetComponent<TweenRunner>()) {
+    runner->punches.clear();
+    runner->move.reset();
+  }
 }
 
 void TweenRunner::Update() {
@@ -61,6 +76,19 @@ void TweenRunner::Update() {
     transform().localScale = p.base;
     return true;
   });
+
+  if (move) {
+    move->elapsed += Time::deltaTime();
+    // Frame times are floats, so their sum ends a hair off the duration; a hair is not a frame.
+    constexpr double kSlack = 1e-5;
+    if (move->duration - move->elapsed < kSlack) {
+      transform().SetPosition(move->to);
+      move.reset();
+    } else {
+      float t = static_cast<float>(move->elapsed / move->duration);
+      transform().SetPosition(glm::mix(move->from, move->to, ApplyEase(move->ease, t)));
+    }
+  }
 }
 
 void AuthoredTween::Start() {

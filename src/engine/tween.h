@@ -3,11 +3,13 @@
 //
 // - `Tweens::PunchScale` shakes an object's scale around its value at the tween's first frame and
 //   ends exactly back on it.
+// - `Tweens::MoveTo` slides an object's world position from where it stands to a target.
 // - `AuthoredTween` is a tween set up in the scene on an object (a fade, a press bounce): played
 //   forward from the start with `DORestart`, or backward toward its start with `DOPlayBackwards`.
 // Tweens live on their object: destroying or hiding the object ends them.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +27,11 @@ struct Tweens {
   /// `elasticity` (0 to 1) is how far each swing goes back past the start. A punch that replaces
   /// one still running swings around (and ends on) that one's starting scale.
   static void PunchScale(GameObject& target, glm::vec3 punch, float duration, int vibrato, float elasticity);
+  /// Moves the world position from where the object stands at this call to `world` over `duration`
+  /// seconds of scaled time, through `ease`, ending exactly on `world`. A move replaces the one
+  /// still running on the object, starting from where that one has got to. A duration of 0 or
+  /// less places the object at once.
+  static void MoveTo(GameObject& target, glm::vec3 world, float duration, Ease ease = Ease::OutQuad);
   /// Ends every tween running on the object, leaving values where they are.
   static void Kill(GameObject& target);
 };
@@ -41,7 +48,14 @@ class TweenRunner : public Component {
     bool started = false;
     glm::vec3 base{1.0f};
   };
+  struct Move {
+    glm::vec3 from, to;  ///< world positions
+    float duration;
+    Ease ease;
+    double elapsed = 0;  // seconds; a float sum of frame times would drift off the duration
+  };
   std::vector<Punch> punches;
+  std::optional<Move> move;
   void Update() override;
 };
 

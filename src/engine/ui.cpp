@@ -21,6 +21,9 @@ void Button::Fields(FieldVisitor& f) { f("interactable", interactable); }
 void Image::Fields(FieldVisitor& f) {
   f("sprite", sprite);
   f("fillAmount", fillAmount);
+  // Shown as copies: a material may be shared, so a write through here must not reach the others.
+  if (material)
+    for (auto [name, value] : material->floats) f("material." + name, value);
 }
 
 void Slider::Fields(FieldVisitor& f) {

@@ -3,11 +3,13 @@
 // images with a fill amount, and sliders. Drawing is the renderer's business; these hold state.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/material.h"
 #include "engine/scene.h"
 
 namespace cc {
@@ -52,6 +54,9 @@ class Image : public Component {
   std::string sprite;
   glm::vec4 color{1.0f};
   float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
+  /// What the picture is drawn with; null for the plain sprite shader. May be shared with other
+  /// pictures: give this one a copy before changing a value for it alone.
+  std::shared_ptr<Material> material;
   void Fields(FieldVisitor& f) override;
 };
 

@@ -35,7 +35,13 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
-  if (PlayerPrefs::GetInt("world_index", 0) > 0) moneyCatBonus = levelBonus * 3;
+  StartCoroutine(SpawnCubes());
+  StartCoroutine(AddCats());
+  StartCoroutine(WaitTime());
+  StartCoroutine(CheckHouseCompleted());
+  bool wonBefore = PlayerPrefs::GetInt("world_index", 0) > 0;
+  if (wonBefore && PlayerPrefs::GetInt("bonus_free", 0) == 1) StartCoroutine(AddBonus());
+  if (wonBefore) moneyCatBonus = levelBonus * 3;
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->Play("truck");
     audio->PlayMusic("music");

@@ -83,6 +83,9 @@ class GameManager : public Component {
   Ref<GameObject> flag2;
   bool doubleSpeed = false;
 
+  /// Fills the win popup's bonus labels from the level just finished.
+  void SetWinPopUpValues();
+
   /// Cat looks there are; "currentcat" outside 0 to kCatLooks - 1 is a damaged save.
   static constexpr int kCatLooks = 16;
 
@@ -102,8 +105,34 @@ class GameManager : public Component {
   void ResetGame();
   /// Sets the three upgrade buttons from money, prices and flags.
   void UpgradeCheck();
+  /// A press of an upgrade button: 1 speed, 2 one more cat, 3 one more carrier.
+  void ActionButton(int bt);
+  /// 0: an ordinary cat at the spawn point; 1: a carrier there; 2, 3: a hired cat or carrier.
+  void AddCat(int bt);
+  /// The press effect on button 1, 2 or 3.
+  void PlayBTFeedback(int bt);
   /// Fades the screen out and loads the game scene again.
   Routine SceneFadeOut();
+  /// Goes on to the next level (the win popup's control).
+  void NextButton();
+  /// Plays this level again from the store.
+  void RestartScene();
+  /// Shows "+amount" in green under the money label, punched, for 1 s.
+  void ShowFloatingBonus(int amount);
+  /// Drops the cubes the house still needs at the spawn point.
+  Routine SpawnCubes();
+  /// Watches for the full house and ends the level.
+  Routine CheckHouseCompleted();
+  /// Pays the owed level bonus 1.9 s into the level.
+  Routine AddBonus();
+  /// The owned cats walk in at the start of a level.
+  Routine AddCats();
+  /// Counts `waittime` down once a second.
+  Routine WaitTime();
+  Routine FreeCat();
+  Routine FreeCat3();
+  Routine ButtonCat(int t);
+  Routine SpeedUpFeedback();
 };
 
 }  // namespace cc

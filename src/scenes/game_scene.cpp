@@ -6,6 +6,8 @@
 #include "scenes/layout.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
+#include "scenes/town_block.h"
+#include "scenes/town_map.h"
 #include "ads/admob_manager.h"
 #include "shell/loading.h"
 #include "shell/pop_message.h"
@@ -50,6 +52,19 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
   highlight->SetActive(false);
   *price = makeLabel(priceName, object, layout::kButtonPriceOffset, "");
   *level = makeLabel(levelName, object, layout::kButtonLevelOffset, "");
+  // The press bounce: the icon pops a little larger and settles back.
+  GameObject* icon = GameObject::Create("Icon", object);
+  icon->AddComponent<Image>()->sprite = std::string(sprite) + "_icon";
+  AuthoredTween* bounce = object->AddComponent<AuthoredTween>();
+  bounce->from = 1.25f;
+  bounce->to = 1.0f;
+  bounce->duration = 0.25f;
+  bounce->ease = Ease::OutBack;
+  bounce->autoPlay = false;
+  Ref<GameObject> iconRef = icon;
+  bounce->apply = [iconRef](float scale) {
+    if (iconRef) iconRef->transform.localScale = glm::vec3(scale);
+  };
   return object->GetComponent<Button>();
 }
 
@@ -86,17 +101,8 @@ void buildGameScene() {
   GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
 
   // --- The town block
-  GameObject* world = GameObject::Create("World");
-  GameObject* ground = makePoint("Ground", {0, 0, 0}, world);
-  ground->SetTag("ground");
-  GameObject* house = makePoint("House", layout::kHouse, world);
-  house->SetTag("house");
-  Text* houseCounter = makeLabel("UI_houseCounter", world, layout::kHouseCounter, "", 0.12f);
-  houseCounter->worldSpace = true;
-  GameObject* cubeSpawn = makePoint("cube_spawn_point", layout::kCubeSpawnPoint, world);
-  GameObject* catSpawn = makePoint("catSpawnPoint", layout::kCatSpawnPoint, world);
-  GameObject* catSpawnButton = makePoint("catSpawnPointButton", layout::kCatSpawnPointButton, world);
-  GameObject* teamSpawn = makePoint("TeamSpawn", layout::kTeamSpawn, world);
+  TownBlock block = buildTownBlock();
+  GameObject* world = block.world;
 
   // One scenery per world; the first is what the scene shows until the save says otherwise.
   std::vector<Ref<GameObject>> scenery;
@@ -130,15 +136,7 @@ void buildGameScene() {
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
 
   // The map panel with the win popup's bonus labels; shown when a house is complete.
-  GameObject* worldsUI = GameObject::Create("WorldsUI", canvas);
-  GameObject* tolvane = GameObject::Create("Tolvane", worldsUI);
-  GameObject* mapClose = makeButtonObject("MapCloseButton", worldsUI, {430, 860, 0}, "button_close");
-  GameObject* winPopUp = GameObject::Create("WinPopUp", worldsUI);
-  Text* levelBonus = makeLabel("UI_LevelBonus", winPopUp, {0, 60, 0}, "");
-  Text* levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, {0, -60, 0}, "");
-  GameObject* noThanks = makeButtonObject("NoThanksButton", winPopUp, {0, -300, 0}, "button_no_thanks");
-  winPopUp->SetActive(false);
-  worldsUI->SetActive(false);
+  TownMap map = buildTownMap(canvas);
 
   GameObject* moneyCat = GameObject::Create("MoneyCat", world);
   moneyCat->SetActive(false);
@@ -259,7 +257,7 @@ void buildGameScene() {
   bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
 
   // --- The level's state
-  gm->UI_houseCounter = houseCounter;
+  gm->UI_houseCounter = block.houseCounter;
   gm->UI_money = money;
   gm->UI_cats_price = catsPrice;
   gm->UI_speed_price = speedPrice;
@@ -269,25 +267,45 @@ void buildGameScene() {
   gm->bt3_level = bt3Level;
   gm->bt3_text = bt3Text;
   gm->UI_cats_num = catsNum;
-  gm->UI_LevelBonus = levelBonus;
-  gm->UI_levelbonusX3 = levelBonusX3;
-  gm->cube_spawn_point = cubeSpawn;
-  gm->catSpawnPoint = catSpawn;
-  gm->catSpawnPointButton = catSpawnButton;
-  gm->WorldsUI = worldsUI;
-  gm->Tolvane = tolvane;
-  gm->MapCloseButton = mapClose;
+  gm->UI_LevelBonus = map.levelBonus;
+  gm->UI_levelbonusX3 = map.levelBonusX3;
+  gm->cube = block.cube;
+  gm->cube_spawn_point = block.cubeSpawn;
+  gm->catPrefab = block.catPrefab;
+  gm->catFX1 = block.catFX1;
+  gm->catFX2 = block.catFX2;
+  gm->catFXSpeed = block.catFXSpeed;
+  gm->catSpawnPoint = block.catSpawn;
+  gm->catSpawnPointButton = block.catSpawnButton;
+  gm->BTFXFeedback = block.btFXFeedback;
+  gm->CatTeamPrefab = block.catTeamPrefab;
+  gm->WorldsUI = map.worldsUI;
+  gm->Tolvane = map.tolvane;
+  gm->MapCloseButton = map.mapCloseButton;
   gm->BT1 = bt1;
   gm->BT2 = bt2;
   gm->BT3 = bt3;
   gm->FadeGO = fade;
   gm->DoubleProfitButton = doubleProfit;
   gm->DoubleSpeedButton = doubleSpeed;
-  gm->NoThanksButton = noThanks;
+  gm->NoThanksButton = map.noThanks;
   gm->MoneyCat = moneyCat;
-  gm->TeamSpawn = teamSpawn;
+  gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
+
+  // The level's controls, as the scene binds them.
+  Ref<GameManager> manager = gm;
+  int bt = 1;
+  for (Button* upgrade : {bt1, bt2, bt3}) {
+    upgrade->onClick.AddListener([manager, bt] {
+      if (manager) manager->ActionButton(bt);
+    });
+    ++bt;
+  }
+  map.nextButton->GetComponent<Button>()->onClick.AddListener([manager] {
+    if (manager) manager->NextButton();
+  });
 }
 
 }  // namespace cc

@@ -22,16 +22,64 @@ inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
 inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
 inline constexpr float kRibbonClosedX = -900;
 
-// World: the house, the pile of cubes beside it and where cats appear.
+// World: the house, the pile of cubes 1.2 m from it and where cats appear. A fresh cat walks
+// 0.2 m/s, so a trip takes about 12 s: a first house of 25 units takes a few minutes with the
+// first upgrades bought.
+inline constexpr glm::vec2 kGroundSize{2.0f, 2.4f};
+inline constexpr float kGroundThickness = 0.02f;
 inline constexpr glm::vec3 kHouse{0, 0, 0.6f};
-inline constexpr glm::vec3 kHouseCounter{0, 0.45f, 0.6f};
-inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.5f, -0.6f};
+inline constexpr float kHouseSide = 0.3f;       // outer walls, square
+inline constexpr float kWallThickness = 0.02f;
+inline constexpr float kWallHeight = 0.15f;
+inline constexpr float kDoorWidth = 0.12f;      // the opening in the front wall, toward the pile
+inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
+inline constexpr glm::vec3 kHouseCounter{0, 0.3f, 0.6f};
+inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, -0.6f};
+inline constexpr float kCubeSide = 0.03f;
+inline constexpr float kCubeMass = 0.05f;
 inline constexpr glm::vec3 kCatSpawnPoint{-0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kCatSpawnPointButton{0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kTeamSpawn{0, 0, -0.9f};
+inline constexpr float kCatRadius = 0.02f;
+inline constexpr float kCatHeight = 0.05f;
+inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};
+inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
+inline constexpr glm::vec3 kCamera{0, 1.3f, -1.6f};
+inline constexpr glm::vec3 kCameraTarget{0, 0, 0.05f};
+inline constexpr float kCameraFieldOfView = 50;
 
 // Sound: effect and music volumes of the sound list.
 inline constexpr float kEffectVolume = 0.8f;
 inline constexpr float kMusicVolume = 0.5f;
+
+// ---- Town map ---------------------------------------------------------------------------------
+// The map panel covers the screen: a horizontal scroll view whose content holds one entry per
+// world and one for the finished game, side by side; the win popup and the balloon over it.
+inline constexpr glm::vec3 kMapScrollView{0, 60, 0};
+inline constexpr glm::vec2 kMapViewSize{1080, 1300};
+inline constexpr float kMapEntrySpacing = 900;  // entry k stands k × this right of entry 0
+inline constexpr glm::vec2 kMapEntrySize{820, 1100};
+inline constexpr glm::vec3 kMapRibbon{0, 480, 0};
+inline constexpr glm::vec3 kMapTitle{0, -500, 0};
+inline constexpr glm::vec3 kMapLock{0, 0, 0};
+inline constexpr float kMapLockShake = 30;        // pixels either way
+inline constexpr float kMapLockShakeTime = 0.5f;  // seconds
+inline constexpr int kMapLockShakeSwings = 3;
+// The four pieces between a world's base and its full picture, one per quarter of the picture.
+inline constexpr glm::vec3 kMapPieces[] = {{-190, 240, 0}, {190, 240, 0}, {-190, -240, 0}, {190, -240, 0}};
+// A reveal: the fade amount starts at 1 (hidden) and eases toward 0 (shown) over 1.5 s.
+inline constexpr float kMapRevealStart = 1.0f;
+inline constexpr float kMapRevealTarget = 0.0f;
+inline constexpr float kMapRevealDuration = 1.5f;
+inline constexpr glm::vec3 kMapCloseButton{430, 860, 0};
+inline constexpr glm::vec3 kMapButton{440, 600, 0};  // on the game screen, below the settings button
+inline constexpr glm::vec3 kCatBallon{-320, -560, 0};
+inline constexpr glm::vec3 kBalloon{0, 260, 0};       // above the cat
+inline constexpr glm::vec3 kWinPopUp{0, 0, 0};
+inline constexpr glm::vec3 kWinLevelBonus{0, 120, 0};
+inline constexpr glm::vec3 kWinLevelBonusX3{0, -20, 0};
+inline constexpr glm::vec3 kWinRewardVideoX3{0, -200, 0};
+inline constexpr glm::vec3 kWinNextButton{0, -360, 0};
+inline constexpr glm::vec3 kWinNoThanks{0, -480, 0};
 
 }  // namespace cc::layout

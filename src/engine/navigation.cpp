@@ -1,0 +1,619 @@
+#include "engine/navigation.h"
+
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+
+#include "engine/fields.h"
+#include "services/log.h"
+
+namespace cc {
+
+namespace {
+
+// Detour has distances built in for people-sized agents in metres: a path corner closer than
+// 1 cm counts as reached, and lines of sight shorter than 1 cm are not optimised. Our cats are
+// 2 cm across, so Detour sees the world ten times larger; times stay as they are, so speeds and
+// accelerations scale like lengths.
+constexpr float kScale = 10.0f;
+
+// A destination this close to the one asked for last keeps the current path: game code may ask
+// for its target's position every frame, and a new path each frame would be wasted work.
+constexpr float kSameDestination = 0.001f;
+
+// Straight lines of sight are looked for up to this many agent radii ahead.
+constexpr float kPathOptimizationRadii = 30.0f;
+
+// Braking plans on this share of the acceleration, leaving the rest for the frame-long steps.
+constexpr float kBrakingShare = 0.8f;
+
+constexpr unsigned short kWalkableFlag = 1;
+constexpr int kQueryNodes = 2048;
+
+struct Vec3 {
+  float v[3];
+  float* data() { return v; }
+  const float* data() const { return v; }
+};
+
+Vec3 toDetour(glm::vec3 p) { return {{p.x * kScale, p.y * kScale, p.z * kScale}}; }
+glm::vec3 fromDetour(const float* p) { return glm::vec3(p[0], p[1], p[2]) / kScale; }
+
+template <class T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+template <class T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Freer<T, Free>>;
+
+using NavMeshPtr = Owned<dtNavMesh, dtFreeNavMesh>;
+
+// Recast reports trouble through its context; the game's log is where it belongs.
+class BuildLog : public rcContext {
+ public:
+  BuildLog() : rcContext(true) {}
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    std::string text = "navigation: " + std::string(msg, static_cast<size_t>(len));
+    if (category == RC_LOG_ERROR)
+      log::error(text);
+    else if (category == RC_LOG_WARNING)
+      log::warning(text);
+  }
+};
+
+struct Box {
+  std::array<glm::vec3, 8> corners;  // world space, Detour units
+};
+
+Box worldBox(const Transform& transform, glm::vec3 center, glm::vec3 size) {
+  glm::mat4 m = transform.localToWorld();
+  Box box;
+  for (int i = 0; i < 8; ++i) {
+    glm::vec3 sign((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    box.corners[static_cast<size_t>(i)] = glm::vec3(m * glm::vec4(center + size * sign, 1.0f)) * kScale;
+  }
+  return box;
+}
+
+// A box's twelve triangles, each wound so its normal points out of the box: Recast tells
+// walkable from steep by the normal, and a mirrored object would flip the winding otherwise.
+void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris) {
+  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  int base = static_cast<int>(verts.size() / 3);
+  glm::vec3 middle(0.0f);
+  for (const glm::vec3& c : box.corners) {
+    verts.insert(verts.end(), {c.x, c.y, c.z});
+    middle += c / 8.0f;
+  }
+  for (const auto& face : kFaces) {
+    for (const std::array<int, 3>& t :
+         {std::array<int, 3>{face[0], face[1], face[2]}, std::array<int, 3>{face[0], face[2], face[3]}}) {
+      const glm::vec3& a = box.corners[static_cast<size_t>(t[0])];
+      const glm::vec3& b = box.corners[static_cast<size_t>(t[1])];
+      const glm::vec3& c = box.corners[static_cast<size_t>(t[2])];
+      bool outward = glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - middle) >= 0.0f;
+      tris.insert(tris.end(), {base + t[0], base + (outward ? t[1] : t[2]), base + (outward ? t[2] : t[1])});
+    }
+  }
+}
+
+// The footprint of a box seen from above: the convex hull of its corners on the ground plane.
+std::vector<float> footprint(const Box& box) {
+  std::vector<glm::vec2> pts;
+  for (const glm::vec3& c : box.corners) pts.emplace_back(c.x, c.z);
+  std::sort(pts.begin(), pts.end(),
+            [](glm::vec2 a, glm::vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<glm::vec2> hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  std::vector<float> out;
+  if (k < 4) return out;  // a flat box has no footprint to cut
+  for (size_t i = 0; i + 1 < k; ++i) out.insert(out.end(), {hull[i].x, 0.0f, hull[i].y});
+  return out;
+}
+
+struct Cut {
+  std::vector<float> footprint;
+  float bottom, top;
+};
+
+// Voxelises the surfaces, cuts the obstacles out, and turns what is left into a Detour mesh.
+NavMeshPtr buildMesh(const NavMeshBuildSettings& s, const std::vector<float>& verts,
+                     const std::vector<int>& tris, const std::vector<Cut>& cuts, int* polygons) {
+  if (!(s.cellSize > 0 && s.cellHeight > 0 && s.agentHeight > 0 && s.agentRadius >= 0 && s.agentClimb >= 0)) {
+    log::error("navigation: cell sizes and agent height must be positive, radius and climb not negative");
+    return nullptr;
+  }
+  BuildLog ctx;
+  rcConfig cfg{};
+  cfg.cs = s.cellSize * kScale;
+  cfg.ch = s.cellHeight * kScale;
+  cfg.walkableSlopeAngle = s.maxSlope;
+  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / s.cellHeight)));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+  cfg.maxEdgeLen = static_cast<int>(20.0f * s.agentRadius / s.cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = cfg.cs * 6.0f;
+  cfg.detailSampleMaxError = cfg.ch;
+  const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
+  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  // Checked before counting cells in integers, which a ground far too big would overflow.
+  const double across = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs + 1,
+               deep = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs + 1;
+  if (!(across * deep <= static_cast<double>(s.maxCells))) {
+    log::error("navigation: the walkable ground needs " +
+               std::to_string(static_cast<long long>(across * deep)) +
+               " cells, more than the limit; no mesh was built");
+    return nullptr;
+  }
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+  Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+  std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return nullptr;
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris,
+                          areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *solid,
+                            cfg.walkableClimb))
+    return nullptr;
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+    return nullptr;
+  solid.reset();
+  // Obstacles are cut before erosion, so agents keep their radius away from walls as from edges.
+  for (const Cut& cut : cuts)
+    rcMarkConvexPolyArea(&ctx, cut.footprint.data(), static_cast<int>(cut.footprint.size() / 3), cut.bottom,
+                         cut.top, RC_NULL_AREA, *chf);
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
+  if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
+  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return nullptr;
+
+  Owned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
+  if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
+    return nullptr;
+  Owned<rcPolyMesh, rcFreePolyMesh> poly(rcAllocPolyMesh());
+  if (!poly || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly)) return nullptr;
+  Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
+  if (!detail ||
+      !rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail))
+    return nullptr;
+  if (poly->npolys == 0) return nullptr;
+  for (int i = 0; i < poly->npolys; ++i)
+    poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = poly->verts;
+  params.vertCount = poly->nverts;
+  params.polys = poly->polys;
+  params.polyAreas = poly->areas;
+  params.polyFlags = poly->flags;
+  params.polyCount = poly->npolys;
+  params.nvp = poly->nvp;
+  params.detailMeshes = detail->meshes;
+  params.detailVerts = detail->verts;
+  params.detailVertsCount = detail->nverts;
+  params.detailTris = detail->tris;
+  params.detailTriCount = detail->ntris;
+  params.walkableHeight = s.agentHeight * kScale;
+  params.walkableRadius = s.agentRadius * kScale;
+  params.walkableClimb = s.agentClimb * kScale;
+  rcVcopy(params.bmin, poly->bmin);
+  rcVcopy(params.bmax, poly->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) return nullptr;
+  NavMeshPtr mesh(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    return nullptr;
+  }
+  *polygons = poly->npolys;
+  return mesh;
+}
+
+dtObstacleAvoidanceParams avoidance(const dtObstacleAvoidanceParams& defaults, int quality) {
+  // Adaptive sampling as Detour's own crowd demo tunes it, from cheapest to best.
+  static constexpr unsigned char kLevels[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+  const auto& level = kLevels[std::clamp(quality, 0, 3)];
+  dtObstacleAvoidanceParams p = defaults;
+  p.velBias = 0.5f;
+  p.adaptiveDivs = level[0];
+  p.adaptiveRings = level[1];
+  p.adaptiveDepth = level[2];
+  return p;
+}
+
+dtCrowdAgentParams agentParams(const NavMeshAgent& a, float speed, const NavMeshBuildSettings& s) {
+  float radius = std::max(a.radius, 0.001f) * kScale;
+  dtCrowdAgentParams p{};
+  p.radius = radius;
+  p.height = std::max(a.height, 0.001f) * kScale;
+  p.maxAcceleration = std::max(0.0f, a.acceleration) * kScale;
+  p.maxSpeed = speed * kScale;
+  p.collisionQueryRange = radius * std::max(1.0f, s.collisionQueryRadii);
+  p.pathOptimizationRange = radius * kPathOptimizationRadii;
+  p.separationWeight = std::max(0.0f, s.separationWeight);
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                  DT_CROWD_OPTIMIZE_TOPO | (s.optimizeVisibility ? DT_CROWD_OPTIMIZE_VIS : 0);
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  return p;
+}
+
+// Detour units along the agent's next path corners, then straight on to `goal` from the last
+// one; `reachesEnd` tells whether those corners end at the goal.
+float pathAhead(const dtCrowdAgent& ag, glm::vec3 goal, bool* reachesEnd) {
+  glm::vec3 at(ag.npos[0], ag.npos[1], ag.npos[2]);
+  float total = 0.0f;
+  for (int i = 0; i < ag.ncorners; ++i) {
+    glm::vec3 corner(ag.cornerVerts[i * 3], ag.cornerVerts[i * 3 + 1], ag.cornerVerts[i * 3 + 2]);
+    total += glm::distance(at, corner);
+    at = corner;
+  }
+  bool end = ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
+  if (reachesEnd) *reachesEnd = end;
+  return end ? total : total + glm::distance(at, goal);
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+struct NavigationWorld::Impl {
+  NavMeshPtr mesh;  // declared first: the query and the crowd point into it
+  Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+  Owned<dtCrowd, dtFreeCrowd> crowd;
+  dtQueryFilter filter;
+  std::vector<Ref<Component>> inMesh;  // the surfaces and obstacles the mesh was built from
+  int inCrowd = 0;
+
+  // The nearest mesh point within `reach` (m) of `p`, as a polygon and a point in Detour units.
+  bool nearest(glm::vec3 p, float reach, dtPolyRef* ref, Vec3* point) const {
+    if (!query) return false;
+    Vec3 centre = toDetour(p);
+    const float ext[3] = {reach * kScale, reach * kScale, reach * kScale};
+    *ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(centre.data(), ext, &filter, ref, point->data())) || !*ref)
+      return false;
+    return glm::distance(fromDetour(point->data()), p) <= reach;
+  }
+  const dtCrowdAgent* agent(int slot) const { return slot >= 0 && crowd ? crowd->getAgent(slot) : nullptr; }
+};
+
+// --- Surfaces and obstacles
+
+void NavMeshSurface::OnEnable() {
+  if (!inMesh_) Runtime::current().system<NavigationWorld>().markStale();
+}
+void NavMeshSurface::OnDisable() {
+  if (!inMesh_) return;
+  if (auto* world = Runtime::current().findSystem<NavigationWorld>()) world->markStale();
+}
+void NavMeshObstacle::OnEnable() {
+  if (!inMesh_) Runtime::current().system<NavigationWorld>().markStale();
+}
+void NavMeshObstacle::OnDisable() {
+  if (!inMesh_) return;
+  if (auto* world = Runtime::current().findSystem<NavigationWorld>()) world->markStale();
+}
+
+// --- The agent
+
+bool NavMeshAgent::SetDestination(glm::vec3 target) {
+  if (!world_) {
+    log::warning("SetDestination on the disabled agent of " + gameObject().name);
+    return false;
+  }
+  return world_->requestDestination(*this, target);
+}
+
+glm::vec3 NavMeshAgent::destination() const {
+  return hasDestination_ ? destination_ : transform().position();
+}
+glm::vec3 NavMeshAgent::velocity() const { return world_ ? world_->velocityOf(*this) : glm::vec3(0.0f); }
+float NavMeshAgent::remainingDistance() const { return world_ ? world_->remainingDistanceOf(*this) : 0.0f; }
+bool NavMeshAgent::pathPending() const { return world_ && world_->pathPendingOf(*this); }
+
+void NavMeshAgent::Warp(glm::vec3 position) {
+  if (world_)
+    world_->warp(*this, position);
+  else
+    transform().SetPosition(position);
+}
+
+void NavMeshAgent::OnEnable() {
+  world_ = &Runtime::current().system<NavigationWorld>();
+  world_->addAgent(*this);
+}
+
+void NavMeshAgent::OnDisable() {
+  if (world_) world_->removeAgent(*this);
+  world_ = nullptr;
+}
+
+void NavMeshAgent::Fields(FieldVisitor& f) {
+  f("speed", speed);
+  f("radius", radius);
+  f("height", height);
+  f("acceleration", acceleration);
+  f("stoppingDistance", stoppingDistance);
+  f("isStopped", isStopped);
+  f("updateRotation", updateRotation);
+}
+
+// --- The world
+
+NavigationWorld::NavigationWorld(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {
+  runtime_.addPreUpdateHook([this] { step(); });
+}
+
+NavigationWorld::~NavigationWorld() = default;
+
+bool NavigationWorld::built() const { return impl_->crowd && !stale_; }
+
+bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
+  auto start = std::chrono::steady_clock::now();
+  settings_ = settings;
+  stale_ = false;
+  for (const Ref<Component>& c : impl_->inMesh) {
+    if (auto* s = dynamic_cast<NavMeshSurface*>(c.get())) s->inMesh_ = false;
+    if (auto* o = dynamic_cast<NavMeshObstacle*>(c.get())) o->inMesh_ = false;
+  }
+  impl_->inMesh.clear();
+
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<Cut> cuts;
+  runtime_.forEachComponent([&](Component& c) {
+    if (!c.isActiveAndEnabled()) return;
+    if (auto* s = dynamic_cast<NavMeshSurface*>(&c)) {
+      addBoxTriangles(worldBox(c.transform(), s->center, s->size), verts, tris);
+      s->inMesh_ = true;
+      impl_->inMesh.emplace_back(&c);
+    } else if (auto* o = dynamic_cast<NavMeshObstacle*>(&c)) {
+      Box box = worldBox(c.transform(), o->center, o->size);
+      float bottom = box.corners[0].y, top = box.corners[0].y;
+      for (const glm::vec3& p : box.corners) bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+      Cut cut{footprint(box), bottom - settings_.agentClimb * kScale, top};
+      if (!cut.footprint.empty()) cuts.push_back(std::move(cut));
+      o->inMesh_ = true;
+      impl_->inMesh.emplace_back(&c);
+    }
+  });
+
+  // The crowd is made anew below, and with it every agent's place in it.
+  for (NavMeshAgent* a : agents_) a->slot_ = -1;
+  stats_.agents = impl_->inCrowd = 0;
+  int polygons = 0;
+  NavMeshPtr mesh = verts.empty() ? nullptr : buildMesh(settings_, verts, tris, cuts, &polygons);
+  Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(mesh ? dtAllocNavMeshQuery() : nullptr);
+  bool ok = query && dtStatusSucceed(query->init(mesh.get(), kQueryNodes));
+  if (ok) {
+    if (!impl_->crowd) impl_->crowd.reset(dtAllocCrowd());
+    ok = impl_->crowd &&
+         impl_->crowd->init(std::max(1, settings_.maxAgents), settings_.agentRadius * kScale, mesh.get());
+  }
+  if (!ok) {
+    impl_->crowd.reset();
+    impl_->query.reset();
+    impl_->mesh.reset();
+    stats_.polygons = 0;
+    stats_.lastBuildMs = msSince(start);
+    log::warning(verts.empty() ? "navigation: no walkable ground in the scene; agents wait off the mesh"
+                               : "navigation: the mesh could not be built; agents wait off the mesh");
+    return false;
+  }
+  dtObstacleAvoidanceParams sampling =
+      avoidance(*impl_->crowd->getObstacleAvoidanceParams(0), settings_.avoidanceQuality);
+  impl_->crowd->setObstacleAvoidanceParams(0, &sampling);
+  impl_->query = std::move(query);
+  impl_->mesh = std::move(mesh);
+  for (NavMeshAgent* a : agents_) join(*a);
+  stats_.polygons = polygons;
+  stats_.agents = impl_->inCrowd;
+  stats_.lastBuildMs = msSince(start);
+  return true;
+}
+
+bool NavigationWorld::ensureBuilt() {
+  if (stale_) Build(settings_);
+  return impl_->crowd != nullptr;
+}
+
+std::optional<glm::vec3> NavigationWorld::SamplePosition(glm::vec3 position, float maxDistance) {
+  dtPolyRef ref;
+  Vec3 point;
+  if (!ensureBuilt() || !impl_->nearest(position, maxDistance, &ref, &point)) return std::nullopt;
+  return fromDetour(point.data());
+}
+
+void NavigationWorld::addAgent(NavMeshAgent& agent) {
+  agent.listIndex_ = agents_.size();
+  agents_.push_back(&agent);
+  if (built()) join(agent);
+}
+
+void NavigationWorld::removeAgent(NavMeshAgent& agent) {
+  leave(agent);
+  size_t i = agent.listIndex_;
+  if (i >= agents_.size() || agents_[i] != &agent) return;
+  agents_[i] = agents_.back();
+  agents_[i]->listIndex_ = i;
+  agents_.pop_back();
+}
+
+void NavigationWorld::join(NavMeshAgent& agent) {
+  if (agent.slot_ >= 0 || !impl_->crowd) return;
+  dtPolyRef ref;
+  Vec3 point;
+  if (!impl_->nearest(agent.transform().position(), settings_.sampleDistance, &ref, &point)) {
+    log::warning("navigation: " + agent.gameObject().name + " is not on the walkable mesh");
+    return;
+  }
+  // Parameters change rarely; pushParams keeps them current from here on.
+  float speed = agent.isStopped ? 0.0f : std::max(0.0f, agent.speed);
+  dtCrowdAgentParams params = agentParams(agent, speed, settings_);
+  int slot = impl_->crowd->addAgent(point.data(), &params);
+  if (slot < 0) {
+    log::warning("navigation: the crowd is full; " + agent.gameObject().name + " stays where it is");
+    return;
+  }
+  agent.slot_ = slot;
+  agent.sentSpeed_ = speed;
+  agent.sentRadius_ = agent.radius;
+  agent.sentHeight_ = agent.height;
+  agent.sentAcceleration_ = agent.acceleration;
+  stats_.agents = ++impl_->inCrowd;
+  agent.transform().SetPosition(fromDetour(point.data()));
+  if (agent.hasDestination_ && !agent.arrived_) {
+    agent.hasDestination_ = false;
+    requestDestination(agent, agent.requested_);
+  }
+}
+
+void NavigationWorld::leave(NavMeshAgent& agent) {
+  if (agent.slot_ < 0) return;
+  if (impl_->crowd) impl_->crowd->removeAgent(agent.slot_);
+  agent.slot_ = -1;
+  stats_.agents = --impl_->inCrowd;
+}
+
+void NavigationWorld::pushParams(NavMeshAgent& a) {
+  float speed = a.isStopped ? 0.0f : std::max(0.0f, a.speed);
+  // Detour slows down only within two radii of the goal, which a 2 cm cat at 1 m/s overshoots;
+  // capping the speed to what the acceleration can still brake from stops it on the spot (or at
+  // its stopping distance).
+  const dtCrowdAgent* ag = impl_->agent(a.slot_);
+  if (a.hasDestination_ && !a.arrived_ && a.acceleration > 0 &&
+      ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+    bool reachesEnd = false;
+    float ahead = pathAhead(*ag, a.destination_ * kScale, &reachesEnd) / kScale - a.stoppingDistance;
+    if (reachesEnd)
+      speed = std::min(speed, std::sqrt(2.0f * kBrakingShare * a.acceleration * std::max(0.0f, ahead)));
+  }
+  if (speed == a.sentSpeed_ && a.radius == a.sentRadius_ && a.height == a.sentHeight_ &&
+      a.acceleration == a.sentAcceleration_)
+    return;
+  dtCrowdAgentParams p = agentParams(a, speed, settings_);
+  impl_->crowd->updateAgentParameters(a.slot_, &p);
+  a.sentSpeed_ = speed;
+  a.sentRadius_ = a.radius;
+  a.sentHeight_ = a.height;
+  a.sentAcceleration_ = a.acceleration;
+}
+
+bool NavigationWorld::requestDestination(NavMeshAgent& agent, glm::vec3 target) {
+  if (!ensureBuilt()) return false;
+  if (agent.slot_ < 0) join(agent);
+  if (agent.slot_ < 0) return false;
+  if (agent.hasDestination_ && glm::distance(target, agent.requested_) < kSameDestination) return true;
+  dtPolyRef ref;
+  Vec3 point;
+  if (!impl_->nearest(target, settings_.sampleDistance, &ref, &point)) return false;
+  if (!impl_->crowd->requestMoveTarget(agent.slot_, ref, point.data())) return false;
+  agent.hasDestination_ = true;
+  agent.arrived_ = false;
+  agent.requested_ = target;
+  agent.destination_ = fromDetour(point.data());
+  return true;
+}
+
+void NavigationWorld::warp(NavMeshAgent& agent, glm::vec3 position) {
+  leave(agent);
+  agent.arrived_ = false;
+  agent.transform().SetPosition(position);
+  if (ensureBuilt()) join(agent);
+}
+
+glm::vec3 NavigationWorld::velocityOf(const NavMeshAgent& agent) const {
+  const dtCrowdAgent* ag = impl_->agent(agent.slot_);
+  return ag ? fromDetour(ag->vel) : glm::vec3(0.0f);
+}
+
+bool NavigationWorld::pathPendingOf(const NavMeshAgent& agent) const {
+  const dtCrowdAgent* ag = impl_->agent(agent.slot_);
+  return ag && (ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+                ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+}
+
+float NavigationWorld::remainingDistanceOf(const NavMeshAgent& agent) const {
+  if (!agent.hasDestination_) return 0.0f;
+  const dtCrowdAgent* ag = impl_->agent(agent.slot_);
+  if (!ag || agent.arrived_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->ncorners == 0)
+    return glm::distance(agent.transform().position(), agent.destination_);
+  return pathAhead(*ag, agent.destination_ * kScale, nullptr) / kScale;
+}
+
+void NavigationWorld::step() {
+  auto start = std::chrono::steady_clock::now();
+  if (stale_ && !agents_.empty()) Build(settings_);
+  float dt = runtime_.deltaTime();
+  dtCrowd* crowd = impl_->crowd.get();
+  if (!crowd || dt <= 0.0f) {
+    stats_.lastUpdateMs = 0;
+    stats_.lastStepMs = msSince(start);
+    return;
+  }
+  for (NavMeshAgent* a : agents_)
+    if (a->slot_ >= 0) pushParams(*a);
+  auto crowdStart = std::chrono::steady_clock::now();
+  crowd->update(dt, nullptr);
+  stats_.lastUpdateMs = msSince(crowdStart);
+
+  for (NavMeshAgent* a : agents_) {
+    if (a->slot_ < 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+    a->transform().SetPosition(fromDetour(ag->npos));
+    glm::vec2 heading(ag->vel[0], ag->vel[2]);
+    if (a->updateRotation && glm::dot(heading, heading) > 1e-8f)
+      a->transform().SetRotation(glm::angleAxis(std::atan2(heading.x, heading.y), glm::vec3(0, 1, 0)));
+    // Detour walks on to the very end; an agent with a stopping distance lets go of its target
+    // there and brakes.
+    if (a->stoppingDistance > 0 && a->hasDestination_ && !a->arrived_ &&
+        ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+        remainingDistanceOf(*a) <= a->stoppingDistance + kSameDestination) {
+      crowd->resetMoveTarget(a->slot_);
+      a->arrived_ = true;
+    }
+  }
+  stats_.lastStepMs = msSince(start);
+}
+
+}  // namespace cc

@@ -1,0 +1,657 @@
+#include "engine/physics.h"
+
+#include <bullet/btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/fields.h"
+
+namespace cc {
+
+namespace {
+
+constexpr float kGravity = -9.81f;
+constexpr float kMarginShare = 0.05f;  // of a box's smallest side
+constexpr float kMaxMargin = 0.04f;
+constexpr float kMinSide = 1e-4f;  // metres; thinner boxes are made this thick
+constexpr float kMinMass = 1e-4f;
+constexpr float kLinearSleep = 0.05f;  // m/s
+constexpr float kAngularSleep = 0.5f;  // rad/s
+constexpr float kSleepDelay = 0.5f;    // seconds
+constexpr float kCcdShare = 0.5f;      // of the smallest side, per step
+constexpr float kSweptSphereShare = 0.4f;
+constexpr float kFriction = 0.8f;
+constexpr float kTouchDistance = 0.001f;
+constexpr float kContactReach = 0.002f;  // metres; see Impl()
+constexpr float kBroadphaseSlack = 0.005f;  // metres; see Impl()
+constexpr float kMaxRay = 10000.0f;  // metres; Bullet needs a finite end point
+constexpr float kDragStep = 0.02f;   // the step the drag fields are defined for
+
+btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// Bullet's damping d scales velocity by (1 - d)^seconds; our drag takes drag × 0.02 off per step.
+btScalar damping(float drag) {
+  const float keep = std::max(0.0f, 1.0f - std::max(drag, 0.0f) * kDragStep);
+  return 1.0f - std::pow(keep, 1.0f / kDragStep);
+}
+
+struct Pose {
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+
+// Roots, the common case, cost three copies; children walk their parents once.
+Pose worldPose(const Transform& t) {
+  if (!t.parent()) return {t.localPosition, t.localRotation, t.localScale};
+  const glm::mat4 m = t.localToWorld();
+  return {glm::vec3(m[3]), t.rotation(),
+          {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))}};
+}
+
+enum class PairKind : uint8_t { None, Trigger, Collision };
+
+// Which calls a pair can make. Parts of one body share a group in user index 2 and never meet.
+PairKind pairKind(const btCollisionObject* a, const btCollisionObject* b) {
+  const int group = a->getUserIndex2();
+  if (group != 0 && group == b->getUserIndex2()) return PairKind::None;
+  if (!a->hasContactResponse() || !b->hasContactResponse()) return PairKind::Trigger;
+  if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return PairKind::Collision;
+  return PairKind::None;
+}
+
+struct Waker : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!object->isStaticOrKinematicObject()) object->activate();
+    return true;
+  }
+};
+
+enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+struct Pair {
+  Ref<BoxCollider> a, b;
+  Ref<Rigidbody> moverA, moverB;
+  bool trigger = false;
+};
+
+struct Event {
+  Call call;
+  Pair pair;
+  glm::vec3 point{0.0f};
+};
+
+bool live(const BoxCollider& c) { return c.isActiveAndEnabled() && !c.gameObject().destroying(); }
+
+}  // namespace
+
+namespace detail {
+
+struct Body {
+  enum class Kind : uint8_t { Static, Part, Rigid };
+  Kind kind = Kind::Static;
+  BoxCollider* collider = nullptr;
+  Rigidbody* rigidbody = nullptr;  // Rigid only: the Rigidbody on the collider's own object
+  Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
+  size_t slot = 0;
+  // What the Bullet body was last made from.
+  glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool trigger = false, kinematic = false, gravity = true, awake = false;
+  float mass = 0, drag = 0, angularDrag = 0;
+  std::unique_ptr<btBoxShape> shape;
+  std::unique_ptr<btRigidBody> object;
+};
+
+}  // namespace detail
+
+using Body = detail::Body;
+
+struct PhysicsWorld::Impl {
+  // Knows when Bullet drops a contact cache, so a pair that vanishes with it still gets its exit.
+  class Dispatcher final : public btCollisionDispatcher {
+   public:
+    Dispatcher(btCollisionConfiguration* config, Impl& impl) : btCollisionDispatcher(config), impl_(impl) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+      return pairKind(a, b) != PairKind::None && btCollisionDispatcher::needsCollision(a, b);
+    }
+    void releaseManifold(btPersistentManifold* manifold) override {
+      impl_.forget(manifold);
+      btCollisionDispatcher::releaseManifold(manifold);
+    }
+    // The broadphase keeps pairs whose padded bounds overlap and drops stale ones lazily; the
+    // contact test runs only where the bounds themselves overlap. Apart, a pair has no contact.
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+      const btBroadphaseProxy& a = *pair.m_pProxy0;
+      const btBroadphaseProxy& b = *pair.m_pProxy1;
+      if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+        defaultNearCallback(pair, dispatcher, info);
+        return;
+      }
+      if (!pair.m_algorithm) return;
+      btManifoldArray& manifolds = static_cast<Dispatcher&>(dispatcher).scratch_;
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+
+   private:
+    Impl& impl_;
+    btManifoldArray scratch_;
+  };
+
+  Impl();
+  ~Impl();
+
+  struct Placement {
+    Body::Kind kind;
+    Rigidbody* rigidbody;
+    Rigidbody* mover;
+    friend bool operator==(const Placement&, const Placement&) = default;
+  };
+  Placement decide(BoxCollider& collider) const;
+  void build(BoxCollider& collider);
+  void destroy(BoxCollider& collider);
+  void refresh(GameObject& object, bool descendants);
+
+  void sync(Body& body);
+  void place(Body& body, const Pose& pose);
+  void wakeAround(const btCollisionObject& object, const btTransform& at);
+  void reshape(Body& body, const Pose& pose);
+  void setKinematic(Body& body, bool kinematic);
+  void applyDynamics(Body& body);
+  void writeBack(Stats& stats);
+  void scan();
+  void forget(const btPersistentManifold* manifold);
+  void deliver();
+  void deliver(const Event& event);
+  void tell(GameObject& target, BoxCollider& self, BoxCollider& other, const Event& event);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::vector<std::unique_ptr<Body>> bodies;
+  std::unordered_map<const btPersistentManifold*, Pair> touching;
+  std::vector<Event> events;  // made during and between steps, called after the next step
+  bool closing = false;
+};
+
+PhysicsWorld::Impl::Impl()
+    : config(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<Dispatcher>(config.get(), *this)),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get())) {
+  world->setGravity(btVector3(0, kGravity, 0));
+  // Only moving bodies need new bounds; Bullet's default recomputes every body every step.
+  world->setForceUpdateAllAabbs(false);
+  btContactSolverInfo& info = world->getSolverInfo();
+  info.m_splitImpulse = true;
+  info.m_splitImpulsePenetrationThreshold = 0;
+  gDeactivationTime = kSleepDelay;
+  // Bullet grows every box's bounds by this reach and keeps contact points this far apart; its
+  // default of 2 cm, for metre-sized bodies, paired a walking cat with every cube within 2 cm.
+  gContactBreakingThreshold = kContactReach;
+  dispatcher->setDispatcherFlags(0);  // the same reach for every pair, not a share of each size
+  gDbvtMargin = kBroadphaseSlack;
+  dispatcher->setNearCallback(Dispatcher::nearCallback);
+  broadphase->m_cupdates = 10;
+}
+
+PhysicsWorld::Impl::~Impl() {
+  closing = true;
+  for (auto& body : bodies) {
+    world->removeRigidBody(body->object.get());
+    body->collider->body_ = nullptr;
+    if (body->rigidbody) body->rigidbody->body_ = nullptr;
+  }
+}
+
+// --- Building bodies
+
+PhysicsWorld::Impl::Placement PhysicsWorld::Impl::decide(BoxCollider& collider) const {
+  auto enabledRigidbody = [](const GameObject& object) -> Rigidbody* {
+    for (auto& c : object.components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->enabled()) return rb;
+    return nullptr;
+  };
+  GameObject& own = collider.gameObject();
+  if (Rigidbody* rb = enabledRigidbody(own)) {
+    // The first collider in the world on the object is the body; the others ride along.
+    for (auto& c : own.components()) {
+      auto* box = dynamic_cast<BoxCollider*>(c.get());
+      if (box && (box->body_ || box == &collider))
+        return box == &collider ? Placement{Body::Kind::Rigid, rb, rb} : Placement{Body::Kind::Part, nullptr, rb};
+    }
+  }
+  for (GameObject* p = own.transform.parent(); p; p = p->transform.parent())
+    if (Rigidbody* rb = enabledRigidbody(*p)) return {Body::Kind::Part, nullptr, rb};
+  return {Body::Kind::Static, nullptr, nullptr};
+}
+
+namespace {
+
+std::unique_ptr<btBoxShape> makeShape(glm::vec3 size) {
+  const glm::vec3 side = glm::max(glm::abs(size), glm::vec3(kMinSide));
+  auto shape = std::make_unique<btBoxShape>(toBt(side * 0.5f));
+  // Set after construction: btBoxShape keeps its outer size when the margin changes.
+  shape->setMargin(std::min(kMaxMargin, kMarginShare * std::min({side.x, side.y, side.z})));
+  return shape;
+}
+
+btTransform placement(const Pose& pose, glm::vec3 center) {
+  return btTransform(toBt(pose.rotation), toBt(pose.position + pose.rotation * (center * pose.scale)));
+}
+
+int groupOf(const Body& body) {
+  return body.kind == Body::Kind::Static ? btBroadphaseProxy::StaticFilter
+         : body.kind == Body::Kind::Rigid && !body.kinematic ? btBroadphaseProxy::DefaultFilter
+                                                             : btBroadphaseProxy::KinematicFilter;
+}
+
+void makeKinematic(btRigidBody& object) {
+  object.setMassProps(0, btVector3(0, 0, 0));  // this marks it static; kinematic it is
+  object.setCollisionFlags((object.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+  object.setLinearVelocity(btVector3(0, 0, 0));
+  object.setAngularVelocity(btVector3(0, 0, 0));
+  object.setCcdMotionThreshold(0);
+  object.updateInertiaTensor();
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::build(BoxCollider& collider) {
+  const Placement where = decide(collider);
+  const Pose pose = worldPose(collider.transform());
+  auto body = std::make_unique<Body>();
+  body->kind = where.kind;
+  body->collider = &collider;
+  body->rigidbody = where.rigidbody;
+  body->mover = where.mover;
+  body->position = pose.position;
+  body->rotation = pose.rotation;
+  body->scale = pose.scale;
+  body->center = collider.center;
+  body->size = collider.size;
+  body->trigger = collider.isTrigger;
+  body->kinematic = where.kind == Body::Kind::Part || (where.rigidbody && where.rigidbody->isKinematic);
+  body->shape = makeShape(collider.size * pose.scale);
+
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->shape.get());
+  info.m_startWorldTransform = placement(pose, collider.center);
+  info.m_friction = kFriction;
+  info.m_restitution = 0;
+  info.m_linearSleepingThreshold = kLinearSleep;
+  info.m_angularSleepingThreshold = kAngularSleep;
+  body->object = std::make_unique<btRigidBody>(info);
+  btRigidBody& object = *body->object;
+  object.setUserPointer(body.get());
+  object.setUserIndex2(where.mover ? static_cast<int>(where.mover->handle().index) : 0);
+  object.setFlags(object.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (collider.isTrigger)
+    object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (body->kinematic) {
+    makeKinematic(object);
+  } else if (where.kind == Body::Kind::Rigid) {
+    object.setCollisionFlags(object.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+    applyDynamics(*body);
+  }
+  const int group = groupOf(*body);
+  world->addRigidBody(&object, group,
+                      group == btBroadphaseProxy::StaticFilter
+                          ? btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter
+                          : int(btBroadphaseProxy::AllFilter));
+  if (where.rigidbody) where.rigidbody->body_ = body.get();
+  collider.body_ = body.get();
+  body->slot = bodies.size();
+  bodies.push_back(std::move(body));
+}
+
+void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
+  Body* body = collider.body_;
+  world->removeRigidBody(body->object.get());  // drops its contact caches: exits are recorded
+  if (body->rigidbody && body->rigidbody->body_ == body) body->rigidbody->body_ = nullptr;
+  collider.body_ = nullptr;
+  const size_t slot = body->slot;
+  bodies[slot] = std::move(bodies.back());
+  bodies[slot]->slot = slot;
+  bodies.pop_back();
+}
+
+void PhysicsWorld::Impl::refresh(GameObject& object, bool descendants) {
+  // Indexing, not iterating: a rebuild never changes the list, but keep to one habit.
+  for (size_t i = 0; i < object.components().size(); ++i) {
+    auto* box = dynamic_cast<BoxCollider*>(object.components()[i].get());
+    if (!box || !box->body_) continue;
+    const Body& body = *box->body_;
+    if (decide(*box) == Placement{body.kind, body.rigidbody, body.mover.get()}) continue;
+    destroy(*box);
+    build(*box);
+  }
+  if (descendants)
+    for (int i = 0; i < object.transform.childCount(); ++i) refresh(*object.transform.GetChild(i), true);
+}
+
+void PhysicsWorld::Impl::applyDynamics(Body& body) {
+  const Rigidbody& rb = *body.rigidbody;
+  btRigidBody& object = *body.object;
+  body.mass = std::max(rb.mass, kMinMass);
+  body.gravity = rb.useGravity;
+  body.drag = rb.drag;
+  body.angularDrag = rb.angularDrag;
+  btVector3 inertia;
+  body.shape->calculateLocalInertia(body.mass, inertia);
+  object.setMassProps(body.mass, inertia);
+  object.updateInertiaTensor();
+  object.setGravity(btVector3(0, body.gravity ? kGravity : 0, 0));
+  object.setDamping(damping(body.drag), damping(body.angularDrag));
+  const btVector3 side = body.shape->getHalfExtentsWithMargin() * 2;
+  const btScalar smallest = std::min({side.x(), side.y(), side.z()});
+  object.setCcdMotionThreshold(kCcdShare * smallest);
+  object.setCcdSweptSphereRadius(kSweptSphereShare * smallest);
+}
+
+// --- Before the step: transforms and fields in
+
+void PhysicsWorld::Impl::sync(Body& body) {
+  BoxCollider& collider = *body.collider;
+  if (body.kind == Body::Kind::Rigid && body.rigidbody) {
+    const Rigidbody& rb = *body.rigidbody;
+    if (rb.isKinematic != body.kinematic) setKinematic(body, rb.isKinematic);
+    if (!body.kinematic && (std::max(rb.mass, kMinMass) != body.mass || rb.useGravity != body.gravity ||
+                            rb.drag != body.drag || rb.angularDrag != body.angularDrag))
+      applyDynamics(body);
+  }
+  if (collider.isTrigger != body.trigger) {
+    body.trigger = collider.isTrigger;
+    const int flags = body.object->getCollisionFlags();
+    body.object->setCollisionFlags(body.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                                : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (body.kind == Body::Kind::Static)
+      wakeAround(*body.object, body.object->getWorldTransform());
+    else
+      body.object->activate(true);
+  }
+  const Pose pose = worldPose(collider.transform());
+  if (pose.scale != body.scale || collider.size != body.size || collider.center != body.center)
+    reshape(body, pose);
+  else if (pose.position != body.position || pose.rotation != body.rotation)
+    place(body, pose);
+}
+
+void PhysicsWorld::Impl::place(Body& body, const Pose& pose) {
+  btRigidBody& object = *body.object;
+  const btTransform to = placement(pose, body.center);
+  body.position = pose.position;
+  body.rotation = pose.rotation;
+  if (body.kind == Body::Kind::Static) {
+    // Bodies asleep on or next to a moved static would hang in the air: wake both places.
+    wakeAround(object, object.getWorldTransform());
+    object.setWorldTransform(to);
+    world->updateSingleAabb(&object);
+    wakeAround(object, to);
+    return;
+  }
+  object.setWorldTransform(to);
+  // A kinematic body's velocity comes from the move; a dynamic one is teleported.
+  if (!body.kinematic) object.setInterpolationWorldTransform(to);
+  object.activate(true);
+  world->updateSingleAabb(&object);
+}
+
+void PhysicsWorld::Impl::wakeAround(const btCollisionObject& object, const btTransform& at) {
+  Waker waker;
+  btVector3 lo, hi;
+  object.getCollisionShape()->getAabb(at, lo, hi);
+  broadphase->aabbTest(lo, hi, waker);
+}
+
+void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
+  body.scale = pose.scale;
+  body.size = body.collider->size;
+  body.center = body.collider->center;
+  auto shape = makeShape(body.size * body.scale);
+  body.object->setCollisionShape(shape.get());
+  body.shape = std::move(shape);
+  if (body.kind == Body::Kind::Rigid && !body.kinematic && body.rigidbody) applyDynamics(body);
+  place(body, pose);
+}
+
+void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
+  btRigidBody& object = *body.object;
+  body.kinematic = kinematic;
+  // In place, not out of the world and back: the body keeps its contacts and, when asleep, its sleep.
+  if (kinematic) {
+    makeKinematic(object);
+    object.setInterpolationWorldTransform(object.getWorldTransform());
+  } else {
+    object.setCollisionFlags(object.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    applyDynamics(body);
+    object.setLinearVelocity(btVector3(0, 0, 0));
+    object.setAngularVelocity(btVector3(0, 0, 0));
+    object.activate(true);
+  }
+  object.getBroadphaseHandle()->m_collisionFilterGroup = groupOf(body);
+}
+
+// --- After the step: placements out, contacts found and called
+
+void PhysicsWorld::Impl::writeBack(Stats& stats) {
+  stats.awake = 0;
+  for (auto& ptr : bodies) {
+    Body& body = *ptr;
+    const bool awake = body.object->isActive();
+    stats.awake += awake;
+    if (body.kind != Body::Kind::Rigid || body.kinematic) continue;
+    // The step that put a body to sleep still moved it.
+    if (awake || body.awake) {
+      const btTransform& t = body.object->getWorldTransform();
+      const glm::quat rotation = toGlm(t.getRotation());
+      Transform& transform = body.collider->transform();
+      transform.SetPosition(toGlm(t.getOrigin()) - rotation * (body.center * body.scale));
+      transform.SetRotation(rotation);
+      // Kept as the transform reads them back, so an untouched transform is no teleport.
+      const Pose now = worldPose(transform);
+      body.position = now.position;
+      body.rotation = now.rotation;
+    }
+    body.awake = awake;
+  }
+}
+
+void PhysicsWorld::Impl::scan() {
+  const int count = dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = manifold->getBody0();
+    const btCollisionObject* b = manifold->getBody1();
+    // Bullet did not look at it: whatever it was, it still is, and it makes no calls.
+    if (!a->isActive() && !b->isActive()) continue;
+    const PairKind kind = pairKind(a, b);
+    int deepest = -1;
+    btScalar depth = kTouchDistance;
+    if (kind != PairKind::None)
+      for (int p = 0; p < manifold->getNumContacts(); ++p)
+        if (manifold->getContactPoint(p).getDistance() <= depth) {
+          depth = manifold->getContactPoint(p).getDistance();
+          deepest = p;
+        }
+    const bool trigger = kind == PairKind::Trigger;
+    auto it = touching.find(manifold);
+    if (it != touching.end() && (deepest < 0 || it->second.trigger != trigger)) {
+      if (it->second.trigger) events.push_back({Call::TriggerExit, it->second, {}});
+      touching.erase(it);
+      it = touching.end();
+    }
+    if (deepest < 0) continue;
+    if (it == touching.end()) {
+      const auto* bodyA = static_cast<const Body*>(a->getUserPointer());
+      const auto* bodyB = static_cast<const Body*>(b->getUserPointer());
+      const btManifoldPoint& point = manifold->getContactPoint(deepest);
+      Pair pair{bodyA->collider, bodyB->collider, bodyA->mover, bodyB->mover, trigger};
+      it = touching.emplace(manifold, pair).first;
+      events.push_back({trigger ? Call::TriggerEnter : Call::CollisionEnter, pair,
+                        toGlm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f)});
+    }
+    if (trigger) events.push_back({Call::TriggerStay, it->second, {}});
+  }
+}
+
+void PhysicsWorld::Impl::forget(const btPersistentManifold* manifold) {
+  if (closing) return;
+  auto it = touching.find(manifold);
+  if (it == touching.end()) return;
+  if (it->second.trigger) events.push_back({Call::TriggerExit, it->second, {}});
+  touching.erase(it);
+}
+
+void PhysicsWorld::Impl::deliver() {
+  // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
+  for (size_t i = 0; i < events.size(); ++i) {
+    const Event event = events[i];
+    deliver(event);
+  }
+  events.clear();
+}
+
+void PhysicsWorld::Impl::deliver(const Event& event) {
+  BoxCollider* a = event.pair.a.get();
+  BoxCollider* b = event.pair.b.get();
+  if (!a || !b) return;
+  tell(a->gameObject(), *a, *b, event);
+  if (Rigidbody* mover = event.pair.moverA.get(); mover && &mover->gameObject() != &a->gameObject())
+    tell(mover->gameObject(), *a, *b, event);
+  tell(b->gameObject(), *b, *a, event);
+  if (Rigidbody* mover = event.pair.moverB.get(); mover && &mover->gameObject() != &b->gameObject())
+    tell(mover->gameObject(), *b, *a, event);
+}
+
+void PhysicsWorld::Impl::tell(GameObject& target, BoxCollider& self, BoxCollider& other, const Event& event) {
+  for (size_t i = 0; i < target.components().size(); ++i) {
+    // Checked before every call: the previous one may have taken either side out.
+    if (target.destroying() || !target.activeInHierarchy()) return;
+    if (event.call != Call::TriggerExit && (!live(self) || !live(other))) return;
+    Component& c = *target.components()[i];
+    if (!c.isActiveAndEnabled()) continue;
+    switch (event.call) {
+      case Call::TriggerEnter: c.OnTriggerEnter(other); break;
+      case Call::TriggerStay: c.OnTriggerStay(other); break;
+      case Call::TriggerExit: c.OnTriggerExit(other); break;
+      case Call::CollisionEnter: c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point}); break;
+    }
+  }
+}
+
+// --- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()) {
+  runtime.addFixedStep([this](float seconds) { Step(seconds); });
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::SyncTransforms() {
+  for (auto& body : impl_->bodies) impl_->sync(*body);
+}
+
+void PhysicsWorld::Step(float seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  SyncTransforms();
+  // No substeps and no interpolation: exactly one Bullet step of `seconds`.
+  impl_->world->stepSimulation(seconds, 0, seconds);
+  impl_->writeBack(stats_);
+  impl_->scan();
+  impl_->deliver();
+  stats_.bodies = static_cast<int>(impl_->bodies.size());
+  stats_.touchingPairs = static_cast<int>(impl_->touching.size());
+  stats_.nearPairs = impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
+  stats_.lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance) {
+  const float length = glm::length(direction);
+  if (!(length > 0) || !(maxDistance > 0)) return std::nullopt;
+  maxDistance = std::min(maxDistance, kMaxRay);
+  const btVector3 from = toBt(origin), to = toBt(origin + direction / length * maxDistance);
+  btCollisionWorld::ClosestRayResultCallback result(from, to);
+  impl_->world->rayTest(from, to, result);
+  if (!result.hasHit()) return std::nullopt;
+  const auto* body = static_cast<const Body*>(result.m_collisionObject->getUserPointer());
+  return RaycastHit{&body->collider->gameObject(), body->collider, body->mover, toGlm(result.m_hitPointWorld),
+                    result.m_closestHitFraction * maxDistance};
+}
+
+void PhysicsWorld::add(BoxCollider& collider) {
+  impl_->build(collider);
+  impl_->refresh(collider.gameObject(), false);
+}
+
+void PhysicsWorld::remove(BoxCollider& collider) {
+  impl_->destroy(collider);
+  // Hidden or on its way out: the object's other colliders leave too, no need to re-sort them.
+  GameObject& object = collider.gameObject();
+  if (!object.destroying() && object.activeInHierarchy()) impl_->refresh(object, false);
+}
+
+void PhysicsWorld::rigidbodyChanged(Rigidbody& rigidbody, bool enabled) {
+  GameObject& object = rigidbody.gameObject();
+  // Hidden or on its way out: its colliders leave the world in the same breath.
+  if (!enabled && (object.destroying() || !object.activeInHierarchy())) {
+    if (rigidbody.body_) rigidbody.body_->rigidbody = nullptr;
+    rigidbody.body_ = nullptr;
+    return;
+  }
+  impl_->refresh(object, true);
+}
+
+// --- Components
+
+glm::vec3 Rigidbody::velocity() const {
+  return body_ ? toGlm(body_->object->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
+  if (!body_ || body_->kinematic) return;
+  btRigidBody& object = *body_->object;
+  switch (mode) {
+    case ForceMode::Force: object.applyCentralForce(toBt(force)); break;
+    case ForceMode::Acceleration: object.applyCentralForce(toBt(force * body_->mass)); break;
+    case ForceMode::Impulse: object.applyCentralImpulse(toBt(force)); break;
+    case ForceMode::VelocityChange: object.applyCentralImpulse(toBt(force * body_->mass)); break;
+  }
+  object.activate();
+}
+
+bool Rigidbody::IsSleeping() const { return body_ && body_->object->getActivationState() == ISLAND_SLEEPING; }
+
+void Rigidbody::Fields(FieldVisitor& f) {
+  f("mass", mass);
+  f("isKinematic", isKinematic);
+  f("useGravity", useGravity);
+  f("drag", drag);
+  f("angularDrag", angularDrag);
+}
+
+void Rigidbody::OnEnable() { Runtime::current().system<PhysicsWorld>().rigidbodyChanged(*this, true); }
+void Rigidbody::OnDisable() { Runtime::current().system<PhysicsWorld>().rigidbodyChanged(*this, false); }
+Rigidbody::~Rigidbody() { assert(!body_ && "a rigidbody outlived its disabling"); }
+
+void BoxCollider::Fields(FieldVisitor& f) { f("isTrigger", isTrigger); }
+void BoxCollider::OnEnable() { Runtime::current().system<PhysicsWorld>().add(*this); }
+void BoxCollider::OnDisable() { Runtime::current().system<PhysicsWorld>().remove(*this); }
+BoxCollider::~BoxCollider() { assert(!body_ && "a collider outlived its disabling"); }
+
+}  // namespace cc

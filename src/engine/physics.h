@@ -1,0 +1,184 @@
+#pragma once
+// Rigid bodies, box colliders, contact calls and rays, for a world of cubes a few centimetres
+// across. Bullet does the work; none of its types show here.
+//
+// Who owns an object's placement:
+//   - a dynamic Rigidbody (not kinematic): physics. After each fixed step its world position and
+//     rotation are written to the object's transform. Moving the transform yourself (or moving a
+//     parent above it) teleports the body there at the next step, keeping its velocity.
+//   - a kinematic Rigidbody: the transform. Its world placement is read before every step, so a
+//     kinematic cube parented under a walking cat moves with the cat and wakes what it touches.
+//   - a BoxCollider without a Rigidbody on its object but with one on an ancestor: the transform,
+//     as a kinematic part of that ancestor's body (never collides with it; contact and tap calls
+//     also reach the ancestor's object).
+//   - a BoxCollider with no Rigidbody on it or above it: static (ground, walls, the house). It is
+//     still read before every step, so moving one works; bodies asleep around it are woken.
+//   Which of these a collider is gets decided when it or a Rigidbody above it is enabled or
+//   disabled; re-parenting a collider without a Rigidbody of its own does not change it. The
+//   fields of both components are read before every step: switching `isKinematic` or `isTrigger`
+//   at run time takes effect at the next step, in place, without breaking current contacts.
+//   Sizes take the object's world scale.
+//
+// Contacts, after every fixed step, once per step and collider pair, to every active and enabled
+// component of both objects:
+//   - a pair with a trigger (and at least one side not static): OnTriggerEnter when it starts to
+//     overlap, then OnTriggerStay at every step it overlaps, the first one included, so a cat that
+//     crosses a trigger volume within one step is still told; OnTriggerExit when it stops, or when
+//     one side leaves the world (disabled, hidden) — not when one side was destroyed.
+//   - two solid colliders, at least one dynamic: OnCollisionEnter when they start touching.
+//   - a pair whose two bodies are both asleep or static is not re-examined and gets no calls: it
+//     keeps its state and resumes when either wakes (a kinematic body sleeps after standing still
+//     for the sleep delay, like a dynamic one). So 10,000 resting cubes cost no calls.
+//   Calls are collected during the step and made after it, so components may destroy objects,
+//   add colliders or switch flags in them. A pair whose collider was disabled, hidden or marked for
+//   destruction earlier in the same delivery gets no further calls in it.
+//
+// Numbers chosen for 3 cm cubes (why, in short):
+//   - collision margin: 5 % of a box's smallest side, at most 0.04 m (Bullet's default): 1.5 mm for
+//     a cube. The default 0.04 m is larger than the cube itself; the box-box test uses the full
+//     box either way, and a margin this small keeps the other convex tests exact.
+//   - sleep: below 0.05 m/s and 0.5 rad/s for 0.5 s. Bullet's defaults (0.8 m/s, 1 rad/s, 2 s)
+//     are for metre-sized bodies: 0.8 m/s is 25 cube widths per second. 0.05 m/s lets a
+//     settled pile rest although the solver leaves a few mm/s of jitter, and 0.5 s makes a
+//     pile fall asleep well within 3 s of landing. The delay is Bullet's process-wide setting.
+//   - continuous collision for dynamic bodies moving more than half their smallest side in a
+//     step (a cube falls 6 cm per step at impact speed): swept sphere of 40 % of that side.
+//   - split-impulse correction for every penetration (threshold 0 instead of -0.04 m), so pushing
+//     stacked cubes apart adds no velocity that would keep them awake.
+//   - friction 0.8 per collider: Bullet multiplies the two, so two colliders meet at 0.64,
+//     about the phone engine's average of 0.6. No bounce.
+//   - touching: a contact point no more than 1 mm apart.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "engine/handle.h"
+#include "engine/runtime.h"  // Required for: System
+#include "engine/scene.h"
+
+namespace cc {
+
+namespace detail {
+struct Body;
+}
+
+/// How `Rigidbody::AddForce` reads its vector.
+enum class ForceMode {
+  Force,           ///< newtons, over the next step (mass matters)
+  Impulse,         ///< newton-seconds, at once (mass matters)
+  VelocityChange,  ///< metres per second added at once (mass ignored)
+  Acceleration,    ///< metres per second squared, over the next step (mass ignored)
+};
+
+/// Makes the object a body moved by physics (or, kinematic, by its transform). Needs a
+/// BoxCollider on the same object to take part; without one it does nothing.
+class Rigidbody : public Component {
+  CC_COMPONENT(Rigidbody)
+ public:
+  float mass = 1;  ///< kilograms [Limit: > 0]
+  /// Moved by its transform, not by physics; pushes dynamic bodies it meets. Settable at run time.
+  bool isKinematic = false;
+  bool useGravity = true;     ///< gravity is (0, -9.81, 0) m/s²
+  float drag = 0;             ///< per second: velocity shrinks by drag × 0.02 each step [Limit: >= 0]
+  float angularDrag = 0.05f;  ///< per second, the same for spin [Limit: >= 0]
+
+  /// Metres per second, world space; zero when not in the world.
+  glm::vec3 velocity() const;
+  /// Pushes a dynamic body (wakes it); ignored for kinematic ones and when not in the world.
+  void AddForce(glm::vec3 force, ForceMode mode = ForceMode::Force);
+  /// True while Bullet has the body's island asleep (ISLAND_SLEEPING): it and every body it
+  /// touches stayed below the sleep thresholds for the sleep delay, so a pile falls asleep as one.
+  /// A body that only wants to sleep (WANTS_DEACTIVATION) while a neighbour still moves is awake.
+  bool IsSleeping() const;
+
+  void Fields(FieldVisitor& f) override;
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Rigidbody() override;
+
+ private:
+  friend class PhysicsWorld;
+  detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
+};
+
+/// A box in the object's local space. See the top of this file for static, kinematic and dynamic.
+class BoxCollider : public Component {
+  CC_COMPONENT(BoxCollider)
+ public:
+  glm::vec3 center{0.0f};  ///< metres, local
+  glm::vec3 size{1.0f};    ///< metres, local, before the object's scale [Limit: > 0 each]
+  /// A trigger reports overlaps and lets everything pass. Switchable at run time.
+  bool isTrigger = false;
+
+  void Fields(FieldVisitor& f) override;
+  void OnEnable() override;
+  void OnDisable() override;
+  ~BoxCollider() override;
+
+ private:
+  friend class PhysicsWorld;
+  detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
+};
+
+/// What OnCollisionEnter gets: the other side.
+struct Collision {
+  Ref<GameObject> gameObject;  ///< the other collider's object
+  Ref<Collider> collider;      ///< the other collider
+  glm::vec3 point{0.0f};       ///< metres, world: the deepest contact point
+};
+
+/// The nearest collider along a ray.
+struct RaycastHit {
+  Ref<GameObject> object;    ///< the collider's object
+  Ref<Collider> collider;
+  Ref<Rigidbody> rigidbody;  ///< the Rigidbody that moves the collider (its own or an ancestor's); unset for statics
+  glm::vec3 point{0.0f};     ///< metres, world
+  float distance = 0;        ///< metres from the ray's origin
+};
+
+/// The physics of one runtime: made by `Runtime::system<PhysicsWorld>()` (the components do it on
+/// first use) and stepped by the runtime at every fixed step of 0.02 s of scaled time.
+class PhysicsWorld : public System {
+ public:
+  explicit PhysicsWorld(Runtime& runtime);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// The nearest collider the ray meets within `maxDistance` metres, triggers included (taps must
+  /// reach cubes at rest, which are triggers). Sees colliders where the last step, or their
+  /// creation, put them: call SyncTransforms first to see transforms moved since. A ray that
+  /// starts inside a box does not report that box. A zero direction meets nothing.
+  std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance);
+  /// Reads every collider's transform and fields now, as the next step would.
+  void SyncTransforms();
+  /// One Bullet step of `seconds` (the runtime passes 0.02): read transforms and fields, simulate,
+  /// write dynamic bodies back, make the contact calls.
+  void Step(float seconds);
+
+  struct Stats {
+    double lastStepMs = 0;   ///< wall-clock milliseconds of the last Step, contact calls included
+    int bodies = 0;          ///< colliders in the world
+    int awake = 0;           ///< of those, not asleep (statics count as asleep)
+    int touchingPairs = 0;   ///< collider pairs in contact, asleep or not
+    int nearPairs = 0;       ///< collider pairs whose bounds overlap (Bullet examines these)
+  };
+  const Stats& stats() const { return stats_; }
+
+  struct Impl;
+
+ private:
+  friend class Rigidbody;
+  friend class BoxCollider;
+  void add(BoxCollider& collider);
+  void remove(BoxCollider& collider);
+  void rigidbodyChanged(Rigidbody& rigidbody, bool enabled);
+
+  std::unique_ptr<Impl> impl_;
+  Stats stats_;
+};
+
+}  // namespace cc

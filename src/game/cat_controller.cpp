@@ -1,0 +1,205 @@
+#include "game/cat_controller.h"
+
+#include <algorithm>
+
+#include "game/cube_controller.h"
+#include "game/game_manager.h"
+#include "sound/audio_manager.h"
+
+namespace cc {
+
+namespace {
+
+void play(const char* sound) {
+  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(sound);
+}
+
+void trigger(GameObject& cat, const char* name) {
+  if (auto* animator = cat.GetComponentInChildren<Animator>()) animator->SetTrigger(name);
+}
+
+// A quarter turn about the cat's own x axis: Euler (90°, 90°, 90°) applied z, x, y.
+const glm::quat kCarried{0.70710678f, 0.70710678f, 0.0f, 0.0f};
+
+}  // namespace
+
+void CatController::Start() {
+  agent = gameObject().GetComponent<NavMeshAgent>();
+  // The cat turns itself toward its target; the agent only moves it.
+  if (agent) agent->updateRotation = false;
+  if (!target) StartCoroutine(GetTargets());
+  if (auto* look = gameObject().GetComponentInChildren<MeshRenderer>(true); look && !meshes.empty()) {
+    int index = PlayerPrefs::GetInt("currentcat", 0);
+    // The look list is the scene's; a damaged save must not pick past its end.
+    if (index < 0 || index >= static_cast<int>(meshes.size())) index = 0;
+    look->mesh = meshes[static_cast<size_t>(index)];
+  }
+}
+
+void CatController::Update() {
+  if (GameObject* goal = target.get(); goal && agent) {
+    agent->SetDestination(goal->transform.position());
+    glm::vec3 v = agent->velocity();
+    if (glm::dot(v, v) >= 1e-10f) {
+      glm::vec3 here = transform().position(), there = goal->transform.position();
+      glm::vec3 d{there.x - here.x, 0.0f, there.z - here.z};
+      if (glm::dot(d, d) >= 1e-10f) {
+        glm::quat from = transform().rotation();
+        glm::quat to = glm::quatLookAtLH(glm::normalize(d), glm::vec3(0, 1, 0));
+        if (glm::dot(from, to) < 0) to = -to;  // the short way round
+        float t = std::clamp(rotspeed * Time::deltaTime(), 0.0f, 1.0f);
+        transform().SetRotation(glm::normalize(from * (1 - t) + to * t));
+      }
+    }
+  }
+  if (agent) agent->speed = catSpeed;
+}
+
+Routine CatController::GetTargets() {
+  if (buttonCat) {
+    co_await WaitSeconds{1.5f};
+    trigger(gameObject(), "walk");
+  }
+  std::vector<GameObject*> houses = GameObject::FindGameObjectsWithTag("house");
+  house = houses.empty() ? nullptr : houses.front();
+  co_await WaitSeconds{0.1f};
+  targets.clear();
+  for (GameObject* cube : GameObject::FindGameObjectsWithTag("cube")) targets.push_back(cube);
+  for (Ref<GameObject>& ref : targets) {
+    GameObject* cube = ref.get();
+    auto* controller = cube ? cube->GetComponent<CubeController>() : nullptr;
+    if (!controller || controller->targeted) continue;
+    controller->targeted = true;
+    target = cube;
+    trigger(gameObject(), "walk");
+    co_return;
+  }
+  target = house;
+  if (!(cat3 && bag)) {
+    catSpeed = 1;
+    trigger(gameObject(), "run");
+    Destroy(&gameObject(), 1.0f);
+  }
+}
+
+void CatController::Attach(GameObject& cube, glm::vec3 at) {
+  cube.transform.SetParent(&gameObject());
+  cube.transform.SetRotation(transform().rotation() * kCarried);
+  cube.transform.SetPosition(at);
+}
+
+void CatController::PayOut() {
+  play("coin2");
+  Destroy(Instantiate(coinFX), 2.0f);
+  if (GameManager::Instance && GameManager::Instance->doubleProfit) StartCoroutine(DoubleProfit());
+  Destroy(bag);
+  bag = nullptr;
+}
+
+void CatController::OnTriggerStay(Collider& other) {
+  GameObject& touched = other.gameObject();
+  const bool isCube = touched.tag() == "cube", isHouse = touched.tag() == "house";
+  GameObject* carryPoint = transform().childCount() > 0 ? transform().GetChild(0) : &gameObject();
+  if (!cat3) {
+    if (isCube && !bag && target == &touched) {
+      Attach(touched, carryPoint->transform.position());
+      bag = &touched;
+      target = house;
+      cargo = true;
+    }
+    if (isHouse && cargo) {
+      PayOut();
+      target = nullptr;
+      StartCoroutine(GetTargets());
+      if (GameManager::Instance) GameManager::Instance->AddHouseUnit();
+      cargo = false;
+    }
+    return;
+  }
+  if (isCube && !bag && target == &touched) {
+    Attach(touched, carryPoint->transform.position());
+    bag = &touched;
+    cargo = true;
+    target = nullptr;  // the carrier stops here for a moment
+    StartCoroutine(Brick2Timer());
+  }
+  if (first && isCube && !bag2 && target == &touched && bag) {
+    Attach(touched, bag->transform.position() + glm::vec3(0, -0.035f, 0));
+    bag2 = &touched;
+    target = house;
+    cargo = true;
+  }
+  if (isHouse && cargo) {
+    PayOut();
+    target = nullptr;
+    if (bag2) {
+      Destroy(bag2);
+      bag2 = nullptr;
+      if (GameManager::Instance) GameManager::Instance->AddHouseUnit();
+    }
+    StartCoroutine(GetTargets());
+    if (GameManager::Instance) GameManager::Instance->AddHouseUnit();
+    cargo = false;
+    first = false;
+  }
+}
+
+Routine CatController::Brick2Timer() {
+  co_await WaitSeconds{0.2f};
+  first = true;
+  StartCoroutine(GetTargets());
+}
+
+Routine CatController::DoubleProfit() {
+  co_await WaitSeconds{0.2f};
+  play("coin2");
+  if (GameManager* gm = GameManager::Instance.get()) {
+    gm->money += 5;
+    gm->UpdateUI();
+  }
+  Destroy(Instantiate(coinFX), 2.0f);
+}
+
+void CatController::OnTap() {
+  if (!cooldown) return;
+  cooldown = false;
+  glm::vec3 forward = transform().rotation() * glm::vec3(0, 0, 1);
+  Destroy(Instantiate(heartFX, transform().position() + forward * 0.3f, transform().rotation()), 2.0f);
+  play("cat");
+  StartCoroutine(TempSpeed());
+}
+
+Routine CatController::TempSpeed() {
+  catSpeed *= 2;
+  co_await WaitSeconds{1.0f};
+  catSpeed *= 0.5f;
+  co_await WaitSeconds{1.0f};
+  cooldown = true;
+}
+
+std::string CatController::targetKind() const {
+  GameObject* goal = target.get();
+  if (!goal) return "none";
+  if (goal->tag() == "house") return "house";
+  return goal->tag() == "cube" ? "cube" : goal->name;
+}
+
+void CatController::Fields(FieldVisitor& f) {
+  std::string kind = targetKind();
+  f("target", target);
+  f("targetKind", kind);
+  f("house", house);
+  f("bag", bag);
+  f("bag2", bag2);
+  f("coinFX", coinFX);
+  f("heartFX", heartFX);
+  f("rotspeed", rotspeed);
+  f("catSpeed", catSpeed);
+  f("cargo", cargo);
+  f("buttonCat", buttonCat);
+  f("cat3", cat3);
+  f("first", first);
+  f("cooldown", cooldown);
+}
+
+}  // namespace cc

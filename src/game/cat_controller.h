@@ -1,0 +1,54 @@
+#pragma once
+// A worker cat: a navigation agent that repeats one job — choose a cube no other cat has chosen,
+// walk to it, pick it up, carry it into the house and be paid. A carrier (`cat3`) takes two cubes
+// per trip, stacked. With no free cube left an ordinary cat runs to the house and leaves. A tap
+// gives a short burst of speed.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace cc {
+
+class NavMeshAgent;
+
+class CatController : public Component {
+  CC_COMPONENT(CatController)
+ public:
+  std::vector<std::string> meshes;  ///< the 16 cat looks; entry "currentcat" is worn
+  Ref<GameObject> target;           ///< a cube, the house, or none
+  Ref<GameObject> house;
+  Ref<GameObject> bag;              ///< the (first) cube carried
+  Ref<GameObject> bag2;             ///< a carrier's second cube
+  Template coinFX;
+  Template heartFX;
+  Ref<NavMeshAgent> agent;
+  float rotspeed = 5;               ///< turning rate
+  float catSpeed = 0.2f;            ///< agent speed, applied every frame
+  bool cargo = false;               ///< holds a cube and a delivery is due
+  bool buttonCat = false;           ///< hired with a button
+  bool cat3 = false;                ///< a carrier
+  std::vector<Ref<GameObject>> targets;
+  bool first = false;               ///< a carrier may take its second cube
+  bool cooldown = true;             ///< a tap is accepted
+
+  void Start() override;
+  void Update() override;
+  void OnTriggerStay(Collider& other) override;
+  void OnTap() override;
+  void Fields(FieldVisitor& f) override;
+
+  /// The kind of target as the dump shows it: "cube", "house" or "none".
+  std::string targetKind() const;
+
+ private:
+  Routine GetTargets();
+  Routine Brick2Timer();
+  Routine DoubleProfit();
+  Routine TempSpeed();
+  void Attach(GameObject& cube, glm::vec3 at);
+  void PayOut();
+};
+
+}  // namespace cc

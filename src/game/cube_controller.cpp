@@ -1,0 +1,26 @@
+#include "game/cube_controller.h"
+
+
+namespace cc {
+
+void CubeController::Start() {
+  rb = gameObject().GetComponent<Rigidbody>();
+  col = gameObject().GetComponent<BoxCollider>();
+}
+
+void CubeController::FixedUpdate() {
+  // Nothing turns a resting cube back: it stays a fixed trigger, also while a cat carries it.
+  if (rb && rb->IsSleeping()) {
+    rb->isKinematic = true;
+    if (col) col->isTrigger = true;
+  }
+}
+
+void CubeController::Fields(FieldVisitor& f) {
+  f("rb", rb);
+  f("col", col);
+  f("taken", taken);
+  f("targeted", targeted);
+}
+
+}  // namespace cc

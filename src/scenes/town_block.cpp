@@ -1,0 +1,145 @@
+#include "scenes/town_block.h"
+
+#include <string>
+
+#include "engine/runtime.h"
+#include "game/cat_controller.h"
+#include "game/cube_controller.h"
+#include "scenes/layout.h"
+
+namespace cc {
+
+namespace {
+
+GameObject* box(const char* name, GameObject* parent, glm::vec3 at, glm::vec3 size, const char* mesh) {
+  GameObject* object = GameObject::Create(name, parent);
+  object->transform.localPosition = at;
+  BoxCollider* collider = object->AddComponent<BoxCollider>();
+  collider->size = size;
+  MeshRenderer* look = object->AddComponent<MeshRenderer>();
+  look->mesh = mesh;
+  return object;
+}
+
+/// A wall of the house: solid, and cut out of the walkable ground.
+void wall(GameObject* house, glm::vec3 at, glm::vec3 size) {
+  GameObject* w = box("HouseWall", house, at, size, "house_wall");
+  w->AddComponent<NavMeshObstacle>()->size = size;
+}
+
+/// A short-lived effect made of one mesh.
+Template effect(const char* name, const char* mesh, glm::vec3 localPosition = {0, 0, 0}) {
+  return Template{name, [mesh, localPosition](GameObject& root) {
+                    root.transform.localPosition = localPosition;
+                    root.AddComponent<MeshRenderer>()->mesh = mesh;
+                  }};
+}
+
+std::vector<std::string> catLooks() {
+  std::vector<std::string> looks;
+  for (int i = 0; i < 16; ++i) looks.push_back("cat_look_" + std::to_string(i));
+  return looks;
+}
+
+/// A worker cat: child 0 the carry point, child 1 the body wearing the look.
+Template cat(const char* name, glm::vec4 tint) {
+  return Template{name, [tint](GameObject& root) {
+                    NavMeshAgent* agent = root.AddComponent<NavMeshAgent>();
+                    agent->radius = layout::kCatRadius;
+                    agent->height = layout::kCatHeight;
+                    // The cat is told every physics step which cube and house volumes it stands in.
+                    root.AddComponent<Rigidbody>()->isKinematic = true;
+                    BoxCollider* body = root.AddComponent<BoxCollider>();
+                    body->size = layout::kCatBody;
+                    body->center = {0, layout::kCatBody.y / 2, 0};
+                    body->isTrigger = true;
+                    Animator* animator = root.AddComponent<Animator>();
+                    animator->states = {"idle", "walk", "run", "sit"};
+                    animator->transitions = {{"walk", "walk"}, {"run", "run"}, {"sitnew", "sit"}};
+                    GameObject* carry = GameObject::Create("CarryPoint", &root);
+                    carry->transform.localPosition = layout::kCarryPoint;
+                    GameObject* look = GameObject::Create("Body", &root);
+                    MeshRenderer* renderer = look->AddComponent<MeshRenderer>();
+                    renderer->mesh = "cat_look_0";
+                    renderer->color = tint;
+                    CatController* controller = root.AddComponent<CatController>();
+                    controller->meshes = catLooks();
+                    // The coin shows over the house, wherever the cat stands: the template's own place.
+                    controller->coinFX = effect("CoinFX", "coin", layout::kHouse + glm::vec3(0, 0.25f, 0));
+                    controller->heartFX = effect("HeartFX", "heart");
+                  }};
+}
+
+}  // namespace
+
+void NavMeshBaker::Start() { Runtime::current().system<NavigationWorld>().Build(); }
+
+TownBlock buildTownBlock() {
+  TownBlock block{};
+  block.world = GameObject::Create("World");
+
+  GameObject* camera = GameObject::Create("Main Camera", block.world);
+  camera->transform.localPosition = layout::kCamera;
+  camera->transform.localRotation =
+      glm::quatLookAtLH(glm::normalize(layout::kCameraTarget - layout::kCamera), glm::vec3(0, 1, 0));
+  camera->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
+
+  GameObject* ground = box("Ground", block.world, {0, -layout::kGroundThickness / 2, 0},
+                           {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y}, "ground");
+  ground->SetTag("ground");
+  ground->AddComponent<NavMeshSurface>()->size = {layout::kGroundSize.x, layout::kGroundThickness,
+                                                  layout::kGroundSize.y};
+
+  // The house: three walls and a front with an opening toward the pile, a trigger volume inside.
+  GameObject* house = GameObject::Create("House", block.world);
+  house->transform.localPosition = layout::kHouse;
+  house->SetTag("house");
+  BoxCollider* inside = house->AddComponent<BoxCollider>();
+  inside->size = layout::kHouseInside;
+  inside->center = {0, layout::kHouseInside.y / 2, 0};
+  inside->isTrigger = true;
+  house->AddComponent<MeshRenderer>()->mesh = "house";
+  const float half = layout::kHouseSide / 2, t = layout::kWallThickness, h = layout::kWallHeight;
+  const float frontPiece = (layout::kHouseSide - layout::kDoorWidth) / 2;
+  wall(house, {0, h / 2, half}, {layout::kHouseSide + t, h, t});
+  wall(house, {-half, h / 2, 0}, {t, h, layout::kHouseSide + t});
+  wall(house, {half, h / 2, 0}, {t, h, layout::kHouseSide + t});
+  wall(house, {-half + frontPiece / 2, h / 2, -half}, {frontPiece, h, t});
+  wall(house, {half - frontPiece / 2, h / 2, -half}, {frontPiece, h, t});
+  block.house = house;
+
+  GameObject* counter = GameObject::Create("UI_houseCounter", block.world);
+  counter->transform.localPosition = layout::kHouseCounter;
+  block.houseCounter = counter->AddComponent<Text>();
+  block.houseCounter->worldSpace = true;
+  block.houseCounter->fontSize = 0.12f;
+
+  auto point = [&](const char* name, glm::vec3 at) {
+    GameObject* p = GameObject::Create(name, block.world);
+    p->transform.localPosition = at;
+    return p;
+  };
+  block.cubeSpawn = point("cube_spawn_point", layout::kCubeSpawnPoint);
+  block.catSpawn = point("catSpawnPoint", layout::kCatSpawnPoint);
+  block.catSpawnButton = point("catSpawnPointButton", layout::kCatSpawnPointButton);
+  block.teamSpawn = point("TeamSpawn", layout::kTeamSpawn);
+
+  block.cube = Template{"cube", [](GameObject& root) {
+                          root.SetTag("cube");
+                          root.AddComponent<Rigidbody>()->mass = layout::kCubeMass;
+                          root.AddComponent<BoxCollider>()->size = glm::vec3(layout::kCubeSide);
+                          root.AddComponent<MeshRenderer>()->mesh = "cube";
+                          root.AddComponent<CubeController>();
+                        }};
+  block.catPrefab = cat("catPrefab", {1, 1, 1, 1});
+  block.catTeamPrefab = cat("CatTeamPrefab", {1, 0.85f, 0.6f, 1});
+  block.catFX1 = effect("catFX1", "hire_ring");
+  block.catFX2 = effect("catFX2", "hire_sparkle");
+  block.catFXSpeed = effect("catFXSpeed", "speed_lines");
+  block.btFXFeedback = effect("BTFXFeedback", "button_sparkle");
+
+  block.world->AddComponent<NavMeshBaker>();
+  return block;
+}
+
+}  // namespace cc
