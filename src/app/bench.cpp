@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
+#include "engine/navigation.h"
+#include "engine/physics.h"
+#include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "scenes/scenes.h"
 
@@ -138,6 +141,97 @@ nlohmann::ordered_json coldStart(int runs) {
   return {{"runs", runs}, {"median_ms", percentile(ms, 0.5)}, {"max_ms", percentile(ms, 1.0)}};
 }
 
+/// A fresh install played by the bot at 60 fps until the first house is complete: game seconds per
+/// wall second, the level load left out.
+nlohmann::ordered_json levelSpeed() {
+  std::filesystem::path dir = freshDir();
+  nlohmann::ordered_json out;
+  {
+    GameApp app;
+    AppOptions options;
+    options.dataDir = dir;
+    options.autoplay = true;
+    std::string error;
+    if (!app.init(options, &error)) return {{"error", error}};
+    app.prefs().setInt("version", 4);
+    app.prefs().setInt("loading", 0);
+    app.runtime().loadNow(kGameSceneIndex);
+    app.runtime().frame(1.0 / 60);  // the first frame builds the walkable mesh
+    auto start = Clock::now();
+    int frames = 0;
+    while (GameManager::Instance && !GameManager::Instance->housecompleted && frames < 60 * 900) {
+      app.runtime().frame(1.0 / 60);
+      ++frames;
+    }
+    double wall = nsSince(start) / 1e9, game = frames / 60.0;
+    out = {{"game_seconds", game}, {"wall_seconds", wall}, {"game_seconds_per_wall_second", game / wall},
+           {"us_per_frame", wall * 1e6 / frames}};
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
+/// 1,000 cats working a field of 10,000 resting cubes: milliseconds per frame, split.
+nlohmann::ordered_json stressScene(int frames) {
+  std::filesystem::path dir = freshDir();
+  nlohmann::ordered_json out;
+  {
+    GameApp app;
+    AppOptions options;
+    options.dataDir = dir;
+    std::string error;
+    if (!app.init(options, &error)) return {{"error", error}};
+    Runtime& rt = app.runtime();
+    app.prefs().setInt("version", 4);
+    app.prefs().setInt("loading", 0);
+    app.prefs().setInt("house_full", 100000);
+    rt.loadNow(kGameSceneIndex);
+    rt.frame(1.0 / 60);
+    GameManager* gm = GameManager::Instance.get();
+    // Cubes at rest, as the pile leaves them: kinematic trigger volumes on the ground.
+    for (int i = 0; i < 10000; ++i) {
+      glm::vec3 at{-0.9f + 0.018f * static_cast<float>(i % 100), 0.015f, -1.0f + 0.012f * static_cast<float>(i / 100)};
+      GameObject* cube = Instantiate(gm->cube, at, glm::quat(1, 0, 0, 0));
+      cube->GetComponent<Rigidbody>()->isKinematic = true;
+      cube->GetComponent<BoxCollider>()->isTrigger = true;
+    }
+    for (int i = 0; i < 1000; ++i) gm->AddCat(0);
+    for (int i = 0; i < 120; ++i) rt.frame(1.0 / 60);  // every cat has chosen a cube and walks
+
+    PhysicsWorld& physics = rt.system<PhysicsWorld>();
+    NavigationWorld& navigation = rt.system<NavigationWorld>();
+    double totalMs = 0, physicsMs = 0, navMs = 0, crowdMs = 0;
+    uint64_t steps = 0;
+    for (int i = 0; i < frames; ++i) {
+      uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+      auto start = Clock::now();
+      rt.frame(1.0 / 60);
+      totalMs += nsSince(start) / 1e6;
+      uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+      if (after > before) {
+        physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
+        steps += after - before;
+      }
+      navMs += navigation.stats().lastStepMs;
+      crowdMs += navigation.stats().lastUpdateMs;
+    }
+    int agents = navigation.stats().agents;
+    out = {{"cats", agents},
+           {"cubes", 10000},
+           {"frames", frames},
+           {"ms_per_frame", totalMs / frames},
+           {"physics_ms_per_frame", physicsMs / frames},
+           {"navigation_ms_per_frame", navMs / frames},
+           {"components_ms_per_frame", (totalMs - physicsMs - navMs) / frames},
+           {"crowd_us_per_agent", agents ? crowdMs * 1000 / frames / agents : 0.0},
+           {"physics_steps", steps}};
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
 }  // namespace
 
 int runBench(bool quick) {
@@ -147,6 +241,8 @@ int runBench(bool quick) {
   figures["components_with_empty_update"] = componentFrames<TickingComponent>(quick ? 100 : 1000);
   figures["save_17_keys"] = saves(quick ? 100 : 1000);
   figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
+  figures["first_level_with_autoplay"] = levelSpeed();
+  figures["stress_1000_cats_10000_cubes"] = stressScene(quick ? 60 : 300);
   std::printf("%s\n", figures.dump(2).c_str());
   return 0;
 }

@@ -86,6 +86,11 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
   analytics_ = std::make_unique<AnalyticsSink>(paths_.data / "analytics.jsonl");
 
+  runtime_->addPreUpdateHook([this] {
+    if (autoplay_) autoplay_->step(*runtime_);
+  });
+  setAutoplay(options.autoplay);
+
   registerScenes(*runtime_);
   return true;
 }
@@ -97,6 +102,11 @@ bool GameApp::assign(const std::string& key, const std::string& value, std::stri
 }
 
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }
+
+void GameApp::setAutoplay(bool on) {
+  if (on && !autoplay_) autoplay_ = std::make_unique<Autoplay>();
+  if (!on) autoplay_.reset();
+}
 
 void GameApp::warnUnknownSettings() {
   for (const std::string& key : settings_.unknownKeys([this](std::string_view k) {

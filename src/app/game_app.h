@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "engine/audio_backend.h"
 #include "engine/runtime.h"
 #include "engine/trace.h"
@@ -31,6 +32,7 @@ struct AppOptions {
   std::optional<std::filesystem::path> configFile;  ///< --config
   std::vector<std::string> assignments;             ///< --set key=value, in order
   bool window = false;                              ///< OpenAL output and a log file
+  bool autoplay = false;                            ///< the player bot plays
   uint64_t seed = 1;
 };
 
@@ -55,6 +57,9 @@ class GameApp {
   bool assign(const std::string& key, const std::string& value, std::string* error);
   /// A cold start at the start scene.
   void boot();
+  /// The player bot plays (from the next frame) or stops.
+  void setAutoplay(bool on);
+  const Autoplay* autoplay() const { return autoplay_.get(); }
 
  private:
   void warnUnknownSettings();
@@ -69,6 +74,7 @@ class GameApp {
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LocalAdsSdk> ads_;
   std::unique_ptr<AnalyticsSink> analytics_;
+  std::unique_ptr<Autoplay> autoplay_;
   int logListener_ = 0;
 };
 

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the run's random generator");
   cli.add_option("--trace", traceFile, "Write the trace to FILE, one JSON record a line");
   cli.add_flag("--headless", headless, "Run without a window at a fixed frame rate");
+  cli.add_flag("--autoplay", options.autoplay, "Let the player bot play");
   cli.add_option("--seconds", seconds, "With --headless: how long to run, in game seconds")->check(CLI::NonNegativeNumber);
   cli.add_option("--fps", fps, "With --headless: frames per second")->check(CLI::Range(1, 1000));
   cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit");

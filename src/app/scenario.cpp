@@ -12,6 +12,7 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "engine/camera.h"
 #include "platform/application.h"
 #include "services/log.h"
 
@@ -159,6 +160,10 @@ class Runner {
                                                      : NetworkReachability::NotReachable);
     } else if (c == "ads" && w.size() >= 2) {
       return adsCommand(w);
+    } else if (c == "autoplay" && need(2) && (w[1] == "on" || w[1] == "off")) {
+      app_.setAutoplay(w[1] == "on");
+    } else if (c == "tap" && (need(2) || need(3))) {
+      return tap(w);
     } else if (c == "pause" && need(1)) {
       rt().setApplicationPaused(true);
     } else if (c == "resume" && need(1)) {
@@ -174,6 +179,30 @@ class Runner {
     } else {
       return bad("unknown command: " + c + (w.size() > 1 ? " ..." : ""));
     }
+    return -1;
+  }
+
+  /// A tap on an object's collider, through the camera like the player's finger: `tap NAME` or
+  /// `tap tag:TAG K` (the K-th active object with the tag, from 0).
+  int tap(const std::vector<std::string>& w) {
+    GameObject* object = nullptr;
+    if (w.size() == 3 && w[1].rfind("tag:", 0) == 0) {
+      size_t k;
+      if (!parseNumber(w[2], k)) return bad("tap tag:TAG takes an index");
+      std::vector<GameObject*> tagged = rt().objectsWithTag(w[1].substr(4));
+      if (k >= tagged.size()) return bad("no object " + w[2] + " with " + w[1]);
+      object = tagged[k];
+    } else if (w.size() == 2) {
+      object = rt().findObject(w[1], false);
+      if (!object) return bad("no active object " + w[1]);
+    } else {
+      return bad("tap NAME | tap tag:TAG K");
+    }
+    Camera* camera = Camera::main();
+    if (!camera) return bad("no camera to tap through");
+    glm::vec3 screen = camera->WorldToScreenPoint(object->transform.position());
+    if (screen.z <= 0 || !Input::Tap({screen.x, screen.y}))
+      log::warning("tap " + w[1] + " hit nothing");
     return -1;
   }
 

@@ -7,7 +7,7 @@
 //   boot | load INDEX|NAME | run SECONDS | frames N
 //   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object or engine)
 //   call TYPE.OPERATION [ARGS...]           (arguments split on spaces; "quoted text" is one)
-//   press NAME | pause | resume
+//   press NAME | tap NAME | tap tag:TAG K | autoplay on|off | pause | resume
 //   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S | ads earn | ads close
 //   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
 //   quit | kill

@@ -133,11 +133,11 @@ struct NavMeshBuildSettings {
   float collisionQueryRadii = 4.0f;
   /// How aggressively agents push apart. [Limit: >= 0]
   float separationWeight = 2.0f;
-  /// Shortcuts along straight lines of sight every frame: about 0.7 µs more per agent, and
+  /// Shortcuts along straight lines of sight every frame: 0.3 to 0.7 µs more per agent, and
   /// little to gain on open ground, whose paths are already straight.
   bool optimizeVisibility = false;
   /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
-  /// 3 high (66). Medium costs about 0.6 µs more per agent than low.
+  /// 3 high (66). Medium costs about 0.5 µs more per agent than low.
   int avoidanceQuality = 0;
   /// Grid cells above this count are refused (a surface far too big for the cell size).
   long maxCells = 16l * 1024 * 1024;

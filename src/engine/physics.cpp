@@ -428,6 +428,13 @@ void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
   body.shape = std::move(shape);
   if (body.kind == Body::Kind::Rigid && !body.kinematic && body.rigidbody) applyDynamics(body);
   place(body, pose);
+  // Bullet's tree only ever grows a leaf to follow its box; one made with the default 1 m size and
+  // then set to a cat's would pair with everything within a metre until it left that metre.
+  auto* proxy = static_cast<btDbvtProxy*>(body.object->getBroadphaseHandle());
+  btDbvtVolume exact = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  broadphase->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? btDbvtBroadphase::FIXED_SET
+                                                                   : btDbvtBroadphase::DYNAMIC_SET]
+      .update(proxy->leaf, exact);
 }
 
 void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
