@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/fields.h"
@@ -68,6 +68,47 @@ PairKind pairKind(const btCollisionObject* a, const btCollisionObject* b) {
   return PairKind::None;
 }
 
+// Kept in a broadphase pair's user slot (m_internalInfo1), which Bullet sets to 0 and leaves alone.
+constexpr uintptr_t kOverlapping = 1;  // a trigger pair that overlaps
+constexpr uintptr_t kTouching = 2;     // a solid pair in contact
+
+uint64_t pairKey(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  const auto lo = static_cast<uint32_t>(std::min(a.m_uniqueId, b.m_uniqueId));
+  const auto hi = static_cast<uint32_t>(std::max(a.m_uniqueId, b.m_uniqueId));
+  return uint64_t{lo} << 32 | hi;
+}
+
+btVector3 halfExtents(const btCollisionObject& object) {
+  return static_cast<const btBoxShape*>(object.getCollisionShape())->getHalfExtentsWithMargin();
+}
+
+// Whether two boxes come within the touching distance: the separating-axis test (Ericson,
+// Real-Time Collision Detection, 4.4.1). A trigger needs only this, not Bullet's contact points.
+bool boxesMeet(const btCollisionObject& a, const btCollisionObject& b) {
+  const btVector3 ea = halfExtents(a) + btVector3(kTouchDistance, kTouchDistance, kTouchDistance);
+  const btVector3 eb = halfExtents(b);
+  const btMatrix3x3& basisA = a.getWorldTransform().getBasis();
+  const btMatrix3x3 r = basisA.transposeTimes(b.getWorldTransform().getBasis());  // b's axes in a's frame
+  const btVector3 t = (b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin()) * basisA;
+  btScalar abs[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) abs[i][j] = std::abs(r[i][j]) + 1e-6f;  // parallel edges stay robust
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(t[i]) > ea[i] + eb[0] * abs[i][0] + eb[1] * abs[i][1] + eb[2] * abs[i][2]) return false;
+  for (int j = 0; j < 3; ++j)
+    if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
+        ea[0] * abs[0][j] + ea[1] * abs[1][j] + ea[2] * abs[2][j] + eb[j])
+      return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar ra = ea[i1] * abs[i2][j] + ea[i2] * abs[i1][j];
+      const btScalar rb = eb[j1] * abs[i][j2] + eb[j2] * abs[i][j1];
+      if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+    }
+  return true;
+}
+
 struct Waker : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -81,7 +122,6 @@ enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnt
 struct Pair {
   Ref<BoxCollider> a, b;
   Ref<Rigidbody> moverA, moverB;
-  bool trigger = false;
 };
 
 struct Event {
@@ -117,36 +157,35 @@ struct Body {
 using Body = detail::Body;
 
 struct PhysicsWorld::Impl {
-  // Knows when Bullet drops a contact cache, so a pair that vanishes with it still gets its exit.
   class Dispatcher final : public btCollisionDispatcher {
    public:
     Dispatcher(btCollisionConfiguration* config, Impl& impl) : btCollisionDispatcher(config), impl_(impl) {}
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
       return pairKind(a, b) != PairKind::None && btCollisionDispatcher::needsCollision(a, b);
     }
-    void releaseManifold(btPersistentManifold* manifold) override {
-      impl_.forget(manifold);
-      btCollisionDispatcher::releaseManifold(manifold);
-    }
-    // The broadphase keeps pairs whose padded bounds overlap and drops stale ones lazily; the
-    // contact test runs only where the bounds themselves overlap. Apart, a pair has no contact.
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-      const btBroadphaseProxy& a = *pair.m_pProxy0;
-      const btBroadphaseProxy& b = *pair.m_pProxy1;
-      if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
-        defaultNearCallback(pair, dispatcher, info);
-        return;
-      }
-      if (!pair.m_algorithm) return;
-      btManifoldArray& manifolds = static_cast<Dispatcher&>(dispatcher).scratch_;
-      manifolds.resize(0);
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+      static_cast<Dispatcher&>(dispatcher).impl_.examine(pair, info);
     }
 
    private:
     Impl& impl_;
-    btManifoldArray scratch_;
+  };
+
+  // Hears of every pair the broadphase drops (bounds apart, a body gone), so a trigger pair that
+  // vanishes with it still gets its exit.
+  class PairWatcher final : public btOverlappingPairCallback {
+   public:
+    explicit PairWatcher(Impl& impl) : impl_(impl) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override { return nullptr; }
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+      impl_.pairDropped(*a, *b);
+      return nullptr;
+    }
+    // The pair cache reports each of a proxy's pairs through removeOverlappingPair instead.
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+   private:
+    Impl& impl_;
   };
 
   Impl();
@@ -170,8 +209,10 @@ struct PhysicsWorld::Impl {
   void setKinematic(Body& body, bool kinematic);
   void applyDynamics(Body& body);
   void writeBack(Stats& stats);
-  void scan();
-  void forget(const btPersistentManifold* manifold);
+  void examine(btBroadphasePair& pair, const btDispatcherInfo& info);
+  bool contact(btBroadphasePair& pair, glm::vec3& point);
+  void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
+  void record(Call call, const btCollisionObject& a, const btCollisionObject& b, glm::vec3 point = {});
   void deliver();
   void deliver(const Event& event);
   void tell(GameObject& target, BoxCollider& self, BoxCollider& other, const Event& event);
@@ -181,9 +222,12 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
+  PairWatcher watcher{*this};
   std::vector<std::unique_ptr<Body>> bodies;
-  std::unordered_map<const btPersistentManifold*, Pair> touching;
+  std::unordered_set<uint64_t> overlapping;  // trigger pairs, by pairKey, for their exits
+  int touching = 0;                          // solid pairs in contact
   std::vector<Event> events;  // made during and between steps, called after the next step
+  btManifoldArray manifolds;  // scratch
   bool closing = false;
 };
 
@@ -207,7 +251,7 @@ PhysicsWorld::Impl::Impl()
   dispatcher->setDispatcherFlags(0);  // the same reach for every pair, not a share of each size
   gDbvtMargin = kBroadphaseSlack;
   dispatcher->setNearCallback(Dispatcher::nearCallback);
-  broadphase->m_cupdates = 10;
+  broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&watcher);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -479,50 +523,75 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
   }
 }
 
-void PhysicsWorld::Impl::scan() {
-  const int count = dispatcher->getNumManifolds();
-  for (int i = 0; i < count; ++i) {
-    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-    const btCollisionObject* a = manifold->getBody0();
-    const btCollisionObject* b = manifold->getBody1();
-    // Bullet did not look at it: whatever it was, it still is, and it makes no calls.
-    if (!a->isActive() && !b->isActive()) continue;
-    const PairKind kind = pairKind(a, b);
-    int deepest = -1;
-    btScalar depth = kTouchDistance;
-    if (kind != PairKind::None)
-      for (int p = 0; p < manifold->getNumContacts(); ++p)
-        if (manifold->getContactPoint(p).getDistance() <= depth) {
-          depth = manifold->getContactPoint(p).getDistance();
-          deepest = p;
-        }
-    const bool trigger = kind == PairKind::Trigger;
-    auto it = touching.find(manifold);
-    if (it != touching.end() && (deepest < 0 || it->second.trigger != trigger)) {
-      if (it->second.trigger) events.push_back({Call::TriggerExit, it->second, {}});
-      touching.erase(it);
-      it = touching.end();
-    }
-    if (deepest < 0) continue;
-    if (it == touching.end()) {
-      const auto* bodyA = static_cast<const Body*>(a->getUserPointer());
-      const auto* bodyB = static_cast<const Body*>(b->getUserPointer());
-      const btManifoldPoint& point = manifold->getContactPoint(deepest);
-      Pair pair{bodyA->collider, bodyB->collider, bodyA->mover, bodyB->mover, trigger};
-      it = touching.emplace(manifold, pair).first;
-      events.push_back({trigger ? Call::TriggerEnter : Call::CollisionEnter, pair,
-                        toGlm((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f)});
-    }
-    if (trigger) events.push_back({Call::TriggerStay, it->second, {}});
-  }
+void PhysicsWorld::Impl::record(Call call, const btCollisionObject& a, const btCollisionObject& b, glm::vec3 point) {
+  const auto& bodyA = *static_cast<const Body*>(a.getUserPointer());
+  const auto& bodyB = *static_cast<const Body*>(b.getUserPointer());
+  events.push_back({call, {bodyA.collider, bodyB.collider, bodyA.mover, bodyB.mover}, point});
 }
 
-void PhysicsWorld::Impl::forget(const btPersistentManifold* manifold) {
+// Every broadphase pair, at every step, in the pair cache's (fixed) order: only notes calls.
+void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo& info) {
+  const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Neither moved nor woke: what was, still is, and it makes no calls.
+  if (!a.isActive() && !b.isActive()) return;
+  const PairKind kind = pairKind(&a, &b);
+  auto flags = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
+  const bool near = TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
+                                         pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax);
+  const bool overlaps = kind == PairKind::Trigger && near && boxesMeet(a, b);
+  if (overlaps != ((flags & kOverlapping) != 0)) {
+    if (overlaps) {
+      overlapping.insert(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
+      record(Call::TriggerEnter, a, b);
+    } else {
+      overlapping.erase(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
+      record(Call::TriggerExit, a, b);
+    }
+    flags ^= kOverlapping;
+  }
+  if (overlaps) record(Call::TriggerStay, a, b);
+
+  glm::vec3 point{0.0f};
+  bool touches = false;
+  if (kind == PairKind::Collision && near) {
+    btCollisionDispatcher::defaultNearCallback(pair, *dispatcher, info);
+    touches = contact(pair, point);
+  } else {
+    // No contact is possible: drop Bullet's contact cache rather than let it go stale.
+    broadphase->getOverlappingPairCache()->cleanOverlappingPair(pair, dispatcher.get());
+  }
+  if (touches != ((flags & kTouching) != 0)) {
+    if (touches) record(Call::CollisionEnter, a, b, point);
+    touching += touches ? 1 : -1;
+    flags ^= kTouching;
+  }
+  pair.m_internalInfo1 = reinterpret_cast<void*>(flags);
+}
+
+// Whether Bullet found the pair within the touching distance, and where most deeply.
+bool PhysicsWorld::Impl::contact(btBroadphasePair& pair, glm::vec3& point) {
+  if (!pair.m_algorithm) return false;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  btScalar depth = kTouchDistance;
+  bool found = false;
+  for (int m = 0; m < manifolds.size(); ++m)
+    for (int p = 0; p < manifolds[m]->getNumContacts(); ++p) {
+      const btManifoldPoint& cp = manifolds[m]->getContactPoint(p);
+      if (cp.getDistance() > depth) continue;
+      depth = cp.getDistance();
+      point = toGlm((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f);
+      found = true;
+    }
+  return found;
+}
+
+void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
   if (closing) return;
-  auto it = touching.find(manifold);
-  if (it == touching.end()) return;
-  if (it->second.trigger) events.push_back({Call::TriggerExit, it->second, {}});
-  touching.erase(it);
+  const auto& objectA = *static_cast<const btCollisionObject*>(a.m_clientObject);
+  const auto& objectB = *static_cast<const btCollisionObject*>(b.m_clientObject);
+  if (overlapping.erase(pairKey(a, b))) record(Call::TriggerExit, objectA, objectB);
 }
 
 void PhysicsWorld::Impl::deliver() {
@@ -580,10 +649,9 @@ void PhysicsWorld::Step(float seconds) {
   // No substeps and no interpolation: exactly one Bullet step of `seconds`.
   impl_->world->stepSimulation(seconds, 0, seconds);
   impl_->writeBack(stats_);
-  impl_->scan();
   impl_->deliver();
   stats_.bodies = static_cast<int>(impl_->bodies.size());
-  stats_.touchingPairs = static_cast<int>(impl_->touching.size());
+  stats_.touchingPairs = static_cast<int>(impl_->overlapping.size()) + impl_->touching;
   stats_.nearPairs = impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
   stats_.lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
