@@ -188,6 +188,9 @@ nlohmann::ordered_json stressScene(int frames) {
     app.prefs().setInt("house_full", 100000);
     rt.loadNow(kGameSceneIndex);
     rt.frame(1.0 / 60);
+    NavMeshBuildSettings crowd;
+    crowd.maxAgents = 1100;
+    rt.system<NavigationWorld>().Build(crowd);
     GameManager* gm = GameManager::Instance.get();
     // Cubes at rest, as the pile leaves them: kinematic trigger volumes on the ground.
     for (int i = 0; i < 10000; ++i) {

@@ -28,7 +28,7 @@ constexpr float kSweptSphereShare = 0.4f;
 constexpr float kFriction = 0.8f;
 constexpr float kTouchDistance = 0.001f;
 constexpr float kContactReach = 0.002f;  // metres; see Impl()
-constexpr float kBroadphaseSlack = 0.005f;  // metres; see Impl()
+constexpr float kBroadphaseSlack = 0.04f;  // metres; see Impl()
 constexpr float kMaxRay = 10000.0f;  // metres; Bullet needs a finite end point
 constexpr float kDragStep = 0.02f;   // the step the drag fields are defined for
 
@@ -202,8 +202,8 @@ struct PhysicsWorld::Impl {
   void destroy(BoxCollider& collider);
   void refresh(GameObject& object, bool descendants);
 
-  void sync(Body& body);
-  void place(Body& body, const Pose& pose);
+  void sync(Body& body, bool bounds);
+  void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
   void reshape(Body& body, const Pose& pose);
   void setKinematic(Body& body, bool kinematic);
@@ -225,7 +225,7 @@ struct PhysicsWorld::Impl {
   PairWatcher watcher{*this};
   std::vector<std::unique_ptr<Body>> bodies;
   std::unordered_set<uint64_t> overlapping;  // trigger pairs, by pairKey, for their exits
-  int touching = 0;                          // solid pairs in contact
+  std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;  // made during and between steps, called after the next step
   btManifoldArray manifolds;  // scratch
   bool closing = false;
@@ -410,7 +410,8 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
 
 // --- Before the step: transforms and fields in
 
-void PhysicsWorld::Impl::sync(Body& body) {
+// `bounds`: update the broadphase bounds of moved bodies now, for queries; a step does it itself.
+void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
   BoxCollider& collider = *body.collider;
   if (body.kind == Body::Kind::Rigid && body.rigidbody) {
     const Rigidbody& rb = *body.rigidbody;
@@ -433,10 +434,10 @@ void PhysicsWorld::Impl::sync(Body& body) {
   if (pose.scale != body.scale || collider.size != body.size || collider.center != body.center)
     reshape(body, pose);
   else if (pose.position != body.position || pose.rotation != body.rotation)
-    place(body, pose);
+    place(body, pose, bounds);
 }
 
-void PhysicsWorld::Impl::place(Body& body, const Pose& pose) {
+void PhysicsWorld::Impl::place(Body& body, const Pose& pose, bool bounds) {
   btRigidBody& object = *body.object;
   const btTransform to = placement(pose, body.center);
   body.position = pose.position;
@@ -453,7 +454,7 @@ void PhysicsWorld::Impl::place(Body& body, const Pose& pose) {
   // A kinematic body's velocity comes from the move; a dynamic one is teleported.
   if (!body.kinematic) object.setInterpolationWorldTransform(to);
   object.activate(true);
-  world->updateSingleAabb(&object);
+  if (bounds) world->updateSingleAabb(&object);
 }
 
 void PhysicsWorld::Impl::wakeAround(const btCollisionObject& object, const btTransform& at) {
@@ -471,7 +472,7 @@ void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
   body.object->setCollisionShape(shape.get());
   body.shape = std::move(shape);
   if (body.kind == Body::Kind::Rigid && !body.kinematic && body.rigidbody) applyDynamics(body);
-  place(body, pose);
+  place(body, pose, true);
   // Bullet's tree only ever grows a leaf to follow its box; one made with the default 1 m size and
   // then set to a cat's would pair with everything within a metre until it left that metre.
   auto* proxy = static_cast<btDbvtProxy*>(body.object->getBroadphaseHandle());
@@ -562,8 +563,12 @@ void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo&
     broadphase->getOverlappingPairCache()->cleanOverlappingPair(pair, dispatcher.get());
   }
   if (touches != ((flags & kTouching) != 0)) {
-    if (touches) record(Call::CollisionEnter, a, b, point);
-    touching += touches ? 1 : -1;
+    if (touches) {
+      touching.insert(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
+      record(Call::CollisionEnter, a, b, point);
+    } else {
+      touching.erase(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
+    }
     flags ^= kTouching;
   }
   pair.m_internalInfo1 = reinterpret_cast<void*>(flags);
@@ -591,7 +596,9 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
   if (closing) return;
   const auto& objectA = *static_cast<const btCollisionObject*>(a.m_clientObject);
   const auto& objectB = *static_cast<const btCollisionObject*>(b.m_clientObject);
-  if (overlapping.erase(pairKey(a, b))) record(Call::TriggerExit, objectA, objectB);
+  const uint64_t key = pairKey(a, b);
+  touching.erase(key);
+  if (overlapping.erase(key)) record(Call::TriggerExit, objectA, objectB);
 }
 
 void PhysicsWorld::Impl::deliver() {
@@ -640,18 +647,18 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SyncTransforms() {
-  for (auto& body : impl_->bodies) impl_->sync(*body);
+  for (auto& body : impl_->bodies) impl_->sync(*body, true);
 }
 
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
-  SyncTransforms();
+  for (auto& body : impl_->bodies) impl_->sync(*body, false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`.
   impl_->world->stepSimulation(seconds, 0, seconds);
   impl_->writeBack(stats_);
   impl_->deliver();
   stats_.bodies = static_cast<int>(impl_->bodies.size());
-  stats_.touchingPairs = static_cast<int>(impl_->overlapping.size()) + impl_->touching;
+  stats_.touchingPairs = static_cast<int>(impl_->overlapping.size() + impl_->touching.size());
   stats_.nearPairs = impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
   stats_.lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

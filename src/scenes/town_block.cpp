@@ -72,7 +72,13 @@ Template cat(const char* name, glm::vec4 tint) {
 
 }  // namespace
 
-void NavMeshBaker::Start() { Runtime::current().system<NavigationWorld>().Build(); }
+void NavMeshBaker::Start() {
+  // The crowd walks every slot it has each frame, so it gets room for the cats a level can hold,
+  // not the engine's thousand.
+  NavMeshBuildSettings settings;
+  settings.maxAgents = layout::kMaxCats;
+  Runtime::current().system<NavigationWorld>().Build(settings);
+}
 
 TownBlock buildTownBlock() {
   TownBlock block{};
