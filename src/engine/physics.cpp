@@ -28,7 +28,7 @@ constexpr float kSweptSphereShare = 0.4f;
 constexpr float kFriction = 0.8f;
 constexpr float kTouchDistance = 0.001f;
 constexpr float kContactReach = 0.002f;  // metres; see Impl()
-constexpr float kBroadphaseSlack = 0.04f;  // metres; see Impl()
+constexpr float kBroadphaseSlack = 0.02f;  // metres; see Impl()
 constexpr float kMaxRay = 10000.0f;  // metres; Bullet needs a finite end point
 constexpr float kDragStep = 0.02f;   // the step the drag fields are defined for
 
