@@ -132,6 +132,9 @@ class GameManager : public Component {
   Routine FreeCat();
   Routine FreeCat3();
   Routine ButtonCat(int t);
+  /// A hire in progress: the slider around `level` fills over `time` seconds, then one more of
+  /// `owned` is stored under `key` and arrives as AddCat(bt); `hiring` ends.
+  Routine Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring);
   Routine SpeedUpFeedback();
 };
 

@@ -115,33 +115,22 @@ static void setHireProgress(const Ref<Text>& level, float progress) {
       if (auto* slider = holder->GetComponent<Slider>()) slider->value = progress;
 }
 
-Routine GameManager::FreeCat() {
-  float t = 0;
-  while (t <= time) {
-    setHireProgress(bt2_level, t / time);
-    t += Time::deltaTime();
-    co_await WaitFrame{};
-  }
-  cats += 1;
-  PlayerPrefs::SetInt("cats", cats);
-  AddCat(2);
-  UpdateUI();
-  catbuy = false;
-  UpgradeCheck();
-}
+Routine GameManager::FreeCat() { return Hire(bt2_level, cats, "cats", 2, catbuy); }
 
-Routine GameManager::FreeCat3() {
+Routine GameManager::FreeCat3() { return Hire(bt3_level, cat3, "cat3", 3, catbuy3); }
+
+Routine GameManager::Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring) {
   float t = 0;
   while (t <= time) {
-    setHireProgress(bt3_level, t / time);
+    setHireProgress(level, t / time);
     t += Time::deltaTime();
     co_await WaitFrame{};
   }
-  cat3 += 1;
-  PlayerPrefs::SetInt("cat3", cat3);
-  AddCat(3);
+  owned += 1;
+  PlayerPrefs::SetInt(key, owned);
+  AddCat(bt);
   UpdateUI();
-  catbuy3 = false;
+  hiring = false;
   UpgradeCheck();
 }
 
