@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
 #include "scenes/town_block.h"
@@ -18,27 +19,8 @@ namespace cc {
 
 namespace {
 
-Text* makeLabel(const char* name, GameObject* parent, glm::vec3 position, const char* text, float fontSize = 48) {
-  GameObject* object = GameObject::Create(name, parent);
-  object->transform.localPosition = position;
-  Text* label = object->AddComponent<Text>();
-  label->text = text;
-  label->fontSize = fontSize;
-  return label;
-}
-
 GameObject* makeButtonObject(const char* name, GameObject* parent, glm::vec3 position, const char* sprite) {
-  GameObject* object = GameObject::Create(name, parent);
-  object->transform.localPosition = position;
-  object->AddComponent<Image>()->sprite = sprite;
-  object->AddComponent<Button>();
-  return object;
-}
-
-GameObject* makePoint(const char* name, glm::vec3 position, GameObject* parent = nullptr) {
-  GameObject* object = GameObject::Create(name, parent);
-  object->transform.localPosition = position;
-  return object;
+  return &makeButton(name, parent, position, sprite)->gameObject();
 }
 
 /// An upgrade button: a highlight as child 0, its price below and its level above.
@@ -177,14 +159,14 @@ void buildGameScene() {
   loadingObject->AddComponent<Loading>()->slide = slide;
   loadingCanvas->SetActive(false);
 
-  GameObject* bannerBG = makePoint("BannerBG", layout::kBannerBackground, canvas);
+  GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = "banner_background";
   bannerBG->SetActive(false);
-  GameObject* rateUs = makePoint("RateUsPanel", {0, 0, 0}, canvas);
+  GameObject* rateUs = makeObject("RateUsPanel", canvas, {0, 0, 0});
   rateUs->AddComponent<Image>()->sprite = "rate_us_panel";
   rateUs->SetActive(false);
 
-  GameObject* settingsMenu = makePoint("SettingsMenu", {0, 0, 0}, canvas);
+  GameObject* settingsMenu = makeObject("SettingsMenu", canvas, {0, 0, 0});
   settingsMenu->AddComponent<Image>()->sprite = "settings_panel";
   auto makeSwitch = [&](const char* name, glm::vec3 at) {
     GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
@@ -198,7 +180,7 @@ void buildGameScene() {
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
-  GameObject* ribbon = makePoint("CP_Ribbon", layout::kRibbonOpen, canvas);
+  GameObject* ribbon = makeObject("CP_Ribbon", canvas, layout::kRibbonOpen);
   ribbon->AddComponent<Image>()->sprite = "cross_promotion_ribbon";
   AuthoredTween* slideIn = ribbon->AddComponent<AuthoredTween>();
   slideIn->from = layout::kRibbonClosedX;

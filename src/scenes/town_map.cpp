@@ -5,11 +5,11 @@
 #include <numbers>
 #include <string>
 
-#include "engine/rect.h"
 #include "game/scroll_to_selected.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 
 namespace cc {
 
@@ -34,30 +34,6 @@ const std::vector<std::string> kBalloonSprites = {
     "",
     "",
 };
-
-GameObject* makeObject(const std::string& name, GameObject* parent, glm::vec3 position) {
-  GameObject* object = GameObject::Create(name, parent);
-  object->transform.localPosition = position;
-  return object;
-}
-
-Image* makeImage(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite) {
-  Image* image = makeObject(name, parent, position)->AddComponent<Image>();
-  image->sprite = sprite;
-  return image;
-}
-
-Text* makeLabel(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& text,
-                float fontSize = 48) {
-  Text* label = makeObject(name, parent, position)->AddComponent<Text>();
-  label->text = text;
-  label->fontSize = fontSize;
-  return label;
-}
-
-Button* makeButton(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite) {
-  return makeImage(name, parent, position, sprite)->gameObject().AddComponent<Button>();
-}
 
 RectTransform* makeRect(GameObject* object, glm::vec2 size) {
   RectTransform* rect = object->AddComponent<RectTransform>();
