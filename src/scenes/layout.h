@@ -40,7 +40,7 @@ inline constexpr float kCubeMass = 0.05f;
 inline constexpr glm::vec3 kCatSpawnPoint{-0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kCatSpawnPointButton{0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kTeamSpawn{0, 0, -0.9f};
-inline constexpr int kMaxCats = 256;  // owned, hired and a team of ten, with room to spare
+inline constexpr int kMaxCats = 128;  // owned, hired and a team of ten, with room to spare
 inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
 inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};
