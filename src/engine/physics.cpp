@@ -23,8 +23,8 @@ constexpr float kMinMass = 1e-4f;
 constexpr float kLinearSleep = 0.05f;  // m/s
 constexpr float kAngularSleep = 0.5f;  // rad/s
 constexpr float kSleepDelay = 0.5f;    // seconds
-constexpr float kCcdShare = 0.5f;      // of the smallest side, per step
-constexpr float kSweptSphereShare = 0.4f;
+constexpr float kCcdShare = 0.5f;          // of the smallest side, per step
+constexpr float kSweptSphereShare = 0.45f;  // of the smallest side; see applyDynamics
 constexpr float kFriction = 0.8f;
 constexpr float kTouchDistance = 0.001f;
 constexpr float kContactReach = 0.002f;  // metres; see Impl()
@@ -59,12 +59,17 @@ Pose worldPose(const Transform& t) {
 
 enum class PairKind : uint8_t { None, Trigger, Collision };
 
+// A dynamic body whose island is asleep is parked as kinematic inside Bullet, marked in user
+// index 3, so that Bullet's per-body work (damping, prediction, islands) skips it.
+bool parked(const btCollisionObject* o) { return o->getUserIndex3() == 1; }
+bool dynamic(const btCollisionObject* o) { return !o->isStaticOrKinematicObject() || parked(o); }
+
 // Which calls a pair can make. Parts of one body share a group in user index 2 and never meet.
 PairKind pairKind(const btCollisionObject* a, const btCollisionObject* b) {
   const int group = a->getUserIndex2();
   if (group != 0 && group == b->getUserIndex2()) return PairKind::None;
   if (!a->hasContactResponse() || !b->hasContactResponse()) return PairKind::Trigger;
-  if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return PairKind::Collision;
+  if (dynamic(a) || dynamic(b)) return PairKind::Collision;
   return PairKind::None;
 }
 
@@ -109,14 +114,6 @@ bool boxesMeet(const btCollisionObject& a, const btCollisionObject& b) {
   return true;
 }
 
-struct Waker : btBroadphaseAabbCallback {
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!object->isStaticOrKinematicObject()) object->activate();
-    return true;
-  }
-};
-
 enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
 struct Pair {
@@ -141,12 +138,13 @@ struct Body {
   Kind kind = Kind::Static;
   BoxCollider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // Rigid only: the Rigidbody on the collider's own object
+  Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
   // What the Bullet body was last made from.
   glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  bool trigger = false, kinematic = false, gravity = true, awake = false;
+  bool trigger = false, kinematic = false, gravity = true, awake = false, parked = false;
   float mass = 0, drag = 0, angularDrag = 0;
   std::unique_ptr<btBoxShape> shape;
   std::unique_ptr<btRigidBody> object;
@@ -198,6 +196,7 @@ struct PhysicsWorld::Impl {
     friend bool operator==(const Placement&, const Placement&) = default;
   };
   Placement decide(BoxCollider& collider) const;
+  void flush();
   void build(BoxCollider& collider);
   void destroy(BoxCollider& collider);
   void refresh(GameObject& object, bool descendants);
@@ -205,6 +204,8 @@ struct PhysicsWorld::Impl {
   void sync(Body& body, bool bounds);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
+  void wake(Body& body);
+  void park(Body& body);
   void reshape(Body& body, const Pose& pose);
   void setKinematic(Body& body, bool kinematic);
   void applyDynamics(Body& body);
@@ -223,10 +224,14 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   PairWatcher watcher{*this};
+  // Enabled since the last look: built when first needed, so fields set right after AddComponent
+  // count. Each leaves this list in its OnDisable at the latest.
+  std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
   std::unordered_set<uint64_t> overlapping;  // trigger pairs, by pairKey, for their exits
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;  // made during and between steps, called after the next step
+  std::vector<Body*> touchedWhileParked;  // noted during the step, woken after it
   btManifoldArray manifolds;  // scratch
   bool closing = false;
 };
@@ -244,6 +249,9 @@ PhysicsWorld::Impl::Impl()
   btContactSolverInfo& info = world->getSolverInfo();
   info.m_splitImpulse = true;
   info.m_splitImpulsePenetrationThreshold = 0;
+  // Bullet skips continuous collision for motions that would sink in less than this, 4 cm by
+  // default: more than a cube, so a cube falling 4 cm a step went 3 cm into the ground.
+  world->getDispatchInfo().m_allowedCcdPenetration = kTouchDistance;
   gDeactivationTime = kSleepDelay;
   // Bullet grows every box's bounds by this reach and keeps contact points this far apart; its
   // default of 2 cm, for metre-sized bodies, paired a walking cat with every cube within 2 cm.
@@ -317,12 +325,24 @@ void makeKinematic(btRigidBody& object) {
 
 }  // namespace
 
+void PhysicsWorld::Impl::flush() {
+  while (!pending.empty()) {
+    std::vector<BoxCollider*> batch;
+    batch.swap(pending);
+    for (BoxCollider* collider : batch) {
+      build(*collider);
+      refresh(collider->gameObject(), false);
+    }
+  }
+}
+
 void PhysicsWorld::Impl::build(BoxCollider& collider) {
   const Placement where = decide(collider);
   const Pose pose = worldPose(collider.transform());
   auto body = std::make_unique<Body>();
   body->kind = where.kind;
   body->collider = &collider;
+  body->self = &collider;
   body->rigidbody = where.rigidbody;
   body->mover = where.mover;
   body->position = pose.position;
@@ -344,6 +364,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   btRigidBody& object = *body->object;
   object.setUserPointer(body.get());
   object.setUserIndex2(where.mover ? static_cast<int>(where.mover->handle().index) : 0);
+  object.setUserIndex3(0);  // not parked; Bullet's default is -1
   object.setFlags(object.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   if (collider.isTrigger)
     object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -416,8 +437,10 @@ void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
   if (body.kind == Body::Kind::Rigid && body.rigidbody) {
     const Rigidbody& rb = *body.rigidbody;
     if (rb.isKinematic != body.kinematic) setKinematic(body, rb.isKinematic);
-    if (!body.kinematic && (std::max(rb.mass, kMinMass) != body.mass || rb.useGravity != body.gravity ||
-                            rb.drag != body.drag || rb.angularDrag != body.angularDrag))
+    // A parked body takes its new fields when it wakes.
+    if (!body.kinematic && !body.parked &&
+        (std::max(rb.mass, kMinMass) != body.mass || rb.useGravity != body.gravity || rb.drag != body.drag ||
+         rb.angularDrag != body.angularDrag))
       applyDynamics(body);
   }
   if (collider.isTrigger != body.trigger) {
@@ -428,7 +451,7 @@ void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
     if (body.kind == Body::Kind::Static)
       wakeAround(*body.object, body.object->getWorldTransform());
     else
-      body.object->activate(true);
+      wake(body);
   }
   const Pose pose = worldPose(collider.transform());
   if (pose.scale != body.scale || collider.size != body.size || collider.center != body.center)
@@ -450,18 +473,43 @@ void PhysicsWorld::Impl::place(Body& body, const Pose& pose, bool bounds) {
     wakeAround(object, to);
     return;
   }
+  wake(body);
   object.setWorldTransform(to);
   // A kinematic body's velocity comes from the move; a dynamic one is teleported.
   if (!body.kinematic) object.setInterpolationWorldTransform(to);
-  object.activate(true);
   if (bounds) world->updateSingleAabb(&object);
 }
 
 void PhysicsWorld::Impl::wakeAround(const btCollisionObject& object, const btTransform& at) {
-  Waker waker;
+  struct Waker : btBroadphaseAabbCallback {
+    explicit Waker(Impl& impl) : impl(impl) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (dynamic(other)) impl.wake(*static_cast<Body*>(other->getUserPointer()));
+      return true;
+    }
+    Impl& impl;
+  } waker(*this);
   btVector3 lo, hi;
   object.getCollisionShape()->getAabb(at, lo, hi);
   broadphase->aabbTest(lo, hi, waker);
+}
+
+// Never while Bullet steps: unparking changes what Bullet iterates.
+void PhysicsWorld::Impl::wake(Body& body) {
+  if (body.parked && body.rigidbody) {
+    body.parked = false;
+    body.object->setUserIndex3(0);
+    body.object->setCollisionFlags(body.object->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    applyDynamics(body);
+  }
+  body.object->activate(true);
+}
+
+void PhysicsWorld::Impl::park(Body& body) {
+  body.parked = true;
+  makeKinematic(*body.object);
+  body.object->setUserIndex3(1);
 }
 
 void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
@@ -487,6 +535,9 @@ void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
   body.kinematic = kinematic;
   // In place, not out of the world and back: the body keeps its contacts and, when asleep, its sleep.
   if (kinematic) {
+    // Parked, it is kinematic in Bullet already, and stays asleep.
+    body.parked = false;
+    object.setUserIndex3(0);
     makeKinematic(object);
     object.setInterpolationWorldTransform(object.getWorldTransform());
   } else {
@@ -521,20 +572,26 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
       body.rotation = now.rotation;
     }
     body.awake = awake;
+    if (!body.parked && body.object->getActivationState() == ISLAND_SLEEPING) park(body);
   }
 }
 
 void PhysicsWorld::Impl::record(Call call, const btCollisionObject& a, const btCollisionObject& b, glm::vec3 point) {
   const auto& bodyA = *static_cast<const Body*>(a.getUserPointer());
   const auto& bodyB = *static_cast<const Body*>(b.getUserPointer());
-  events.push_back({call, {bodyA.collider, bodyB.collider, bodyA.mover, bodyB.mover}, point});
+  events.push_back({call, {bodyA.self, bodyB.self, bodyA.mover, bodyB.mover}, point});
 }
 
 // Every broadphase pair, at every step, in the pair cache's (fixed) order: only notes calls.
 void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo& info) {
+  // Neither moved nor woke: what was, still is, and it makes no calls. Both proxies in the
+  // broadphase's fixed tree say so without a look at the bodies, which is most of the cost of
+  // the thousands of resting pairs.
+  if (static_cast<const btDbvtProxy*>(pair.m_pProxy0)->stage == btDbvtBroadphase::STAGECOUNT &&
+      static_cast<const btDbvtProxy*>(pair.m_pProxy1)->stage == btDbvtBroadphase::STAGECOUNT)
+    return;
   const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  // Neither moved nor woke: what was, still is, and it makes no calls.
   if (!a.isActive() && !b.isActive()) return;
   const PairKind kind = pairKind(&a, &b);
   auto flags = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
@@ -558,6 +615,9 @@ void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo&
   if (kind == PairKind::Collision && near) {
     btCollisionDispatcher::defaultNearCallback(pair, *dispatcher, info);
     touches = contact(pair, point);
+    // Bullet holds a parked body still this step; it wakes for the next.
+    if (touches && parked(&a)) touchedWhileParked.push_back(static_cast<Body*>(a.getUserPointer()));
+    if (touches && parked(&b)) touchedWhileParked.push_back(static_cast<Body*>(b.getUserPointer()));
   } else {
     // No contact is possible: drop Bullet's contact cache rather than let it go stale.
     broadphase->getOverlappingPairCache()->cleanOverlappingPair(pair, dispatcher.get());
@@ -647,14 +707,18 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SyncTransforms() {
+  impl_->flush();
   for (auto& body : impl_->bodies) impl_->sync(*body, true);
 }
 
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
+  impl_->flush();
   for (auto& body : impl_->bodies) impl_->sync(*body, false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`.
   impl_->world->stepSimulation(seconds, 0, seconds);
+  for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);
+  impl_->touchedWhileParked.clear();
   impl_->writeBack(stats_);
   impl_->deliver();
   stats_.bodies = static_cast<int>(impl_->bodies.size());
@@ -667,6 +731,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
   const float length = glm::length(direction);
   if (!(length > 0) || !(maxDistance > 0)) return std::nullopt;
   maxDistance = std::min(maxDistance, kMaxRay);
+  impl_->flush();
   const btVector3 from = toBt(origin), to = toBt(origin + direction / length * maxDistance);
   btCollisionWorld::ClosestRayResultCallback result(from, to);
   impl_->world->rayTest(from, to, result);
@@ -676,12 +741,13 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 dire
                     result.m_closestHitFraction * maxDistance};
 }
 
-void PhysicsWorld::add(BoxCollider& collider) {
-  impl_->build(collider);
-  impl_->refresh(collider.gameObject(), false);
-}
+void PhysicsWorld::add(BoxCollider& collider) { impl_->pending.push_back(&collider); }
 
 void PhysicsWorld::remove(BoxCollider& collider) {
+  if (!collider.body_) {
+    std::erase(impl_->pending, &collider);
+    return;
+  }
   impl_->destroy(collider);
   // Hidden or on its way out: the object's other colliders leave too, no need to re-sort them.
   GameObject& object = collider.gameObject();
@@ -701,12 +767,20 @@ void PhysicsWorld::rigidbodyChanged(Rigidbody& rigidbody, bool enabled) {
 
 // --- Components
 
+// A body made this frame is built on first use, so it can be pushed and asked at once.
+detail::Body* Rigidbody::body() const {
+  if (!body_ && Runtime::exists())
+    if (auto* world = Runtime::current().findSystem<PhysicsWorld>()) world->impl_->flush();
+  return body_;
+}
+
 glm::vec3 Rigidbody::velocity() const {
-  return body_ ? toGlm(body_->object->getLinearVelocity()) : glm::vec3(0.0f);
+  return body() ? toGlm(body_->object->getLinearVelocity()) : glm::vec3(0.0f);
 }
 
 void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
-  if (!body_ || body_->kinematic) return;
+  if (!body() || body_->kinematic) return;
+  Runtime::current().system<PhysicsWorld>().impl_->wake(*body_);
   btRigidBody& object = *body_->object;
   switch (mode) {
     case ForceMode::Force: object.applyCentralForce(toBt(force)); break;
@@ -714,10 +788,9 @@ void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
     case ForceMode::Impulse: object.applyCentralImpulse(toBt(force)); break;
     case ForceMode::VelocityChange: object.applyCentralImpulse(toBt(force * body_->mass)); break;
   }
-  object.activate();
 }
 
-bool Rigidbody::IsSleeping() const { return body_ && body_->object->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const { return body() && body_->object->getActivationState() == ISLAND_SLEEPING; }
 
 void Rigidbody::Fields(FieldVisitor& f) {
   f("mass", mass);

@@ -101,6 +101,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  detail::Body* body() const;
   detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
 };
 
@@ -149,8 +150,8 @@ class PhysicsWorld : public System {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   /// The nearest collider the ray meets within `maxDistance` metres, triggers included (taps must
-  /// reach cubes at rest, which are triggers). Sees colliders where the last step, or their
-  /// creation, put them: call SyncTransforms first to see transforms moved since. A ray that
+  /// reach cubes at rest, which are triggers). Sees colliders where the last step put them, and
+  /// new ones as they are now: call SyncTransforms first to see transforms moved since. A ray that
   /// starts inside a box does not report that box. A zero direction meets nothing.
   std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance);
   /// Reads every collider's transform and fields now, as the next step would.
