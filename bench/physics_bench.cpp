@@ -3,14 +3,16 @@
 //   catcrew_bench --benchmark_filter='CubeDrop|RestingCubes'
 //
 // CubeDrop: a level's 25 cubes of 3 cm dropped one per frame from 0.5 m over the spawn spread
-// (±0.3 m by ±0.125 m) onto the ground; each iteration is one drop with its own seed. Goal:
-// `asleep_within_3s` (the share of cubes reported asleep within 3 s of first touching anything)
-// at least 0.99. Cubes that sleep turn into kinematic triggers, as the game's cubes do.
+// (±0.3 m by ±0.125 m) onto the ground, 40 drops of their own seeds. `asleep_within_3s` is the
+// share of cubes reported asleep within 3 s of first touching anything (goal: at least 0.99);
+// `mean_s_to_sleep` and `worst_s_to_sleep` are seconds from landing to sleep. A cube reported
+// asleep turns into a kinematic trigger, as the game's cubes do.
 //
-// RestingCubes: 10,000 such cubes settled in 400 piles, asleep (dynamic) or turned into kinematic
-// triggers, with 0 or 1,000 cat-sized kinematic trigger boxes walking circles through the piles and
-// counting the trigger calls they get. Each iteration is one frame of exactly one fixed step;
-// `step_ms` is the physics step alone, contact calls included. Goal: a small part of an 8 ms frame.
+// RestingCubes: 10,000 such cubes settled in 400 piles, left asleep (triggers:0) or turned into
+// kinematic triggers (triggers:1), with 0 or 1,000 cat-sized kinematic boxes walking circles
+// through the piles and counting the trigger calls they get. Each iteration is one frame of one
+// fixed step; `step_ms` is the physics step alone, contact calls included (goal: a small part of
+// an 8 ms frame).
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +57,8 @@ class Walker : public Component {
   float radius = 0.2f, phase = 0;
   void Update() override {
     phase += Time::deltaTime() * 0.2f / radius;  // 0.2 m/s, a cat's walking speed
-    transform().localPosition = around + glm::vec3(std::cos(phase) * radius, 0.045f, std::sin(phase) * radius * 0.5f);
+    transform().localPosition =
+        around + glm::vec3(std::cos(phase) * radius, 0.045f, std::sin(phase) * radius * 0.5f);
   }
 };
 
@@ -69,7 +72,8 @@ void makeGround(float halfWidth) {
 GameObject* makeCube(glm::vec3 spawn) {
   GameObject* cube = GameObject::Create("cube");
   cube->SetTag("cube");
-  cube->transform.localPosition = spawn + glm::vec3(Random::Range(-0.3f, 0.3f), 0, Random::Range(-0.125f, 0.125f));
+  cube->transform.localPosition =
+      spawn + glm::vec3(Random::Range(-0.3f, 0.3f), 0, Random::Range(-0.125f, 0.125f));
   cube->AddComponent<Rigidbody>();
   cube->AddComponent<BoxCollider>()->size = glm::vec3(kCube);
   cube->AddComponent<CubeWatch>();
@@ -113,7 +117,8 @@ void BM_CubeDrop(benchmark::State& state) {
         ++neverLanded;
         continue;
       }
-      const double after = watch->slept < 0 ? std::numeric_limits<double>::infinity() : watch->slept - watch->landed;
+      const double after =
+          watch->slept < 0 ? std::numeric_limits<double>::infinity() : watch->slept - watch->landed;
       if (after <= 3.0) ++asleepInTime;
       sleepAfterLanding += std::isfinite(after) ? after : 10.0;
       worst = std::max(worst, after);

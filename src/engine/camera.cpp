@@ -2,7 +2,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,7 +18,7 @@ namespace {
 /// The cameras and the pointer of one runtime, so tests and runs never share them.
 struct ScreenInput : System {
   explicit ScreenInput(Runtime&) {}
-  std::vector<Camera*> cameras;  // in the order they woke; each leaves in its OnDestroy
+  std::vector<Camera*> cameras;     // in the order they woke; each leaves in its OnDestroy
   uint64_t downFrame = UINT64_MAX;  // the frame during which the pointer counts as just pressed
   bool held = false;
   glm::vec2 position{0.0f};

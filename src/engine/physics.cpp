@@ -20,17 +20,17 @@ constexpr float kMarginShare = 0.05f;  // of a box's smallest side
 constexpr float kMaxMargin = 0.04f;
 constexpr float kMinSide = 1e-4f;  // metres; thinner boxes are made this thick
 constexpr float kMinMass = 1e-4f;
-constexpr float kLinearSleep = 0.05f;  // m/s
-constexpr float kAngularSleep = 0.5f;  // rad/s
-constexpr float kSleepDelay = 0.5f;    // seconds
-constexpr float kCcdShare = 0.5f;          // of the smallest side, per step
+constexpr float kLinearSleep = 0.05f;       // m/s
+constexpr float kAngularSleep = 0.5f;       // rad/s
+constexpr float kSleepDelay = 0.5f;         // seconds
+constexpr float kCcdShare = 0.5f;           // of the smallest side, per step
 constexpr float kSweptSphereShare = 0.45f;  // of the smallest side; see applyDynamics
 constexpr float kFriction = 0.8f;
 constexpr float kTouchDistance = 0.001f;
-constexpr float kContactReach = 0.002f;  // metres; see Impl()
+constexpr float kContactReach = 0.002f;    // metres; see Impl()
 constexpr float kBroadphaseSlack = 0.02f;  // metres; see Impl()
-constexpr float kMaxRay = 10000.0f;  // metres; Bullet needs a finite end point
-constexpr float kDragStep = 0.02f;   // the step the drag fields are defined for
+constexpr float kMaxRay = 10000.0f;        // metres; Bullet needs a finite end point
+constexpr float kDragStep = 0.02f;         // the step the drag fields are defined for
 
 btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
@@ -53,7 +53,8 @@ struct Pose {
 Pose worldPose(const Transform& t) {
   if (!t.parent()) return {t.localPosition, t.localRotation, t.localScale};
   const glm::mat4 m = t.localToWorld();
-  return {glm::vec3(m[3]), t.rotation(),
+  return {glm::vec3(m[3]),
+          t.rotation(),
           {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))}};
 }
 
@@ -161,7 +162,8 @@ struct PhysicsWorld::Impl {
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
       return pairKind(a, b) != PairKind::None && btCollisionDispatcher::needsCollision(a, b);
     }
-    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
       static_cast<Dispatcher&>(dispatcher).impl_.examine(pair, info);
     }
 
@@ -230,9 +232,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Body>> bodies;
   std::unordered_set<uint64_t> overlapping;  // trigger pairs, by pairKey, for their exits
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
-  std::vector<Event> events;  // made during and between steps, called after the next step
-  std::vector<Body*> touchedWhileParked;  // noted during the step, woken after it
-  btManifoldArray manifolds;  // scratch
+  std::vector<Event> events;                 // made during and between steps, called after the next step
+  std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
+  btManifoldArray manifolds;                 // scratch
   bool closing = false;
 };
 
@@ -285,7 +287,8 @@ PhysicsWorld::Impl::Placement PhysicsWorld::Impl::decide(BoxCollider& collider) 
     for (auto& c : own.components()) {
       auto* box = dynamic_cast<BoxCollider*>(c.get());
       if (box && (box->body_ || box == &collider))
-        return box == &collider ? Placement{Body::Kind::Rigid, rb, rb} : Placement{Body::Kind::Part, nullptr, rb};
+        return box == &collider ? Placement{Body::Kind::Rigid, rb, rb}
+                                : Placement{Body::Kind::Part, nullptr, rb};
     }
   }
   for (GameObject* p = own.transform.parent(); p; p = p->transform.parent())
@@ -308,7 +311,7 @@ btTransform placement(const Pose& pose, glm::vec3 center) {
 }
 
 int groupOf(const Body& body) {
-  return body.kind == Body::Kind::Static ? btBroadphaseProxy::StaticFilter
+  return body.kind == Body::Kind::Static                     ? btBroadphaseProxy::StaticFilter
          : body.kind == Body::Kind::Rigid && !body.kinematic ? btBroadphaseProxy::DefaultFilter
                                                              : btBroadphaseProxy::KinematicFilter;
 }
@@ -397,9 +400,8 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
 }
 
 void PhysicsWorld::Impl::refresh(GameObject& object, bool descendants) {
-  // Indexing, not iterating: a rebuild never changes the list, but keep to one habit.
-  for (size_t i = 0; i < object.components().size(); ++i) {
-    auto* box = dynamic_cast<BoxCollider*>(object.components()[i].get());
+  for (auto& component : object.components()) {
+    auto* box = dynamic_cast<BoxCollider*>(component.get());
     if (!box || !box->body_) continue;
     const Body& body = *box->body_;
     if (decide(*box) == Placement{body.kind, body.rigidbody, body.mover.get()}) continue;
@@ -500,7 +502,8 @@ void PhysicsWorld::Impl::wake(Body& body) {
   if (body.parked && body.rigidbody) {
     body.parked = false;
     body.object->setUserIndex3(0);
-    body.object->setCollisionFlags(body.object->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.object->setCollisionFlags(body.object->getCollisionFlags() &
+                                   ~btCollisionObject::CF_KINEMATIC_OBJECT);
     applyDynamics(body);
   }
   body.object->activate(true);
@@ -525,8 +528,9 @@ void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
   // then set to a cat's would pair with everything within a metre until it left that metre.
   auto* proxy = static_cast<btDbvtProxy*>(body.object->getBroadphaseHandle());
   btDbvtVolume exact = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-  broadphase->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? btDbvtBroadphase::FIXED_SET
-                                                                   : btDbvtBroadphase::DYNAMIC_SET]
+  broadphase
+      ->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? btDbvtBroadphase::FIXED_SET
+                                                            : btDbvtBroadphase::DYNAMIC_SET]
       .update(proxy->leaf, exact);
 }
 
@@ -576,7 +580,8 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
   }
 }
 
-void PhysicsWorld::Impl::record(Call call, const btCollisionObject& a, const btCollisionObject& b, glm::vec3 point) {
+void PhysicsWorld::Impl::record(Call call, const btCollisionObject& a, const btCollisionObject& b,
+                                glm::vec3 point) {
   const auto& bodyA = *static_cast<const Body*>(a.getUserPointer());
   const auto& bodyB = *static_cast<const Body*>(b.getUserPointer());
   events.push_back({call, {bodyA.self, bodyB.self, bodyA.mover, bodyB.mover}, point});
@@ -590,13 +595,15 @@ void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo&
   if (static_cast<const btDbvtProxy*>(pair.m_pProxy0)->stage == btDbvtBroadphase::STAGECOUNT &&
       static_cast<const btDbvtProxy*>(pair.m_pProxy1)->stage == btDbvtBroadphase::STAGECOUNT)
     return;
+  // Bounds apart and nothing to undo: the common case near a moving box, told without the bodies.
+  const bool near = TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
+                                         pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax);
+  if (!near && !pair.m_internalInfo1 && !pair.m_algorithm) return;
   const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (!a.isActive() && !b.isActive()) return;
   const PairKind kind = pairKind(&a, &b);
   auto flags = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
-  const bool near = TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax,
-                                         pair.m_pProxy1->m_aabbMin, pair.m_pProxy1->m_aabbMax);
   const bool overlaps = kind == PairKind::Trigger && near && boxesMeet(a, b);
   if (overlaps != ((flags & kOverlapping) != 0)) {
     if (overlaps) {
@@ -693,7 +700,9 @@ void PhysicsWorld::Impl::tell(GameObject& target, BoxCollider& self, BoxCollider
       case Call::TriggerEnter: c.OnTriggerEnter(other); break;
       case Call::TriggerStay: c.OnTriggerStay(other); break;
       case Call::TriggerExit: c.OnTriggerExit(other); break;
-      case Call::CollisionEnter: c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point}); break;
+      case Call::CollisionEnter:
+        c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point});
+        break;
     }
   }
 }
@@ -724,7 +733,8 @@ void PhysicsWorld::Step(float seconds) {
   stats_.bodies = static_cast<int>(impl_->bodies.size());
   stats_.touchingPairs = static_cast<int>(impl_->overlapping.size() + impl_->touching.size());
   stats_.nearPairs = impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
-  stats_.lastStepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  stats_.lastStepMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance) {
@@ -790,7 +800,9 @@ void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
   }
 }
 
-bool Rigidbody::IsSleeping() const { return body() && body_->object->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+  return body() && body_->object->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::Fields(FieldVisitor& f) {
   f("mass", mass);

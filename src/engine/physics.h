@@ -10,44 +10,66 @@
 //     kinematic cube parented under a walking cat moves with the cat and wakes what it touches.
 //   - a BoxCollider without a Rigidbody on its object but with one on an ancestor: the transform,
 //     as a kinematic part of that ancestor's body (never collides with it; contact and tap calls
-//     also reach the ancestor's object).
+//     also reach the ancestor's object). Further colliders beside a Rigidbody's first one are such
+//     parts too.
 //   - a BoxCollider with no Rigidbody on it or above it: static (ground, walls, the house). It is
 //     still read before every step, so moving one works; bodies asleep around it are woken.
-//   Which of these a collider is gets decided when it or a Rigidbody above it is enabled or
-//   disabled; re-parenting a collider without a Rigidbody of its own does not change it. The
-//   fields of both components are read before every step: switching `isKinematic` or `isTrigger`
-//   at run time takes effect at the next step, in place, without breaking current contacts.
-//   Sizes take the object's world scale.
+//   A collider joins the world at the first step, ray, tap or SyncTransforms after it is enabled,
+//   so fields set right after AddComponent count. Which of the above it is gets decided then and
+//   when a Rigidbody on it or above it is enabled or disabled; re-parenting a collider without a
+//   Rigidbody of its own does not change it. The fields of both components are read before every
+//   step: switching `isKinematic` or `isTrigger` at run time takes effect at the next step, in
+//   place, without breaking current contacts. Sizes take the object's world scale.
 //
 // Contacts, after every fixed step, once per step and collider pair, to every active and enabled
 // component of both objects:
-//   - a pair with a trigger (and at least one side not static): OnTriggerEnter when it starts to
-//     overlap, then OnTriggerStay at every step it overlaps, the first one included, so a cat that
-//     crosses a trigger volume within one step is still told; OnTriggerExit when it stops, or when
-//     one side leaves the world (disabled, hidden) — not when one side was destroyed.
+//   - a pair with a trigger (and at least one side not static): OnTriggerEnter when the boxes start
+//     to overlap, then OnTriggerStay at every step they overlap, the first one included, so a cat
+//     that crosses a trigger volume within one step is still told; OnTriggerExit when they stop,
+//     or when one side leaves the world (disabled, hidden), to the sides still active — not when
+//     one side was destroyed.
 //   - two solid colliders, at least one dynamic: OnCollisionEnter when they start touching.
-//   - a pair whose two bodies are both asleep or static is not re-examined and gets no calls: it
-//     keeps its state and resumes when either wakes (a kinematic body sleeps after standing still
-//     for the sleep delay, like a dynamic one). So 10,000 resting cubes cost no calls.
+//   - a pair whose two bodies are both asleep or static is not looked at and gets no calls: it
+//     keeps its state and goes on when either wakes (a kinematic body sleeps after standing still
+//     for the sleep delay, like a dynamic one), as in the phone engine.
 //   Calls are collected during the step and made after it, so components may destroy objects,
 //   add colliders or switch flags in them. A pair whose collider was disabled, hidden or marked for
-//   destruction earlier in the same delivery gets no further calls in it.
+//   destruction earlier in the same round gets no further calls in it; an exit that this causes
+//   comes in the same round.
 //
-// Numbers chosen for 3 cm cubes (why, in short):
-//   - collision margin: 5 % of a box's smallest side, at most 0.04 m (Bullet's default): 1.5 mm for
-//     a cube. The default 0.04 m is larger than the cube itself; the box-box test uses the full
-//     box either way, and a margin this small keeps the other convex tests exact.
-//   - sleep: below 0.05 m/s and 0.5 rad/s for 0.5 s. Bullet's defaults (0.8 m/s, 1 rad/s, 2 s)
-//     are for metre-sized bodies: 0.8 m/s is 25 cube widths per second. 0.05 m/s lets a
-//     settled pile rest although the solver leaves a few mm/s of jitter, and 0.5 s makes a
-//     pile fall asleep well within 3 s of landing. The delay is Bullet's process-wide setting.
-//   - continuous collision for dynamic bodies moving more than half their smallest side in a
-//     step (a cube falls 6 cm per step at impact speed): swept sphere of 40 % of that side.
+// Sleep: a dynamic body sleeps when it and every body it touches stayed below 0.05 m/s and
+// 0.5 rad/s for 0.5 s (Bullet's defaults, 0.8 m/s, 1 rad/s and 2 s, are for metre-sized bodies:
+// 0.8 m/s is 25 cube widths a second). Dropped 25 at a time as a level does, every cube slept
+// within 2.2 s of landing, 1.0 s on average (bench/physics_bench.cpp). Asleep, it is held as a
+// kinematic body inside Bullet, so Bullet's per-body work skips it; it wakes when a moving body
+// touches it (it stays put for the step of the touch), when pushed, moved or switched, or when a
+// static under it moves.
+//
+// Numbers chosen for 3 cm cubes (why, in short). Those marked * are Bullet's process-wide settings;
+// every PhysicsWorld sets them to the same values.
+//   - collision margin: 5 % of a box's smallest side, at most Bullet's default 0.04 m: 1.5 mm for
+//     a cube, whose whole size the default exceeds.
+//   - contact reach*: 2 mm (Bullet: 2 cm). Bullet grows every box's bounds by it and keeps contact
+//     points up to it apart; 2 cm paired each walking cat with every cube within 2 cm of it.
+//   - broadphase slack*: 2 cm (Bullet: 5 cm), how far a moving box may go before its entry in the
+//     bounds tree is redone; pairs within it are only compared by bounds, not tested.
+//   - touching: boxes within 1 mm. Trigger pairs are told by a separating-axis test, not by
+//     Bullet's contact points, which cost several times as much and which a trigger never uses.
+//   - sleep delay* 0.5 s; thresholds as above.
+//   - continuous collision for dynamic bodies that would move more than half their smallest side
+//     in a step (a cube reaches 3 m/s, 6 cm a step, from 0.5 m), with a swept sphere of 45 % of that
+//     side: it stops a cube 1.5 mm deep, where the next step's box test finds the contact; the full
+//     inscribed sphere stopped it just short, the contact was missed and the cube sank 12 mm. The
+//     penetration Bullet allows before it sweeps at all is 1 mm (its 4 cm let a cube sink 3 cm).
 //   - split-impulse correction for every penetration (threshold 0 instead of -0.04 m), so pushing
 //     stacked cubes apart adds no velocity that would keep them awake.
 //   - friction 0.8 per collider: Bullet multiplies the two, so two colliders meet at 0.64,
 //     about the phone engine's average of 0.6. No bounce.
-//   - touching: a contact point no more than 1 mm apart.
+//
+// Cost (Release, bench/physics_bench.cpp, on a shared machine): 10,000 resting cubes, asleep or
+// kinematic triggers, 1 to 1.7 ms a step, nearly all of it Bullet's own pass over every body and
+// every pair of touching bounds; with 1,000 cat boxes walking through them and 2,100 trigger calls
+// a step, 3.5 to 5 ms.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -133,11 +155,12 @@ struct Collision {
 
 /// The nearest collider along a ray.
 struct RaycastHit {
-  Ref<GameObject> object;    ///< the collider's object
+  Ref<GameObject> object;  ///< the collider's object
   Ref<Collider> collider;
-  Ref<Rigidbody> rigidbody;  ///< the Rigidbody that moves the collider (its own or an ancestor's); unset for statics
-  glm::vec3 point{0.0f};     ///< metres, world
-  float distance = 0;        ///< metres from the ray's origin
+  /// The Rigidbody that moves the collider (its own or an ancestor's); unset for statics.
+  Ref<Rigidbody> rigidbody;
+  glm::vec3 point{0.0f};  ///< metres, world
+  float distance = 0;     ///< metres from the ray's origin
 };
 
 /// The physics of one runtime: made by `Runtime::system<PhysicsWorld>()` (the components do it on
@@ -161,17 +184,16 @@ class PhysicsWorld : public System {
   void Step(float seconds);
 
   struct Stats {
-    double lastStepMs = 0;   ///< wall-clock milliseconds of the last Step, contact calls included
-    int bodies = 0;          ///< colliders in the world
-    int awake = 0;           ///< of those, not asleep (statics count as asleep)
-    int touchingPairs = 0;   ///< collider pairs in contact, asleep or not
-    int nearPairs = 0;       ///< collider pairs whose bounds overlap (Bullet examines these)
+    double lastStepMs = 0;  ///< wall-clock milliseconds of the last Step, contact calls included
+    int bodies = 0;         ///< colliders in the world
+    int awake = 0;          ///< of those, not asleep (statics count as asleep)
+    int touchingPairs = 0;  ///< collider pairs in contact, asleep or not
+    int nearPairs = 0;      ///< collider pairs whose bounds overlap (Bullet examines these)
   };
   const Stats& stats() const { return stats_; }
 
-  struct Impl;
-
  private:
+  struct Impl;
   friend class Rigidbody;
   friend class BoxCollider;
   void add(BoxCollider& collider);

@@ -32,7 +32,8 @@ constexpr float kCube = 0.03f;
 class Recorder : public Component {
   CC_COMPONENT(Recorder)
  public:
-  Recorder(std::vector<std::string>& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
+  Recorder(std::vector<std::string>& journal, std::string label)
+      : journal_(journal), label_(std::move(label)) {}
   std::function<void(Recorder&, Collider&)> onStay;
   Collision lastCollision;
 
@@ -115,7 +116,8 @@ TEST_F(Bodies, AFallingCubeLandsOnTheGroundAndFallsAsleepThere) {
   ASSERT_TRUE(runUntil([&] { return body(c).IsSleeping(); }, 3.0)) << "asleep within 3 s of the drop";
   EXPECT_NEAR(c->transform.position().y, kCube / 2, 5e-4f) << "resting on the ground, not sunk into it";
   EXPECT_NEAR(glm::length(body(c).velocity()), 0.0f, 1e-4f);
-  EXPECT_NEAR(std::abs(glm::dot(c->transform.rotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-4f) << "landed flat";
+  EXPECT_NEAR(std::abs(glm::dot(c->transform.rotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-4f)
+      << "landed flat";
 }
 
 TEST_F(Bodies, ACubeAtRestTurnedKinematicTriggerStaysAndLetsTheNextOneThrough) {
@@ -177,6 +179,28 @@ TEST_F(Bodies, DragTakesItsShareOffEachStepAndKinematicBodiesIgnoreForces) {
   rt.frame(0.02);
   EXPECT_NEAR(body(c).velocity().x, 0.81f, 1e-4f);
   EXPECT_EQ(k->transform.position(), glm::vec3(1, 1, 0));
+}
+
+TEST_F(Bodies, ASleepingCubeWakesWhenLandedOnOrPushed) {
+  ground();
+  GameObject* lower = cube("lower", {0, kCube / 2, 0});
+  ASSERT_TRUE(runUntil([&] { return body(lower).IsSleeping(); }, 3.0));
+  GameObject* upper = cube("upper", {0, 0.2f, 0});
+  bool woke = false;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        woke = woke || !body(lower).IsSleeping();
+        return upper->transform.position().y < 0.1f && body(upper).IsSleeping();
+      },
+      3.0));
+  EXPECT_TRUE(woke);
+  EXPECT_NEAR(upper->transform.position().y, kCube * 1.5f, 1e-3f) << "stacked, not sunk into the lower one";
+  EXPECT_NEAR(lower->transform.position().y, kCube / 2, 1e-3f);
+
+  body(lower).AddForce({0, 0, 1}, ForceMode::VelocityChange);
+  EXPECT_FALSE(body(lower).IsSleeping());
+  rt.frame(0.02);
+  EXPECT_GT(body(lower).velocity().z, 0.5f) << "less what friction took in the step";
 }
 
 TEST_F(Bodies, SwitchingKinematicTakesEffectAtTheNextStep) {
@@ -254,7 +278,8 @@ TEST_F(Contacts, ATriggerPairIsToldOncePerStepOnBothSides) {
   const std::vector<std::string> calls = take();
   for (auto [label, other] : {std::pair{"house.", "cat"}, {"house2.", "cat"}, {"cat.", "house"}}) {
     EXPECT_EQ(count(calls, label + std::string("Enter:") + other), 1) << label;
-    EXPECT_EQ(count(calls, label + std::string("Stay:") + other), inside) << label << "every step, the first too";
+    EXPECT_EQ(count(calls, label + std::string("Stay:") + other), inside)
+        << label << "every step, the first too";
     EXPECT_EQ(count(calls, label + std::string("Exit:") + other), 1) << label;
   }
   ASSERT_GE(calls.size(), 9u);
@@ -382,9 +407,9 @@ TEST_F(Contacts, ACallMayDestroyWhatItMeetsAndTheRestGoesOn) {
     record(cats.back(), "cat" + std::to_string(i));
   }
   rt.frame(0.02);
-  EXPECT_THAT(take(), ElementsAre("house.Enter:cat0", "cat0.Enter:house", "house.Stay:cat0", "house.Enter:cat1",
-                                  "cat1.Enter:house", "house.Stay:cat1", "house.Enter:cat2", "cat2.Enter:house",
-                                  "house.Stay:cat2"))
+  EXPECT_THAT(take(), ElementsAre("house.Enter:cat0", "cat0.Enter:house", "house.Stay:cat0",
+                                  "house.Enter:cat1", "cat1.Enter:house", "house.Stay:cat1",
+                                  "house.Enter:cat2", "cat2.Enter:house", "house.Stay:cat2"))
       << "once marked for destruction, a cat hears nothing more";
   frames(10);
   EXPECT_THAT(take(), IsEmpty()) << "destroyed cats leave without exits";
@@ -457,7 +482,8 @@ class CameraTest : public PhysicsTest {
 
 TEST_F(CameraTest, ScreenPointsAndRaysAreInverses) {
   EXPECT_EQ(Camera::main(), camera);
-  for (glm::vec2 pixel : {glm::vec2(540, 960), glm::vec2(0, 0), glm::vec2(1080, 1920), glm::vec2(100, 1500)}) {
+  for (glm::vec2 pixel :
+       {glm::vec2(540, 960), glm::vec2(0, 0), glm::vec2(1080, 1920), glm::vec2(100, 1500)}) {
     const Ray ray = camera->ScreenPointToRay(pixel);
     EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-5f);
     const glm::vec3 point = ray.origin + ray.direction * 3.0f;
@@ -489,7 +515,8 @@ TEST_F(CameraTest, ATapCallsTheNearestColliderUnderThePixel) {
   record(paw, "paw");
   // Where the ray through the cat would go on to.
   const glm::vec3 eye = camera->transform().position();
-  record(box("behind", glm::vec3(0, 0.05f, 0) + glm::normalize(glm::vec3(0, 0.05f, 0) - eye) * 0.4f, glm::vec3(0.2f)),
+  record(box("behind", glm::vec3(0, 0.05f, 0) + glm::normalize(glm::vec3(0, 0.05f, 0) - eye) * 0.4f,
+             glm::vec3(0.2f)),
          "behind");
 
   EXPECT_TRUE(Input::Tap(glm::vec2(camera->WorldToScreenPoint({0, 0.05f, 0}))));
