@@ -30,6 +30,8 @@ void AudioManager::Awake() {
 AudioFile* AudioManager::Find(std::vector<AudioFile>& list, const std::string& name) {
   for (AudioFile& file : list)
     if (file.audioName == name) return &file;
+  // Every request by name reports a name that is not in its list the same way.
+  Debug::LogError("Sound name " + name + " not found!");
   return nullptr;
 }
 
@@ -50,7 +52,6 @@ void AudioManager::StopMusic(const std::string& name) { StartCoroutine(PlayRouti
 Routine AudioManager::PlayRoutine(std::vector<AudioFile>* list, std::string name, Action action) {
   AudioFile* file = Find(*list, name);
   if (!file) {
-    Debug::LogError("Sound name " + name + " not found!");
     co_await WaitFrame{};
     co_return;
   }
@@ -90,7 +91,6 @@ void AudioManager::FadeIn(const std::string& name, float targetVolume, float dur
 Routine AudioManager::IFadeOut(std::string fname, float duration) {
   AudioFile* file = Find(musicFiles, fname);
   if (!file) {
-    Debug::LogError("Sound name " + fname + " not found!");
     co_await WaitFrame{};
     co_return;
   }
@@ -121,7 +121,6 @@ Routine AudioManager::IFadeOut(std::string fname, float duration) {
 Routine AudioManager::IFadeIn(std::string dname, float targetVolume, float duration) {
   AudioFile* file = Find(musicFiles, dname);
   if (!file) {
-    Debug::LogError("Sound name " + dname + " not found!");
     co_await WaitFrame{};
     co_return;
   }

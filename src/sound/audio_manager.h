@@ -62,6 +62,7 @@ class AudioManager : public Component {
 
  private:
   enum class Action { Play, Stop, PlayRandomPitch };
+  /// The first entry of that name, or null after the "not found" error line.
   static AudioFile* Find(std::vector<AudioFile>& list, const std::string& name);
   Routine PlayRoutine(std::vector<AudioFile>* list, std::string name, Action action);
   Routine IFadeOut(std::string fname, float duration);
