@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/game_manager.h"
+#include "platform/analytics.h"
 #include "platform/application.h"
 #include "shell/pop_message.h"
 #include "shell/velmora_manager.h"
@@ -180,8 +182,36 @@ void AdmobManager::HandleRewardedAdClosed() {
   RequestRewardBasedVideo();
 }
 
-// The earned reward is traced on its way to the main thread; what it pays is reward delivery's.
-void AdmobManager::HandleUserEarnedReward() {}
+void AdmobManager::HandleUserEarnedReward() { StartCoroutine(RewardUser()); }
+
+Routine AdmobManager::RewardUser() {
+  co_await WaitSeconds{0.1f};
+  if (!testAds()) Analytics::LogEvent("ad_item_unlocked", {{"item", static_cast<int64_t>(item)}});
+  // The reward's routines run on the level's state, not here: they belong to the level.
+  GameManager* gm = GameManager::Instance.get();
+  auto unlocked = [](const char* event) { Analytics::LogEvent(event, event, event); };
+  if (item == 0) {
+    PlayerPrefs::SetInt("x3", 1);
+    if (gm) gm->StartCoroutine(gm->SceneFadeOut());
+    unlocked("RewardedX3");
+  }
+  if (item == 1) {
+    if (gm) gm->DoubleProfitFeedback();
+    unlocked("RewardedDoubleProfit");
+  }
+  if (item == 2) {
+    if (gm) gm->StartCoroutine(gm->AddMoneyCatBonus());
+    unlocked("RewardedMoneyCat");
+  }
+  if (item == 3) {
+    if (gm) gm->StartCoroutine(gm->AddCatTeamRoutine());
+    unlocked("RewardedCatTeam");
+  }
+  if (item == 4) {
+    if (gm) gm->DoubleSpeedFeedback();
+    unlocked("RewardedFlashCats");
+  }
+}
 
 const std::string& AdmobManager::unitOf(std::string_view slot) const {
   if (slot == "banner") return ad_unit_banner;

@@ -54,7 +54,12 @@ class AdmobManager : public Component {
   void HandleInterstitialClosed();
   void HandleRewardedAdLoaded();
   void HandleRewardedAdClosed();
+  /// A watched video: RewardUser pays the item asked for last.
   void HandleUserEarnedReward();
+  /// 0.1 s after the reward: "ad_item_unlocked" (not with test ads), then the item's reward and
+  /// its event — 0 tripled bonus ("x3" = 1, then the reload), 1 double profit, 2 money cat
+  /// bonus, 3 cat team, 4 double speed. Another item pays nothing.
+  Routine RewardUser();
 
  private:
   void GetRewardedIds();

@@ -1,6 +1,5 @@
 #include "app/autoplay.h"
 
-#include <limits>
 #include <string>
 
 #include "engine/camera.h"
@@ -8,31 +7,59 @@
 #include "engine/ui.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
+#include "services/local_ads_sdk.h"
+#include "shell/velmora_manager.h"
 
 namespace cc {
 
 namespace {
 
-Button* button(Runtime& rt, const char* name) {
+/// The named button when it shows and takes presses.
+Button* live(Runtime& rt, const char* name) {
   GameObject* object = rt.findObject(name, false);
-  return object ? object->GetComponent<Button>() : nullptr;
+  Button* button = object ? object->GetComponent<Button>() : nullptr;
+  return button && button->isActiveAndEnabled() && button->interactable ? button : nullptr;
+}
+
+bool videoReady() { return VelmoraManager::Instance && VelmoraManager::Instance->HasVideo(); }
+
+bool tapOn(GameObject& object) {
+  Camera* camera = Camera::main();
+  if (!camera || !object.activeInHierarchy()) return false;
+  glm::vec3 screen = camera->WorldToScreenPoint(object.transform.position());
+  return screen.z > 0 && Input::Tap({screen.x, screen.y});
 }
 
 }  // namespace
 
-void Autoplay::step(Runtime& rt) {
+void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
   if (rt.time() < next_) return;
   next_ = rt.time() + period_;
   ++round_;
 
-  // The win popup's go-on control, once it shows.
-  if (Button* next = button(rt, "NextButton"); next && next->isActiveAndEnabled() && next->interactable) {
-    next->Press();
-    return;
+  if (ads) {
+    if (ads->openFormat() == LocalAdsSdk::Format::Interstitial && ads->close()) ++adsClosed;
+    if (ads->adOpen()) return;  // a video plays: nothing to press behind it
   }
 
   GameManager* gm = GameManager::Instance.get();
-  if (!gm || gm->housecompleted) return;
+  if (!gm) return;
+
+  // The win popup, once it shows: the tripled bonus when a video is ready, else go on.
+  if (decided_ != gm) {
+    if (Button* x3 = live(rt, "PlayRewardVideoX3"); x3 && videoReady() && x3->Press()) {
+      ++videosAsked;
+      decided_ = gm;
+      return;
+    }
+    if (Button* next = live(rt, "NextButton"); next && next->Press()) {
+      decided_ = gm;
+      return;
+    }
+  }
+  if (gm->housecompleted) return;
+
+  if (takeOffers(rt, *gm)) return;
 
   // The cheapest upgrade it can afford.
   struct Offer {
@@ -42,23 +69,43 @@ void Autoplay::step(Runtime& rt) {
   const Offer offers[] = {{"BT1", gm->speed_price}, {"BT2", gm->cats_price}, {"BT3", gm->cat3_price}};
   const Offer* best = nullptr;
   for (const Offer& offer : offers) {
-    Button* b = button(rt, offer.name);
-    if (!b || !b->interactable || offer.price > gm->money) continue;
+    if (!live(rt, offer.name) || offer.price > gm->money) continue;
     if (!best || offer.price < best->price) best = &offer;
   }
-  if (best && button(rt, best->name)->Press()) ++presses;
+  if (best && live(rt, best->name)->Press()) ++presses;
 
   // Now and then a cat gets a tap, as a player would for the burst of speed.
   if (round_ % 7 == 0) {
-    Camera* camera = Camera::main();
     for (Ref<GameObject>& ref : gm->catsList) {
       GameObject* cat = ref.get();
-      if (!camera || !cat || !cat->activeInHierarchy()) continue;
-      glm::vec3 screen = camera->WorldToScreenPoint(cat->transform.position());
-      if (screen.z > 0 && Input::Tap({screen.x, screen.y})) ++taps;
+      if (!cat || !cat->activeInHierarchy()) continue;
+      if (tapOn(*cat)) ++taps;
       break;
     }
   }
+}
+
+// One video at a time: each offer is taken when it is not running already, the cat team once a
+// level, the money cat whenever it is out.
+bool Autoplay::takeOffers(Runtime& rt, GameManager& gm) {
+  if (!videoReady()) return false;
+  if (GameObject* cat = gm.MoneyCat.get(); cat && cat->activeInHierarchy() && tapOn(*cat)) {
+    ++videosAsked;
+    return true;
+  }
+  auto take = [&](const char* name) {
+    Button* offer = live(rt, name);
+    if (!offer || !offer->Press()) return false;
+    ++videosAsked;
+    return true;
+  };
+  if (!gm.doubleProfit && take("DoubleProfitButton")) return true;
+  if (!gm.doubleSpeed && take("DoubleSpeedButton")) return true;
+  if (teamTaken_ != &gm && take("CatTeamButton")) {
+    teamTaken_ = &gm;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace cc

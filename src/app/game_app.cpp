@@ -82,12 +82,13 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   ads_ = std::make_unique<LocalAdsSdk>();
   ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
+  ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
   ads_->setDeviceScale(Screen::deviceScale());
   runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
   analytics_ = std::make_unique<AnalyticsSink>(paths_.data / "analytics.jsonl");
 
   runtime_->addPreUpdateHook([this] {
-    if (autoplay_) autoplay_->step(*runtime_);
+    if (autoplay_) autoplay_->step(*runtime_, ads_.get());
   });
   setAutoplay(options.autoplay);
 

@@ -16,6 +16,8 @@
 #include "game/game_manager.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/money_cat.h"
+#include "game/rewarded_continue.h"
 #include "game/scroll_to_selected.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
@@ -103,7 +105,21 @@ std::vector<ComponentType> makeTypes() {
                 {"AddCat", bindOp(&GM::AddCat)},
                 {"NextButton", bindOp(&GM::NextButton)},
                 {"RestartScene", bindOp(&GM::RestartScene)},
-                {"SetWinPopUpValues", bindOp(&GM::SetWinPopUpValues)}}),
+                {"SetWinPopUpValues", bindOp(&GM::SetWinPopUpValues)},
+                {"PlayRewardVideoX3", bindOp(&GM::PlayRewardVideoX3)},
+                {"PlayRewardVideoDoubleProfit", bindOp(&GM::PlayRewardVideoDoubleProfit)},
+                {"PlayRewardVideoCatTeam", bindOp(&GM::PlayRewardVideoCatTeam)},
+                {"PlayRewardVideoDoubleSpeed", bindOp(&GM::PlayRewardVideoDoubleSpeed)},
+                {"DoubleProfitFeedback", bindOp(&GM::DoubleProfitFeedback)},
+                {"AddCatTeamRoutine", bindOp(&GM::AddCatTeamRoutine)},
+                {"AddCatTeam", bindOp(&GM::AddCatTeam)},
+                {"DoubleSpeedFeedback", bindOp(&GM::DoubleSpeedFeedback)},
+                {"AddMoneyCatBonus", bindOp(&GM::AddMoneyCatBonus)},
+                {"AddMoneyCat", bindOp(&GM::AddMoneyCat)},
+                {"CheckRewardedVideoAvailable", bindOp(&GM::CheckRewardedVideoAvailable)},
+                {"EndDoubleProfit", bindOp(&GM::EndDoubleProfit)},
+                {"SpeedRay", bindOp(&GM::SpeedRay)},
+                {"EndDoubleSpeed", bindOp(&GM::EndDoubleSpeed)}}),
       type<AM>({{"Play", bindOp(static_cast<void (AM::*)(const std::string&)>(&AM::Play))},
                 {"PlayRandomPitch", bindOp(&AM::PlayRandomPitch)},
                 {"PlayMusic", bindOp(&AM::PlayMusic)},
@@ -152,8 +168,14 @@ std::vector<ComponentType> makeTypes() {
                           {"RequestRewardBasedVideo", bindOp(&AdmobManager::RequestRewardBasedVideo)},
                           {"ShowSplashInterstitial", bindOp(&AdmobManager::ShowSplashInterstitial)},
                           {"ShowInterstitial", bindOp(&AdmobManager::ShowInterstitial)},
+                          {"RewardUser", bindOp(&AdmobManager::RewardUser)},
                           {"ShowRewardBasedVideo", bindOp(&AdmobManager::ShowRewardBasedVideo)},
                           {"HasVideo", bindOp(&AdmobManager::HasVideo)}}),
+      type<RewardedContinue>({{"WatchVideoAd", bindOp(&RewardedContinue::WatchVideoAd)},
+                              {"CloseRewardContinue", bindOp(&RewardedContinue::CloseRewardContinue)},
+                              {"GoTimer", bindOp(&RewardedContinue::GoTimer)},
+                              {"PlayTick", bindOp(&RewardedContinue::PlayTick)}}),
+      type<MoneyCat>({{"GoHome", bindOp(&MoneyCat::GoHome)}}),
       type<Loading>(),
       type<Animator>(),
       asset<VelmoraConfig>(),

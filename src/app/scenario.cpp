@@ -155,6 +155,11 @@ class Runner {
       if (!button) return bad("no button " + w[1]);
       if (!button->Press())
         log::warning("press " + w[1] + " refused: " + (button->isActiveAndEnabled() ? "not interactable" : "hidden"));
+    } else if ((c == "show" || c == "hide") && need(2)) {
+      // What a scene's own set-up would do to an object: show a panel that nothing in the game opens.
+      GameObject* object = rt().findObject(w[1], true);
+      if (!object) return bad("no object " + w[1]);
+      object->SetActive(c == "show");
     } else if (c == "net" && need(2) && (w[1] == "online" || w[1] == "offline")) {
       AppInfo::overrideReachability(w[1] == "online" ? NetworkReachability::ReachableViaLocalAreaNetwork
                                                      : NetworkReachability::NotReachable);
@@ -223,12 +228,14 @@ class Runner {
       double seconds;
       if (!parseNumber(w[2], seconds) || seconds < 0) return bad("ads latency takes seconds");
       sdk.setLatency(seconds);
+    } else if (w.size() == 3 && w[1] == "autocomplete" && (w[2] == "on" || w[2] == "off")) {
+      sdk.setAutoComplete(w[2] == "on");
     } else if (w.size() == 2 && w[1] == "earn") {
       if (!sdk.earn()) return bad("ads earn: no rewarded video is open");
     } else if (w.size() == 2 && w[1] == "close") {
       if (!sdk.close()) return bad("ads close: no ad is open");
     } else {
-      return bad("ads fill FORMAT on|off | ads latency S | ads earn | ads close");
+      return bad("ads fill FORMAT on|off | ads latency S | ads autocomplete on|off | ads earn | ads close");
     }
     return -1;
   }

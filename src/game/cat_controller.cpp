@@ -36,21 +36,24 @@ void CatController::Start() {
   }
 }
 
+void TurnWhileWalking(Transform& walker, const NavMeshAgent& agent, glm::vec3 goal, float rate) {
+  // Vectors this short count as zero, as the phone engine's vector equality has it.
+  auto isZero = [](glm::vec3 v) { return glm::dot(v, v) < 9.99999944e-11f; };
+  if (isZero(agent.velocity())) return;
+  glm::vec3 d = goal - walker.position();
+  d.y = 0;
+  if (isZero(d)) return;
+  glm::quat from = walker.rotation();
+  glm::quat to = glm::quatLookAtLH(glm::normalize(d), glm::vec3(0, 1, 0));
+  if (glm::dot(from, to) < 0) to = -to;  // the short way round
+  float t = std::clamp(rate * Time::deltaTime(), 0.0f, 1.0f);
+  walker.SetRotation(glm::normalize(from * (1 - t) + to * t));
+}
+
 void CatController::Update() {
   if (GameObject* goal = target.get(); goal && agent) {
     agent->SetDestination(goal->transform.position());
-    glm::vec3 v = agent->velocity();
-    if (glm::dot(v, v) >= 1e-10f) {
-      glm::vec3 here = transform().position(), there = goal->transform.position();
-      glm::vec3 d{there.x - here.x, 0.0f, there.z - here.z};
-      if (glm::dot(d, d) >= 1e-10f) {
-        glm::quat from = transform().rotation();
-        glm::quat to = glm::quatLookAtLH(glm::normalize(d), glm::vec3(0, 1, 0));
-        if (glm::dot(from, to) < 0) to = -to;  // the short way round
-        float t = std::clamp(rotspeed * Time::deltaTime(), 0.0f, 1.0f);
-        transform().SetRotation(glm::normalize(from * (1 - t) + to * t));
-      }
-    }
+    TurnWhileWalking(transform(), *agent, goal->transform.position(), rotspeed);
   }
   if (agent) agent->speed = catSpeed;
 }

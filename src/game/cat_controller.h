@@ -13,6 +13,11 @@ namespace cc {
 
 class NavMeshAgent;
 
+/// While `agent` moves, blends `walker`'s rotation toward facing `goal` on the ground plane by
+/// `rate` × the frame's delta time (a plain blend, not a spherical one). A walker standing still,
+/// or standing on its goal, keeps its rotation.
+void TurnWhileWalking(Transform& walker, const NavMeshAgent& agent, glm::vec3 goal, float rate);
+
 class CatController : public Component {
   CC_COMPONENT(CatController)
  public:

@@ -38,6 +38,7 @@ void GameManager::Start() {
   StartCoroutine(SpawnCubes());
   StartCoroutine(AddCats());
   StartCoroutine(WaitTime());
+  StartCoroutine(CheckRewardedVideoAvailable());
   StartCoroutine(CheckHouseCompleted());
   bool wonBefore = PlayerPrefs::GetInt("world_index", 0) > 0;
   if (wonBefore && PlayerPrefs::GetInt("bonus_free", 0) == 1) StartCoroutine(AddBonus());

@@ -136,6 +136,34 @@ class GameManager : public Component {
   /// `owned` is stored under `key` and arrives as AddCat(bt); `hiring` ends.
   Routine Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring);
   Routine SpeedUpFeedback();
+
+  // ---- Rewarded boosts: the offers ask the shell for a video with a reward item; a paid video
+  // calls back into the reward operations. Item numbers: 0 tripled bonus, 1 double profit, 2 money
+  // cat bonus, 3 cat team, 4 double speed.
+  /// The win popup's triple control: a video for item 0, or the decline control when none is ready.
+  void PlayRewardVideoX3();
+  void PlayRewardVideoDoubleProfit();
+  void PlayRewardVideoCatTeam();
+  void PlayRewardVideoDoubleSpeed();
+  /// Item 1: 30 s in which every delivery pays 5 more, with its marker.
+  void DoubleProfitFeedback();
+  /// Item 3: ten team cats at `TeamSpawn` 1 s later, each at twice the stored "catSpeed".
+  Routine AddCatTeamRoutine();
+  void AddCatTeam();
+  /// Item 4: 20 s in which every listed cat walks at speed 1 and the speed upgrade is locked.
+  void DoubleSpeedFeedback();
+  /// Item 2: the money cat's bonus, paid 1.9 s later with a floating text.
+  Routine AddMoneyCatBonus();
+  void AddMoneyCat();
+  /// Shows the offer controls while a video is ready and sends the money cat out; renews itself
+  /// on every level after the first.
+  Routine CheckRewardedVideoAvailable();
+  Routine EndDoubleProfit();
+  /// Speed effects on every listed cat every 3 s while double speed runs.
+  Routine SpeedRay();
+  Routine EndDoubleSpeed();
+  /// The speed effect on one cat: above it, following it, for 2 s.
+  void ShowSpeedFX(GameObject& cat);
 };
 
 }  // namespace cc

@@ -49,10 +49,7 @@ void GameManager::ActionButton(int bt) {
       GameObject* cat = ref.get();
       if (!cat) continue;
       if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed += 0.02f;
-      GameObject* fx = Instantiate(catFXSpeed, cat->transform.position() + glm::vec3(0, 0.25f, 0),
-                                   transform().rotation());
-      fx->transform.SetParent(cat);
-      Destroy(fx, 2.0f);
+      ShowSpeedFX(*cat);
     }
     PlayerPrefs::SetFloat("catSpeed", catSpeed);
   } else if (bt == 2 && money >= cats_price && !housecompleted) {

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "game/game_manager.h"
+#include "game/rewarded_continue.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
@@ -66,6 +67,14 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
   return files;
 }
 
+/// A boost's marker on the screen, made where the template puts it.
+Template marker(const char* name, glm::vec3 at, const char* sprite) {
+  return Template{name, [at, sprite](GameObject& root) {
+                    root.transform.localPosition = at;
+                    root.AddComponent<Image>()->sprite = sprite;
+                  }};
+}
+
 Template popupTemplate() {
   return Template{"Popup", [](GameObject& root) {
                     root.transform.localPosition = layout::kPopupOffset;
@@ -112,16 +121,30 @@ void buildGameScene() {
   }
   Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), {0, 150, 0}, "CARRIER", 32);
 
-  GameObject* doubleProfit = makeButtonObject("DoubleProfitButton", canvas, {-400, 400, 0}, "button_double_profit");
-  GameObject* doubleSpeed = makeButtonObject("DoubleSpeedButton", canvas, {400, 400, 0}, "button_double_speed");
-  GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, {400, 200, 0}, "button_cat_team");
+  // The boost offers, shown while a rewarded video is ready; a pressed offer stays, as the
+  // video may not be there when it is pressed.
+  GameObject* doubleProfit =
+      makeButtonObject("DoubleProfitButton", canvas, layout::kDoubleProfitButton, "button_double_profit");
+  GameObject* doubleSpeed =
+      makeButtonObject("DoubleSpeedButton", canvas, layout::kDoubleSpeedButton, "button_double_speed");
+  GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, layout::kCatTeamButton, "button_cat_team");
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
 
   // The map panel with the win popup's bonus labels; shown when a house is complete.
   TownMap map = buildTownMap(canvas);
 
-  GameObject* moneyCat = GameObject::Create("MoneyCat", world);
-  moneyCat->SetActive(false);
+  // The continue panel: a countdown ring offering the tripled bonus, hidden until shown.
+  GameObject* continuePanel = makeObject("RewardedContinue", canvas, {0, 0, 0});
+  continuePanel->AddComponent<Image>()->sprite = "continue_panel";
+  Image* ring = makeImage("circle", continuePanel, layout::kContinueRing, "continue_ring");
+  GameObject* watch = makeButtonObject("ContinueButton", continuePanel, layout::kContinueButton, "button_video_x3");
+  GameObject* decline =
+      makeButtonObject("ContinueNoThanks", continuePanel, layout::kContinueNoThanks, "button_no_thanks");
+  RewardedContinue* rewardedContinue = continuePanel->AddComponent<RewardedContinue>();
+  rewardedContinue->circle = ring;
+  rewardedContinue->ContinueButton = watch;
+  rewardedContinue->NoThanksButton = decline;
+  continuePanel->SetActive(false);
 
   // The full-screen fade: clear at the start of a level, opaque when played backwards.
   GameObject* fade = GameObject::Create("FadeGO", canvas);
@@ -271,10 +294,12 @@ void buildGameScene() {
   gm->DoubleProfitButton = doubleProfit;
   gm->DoubleSpeedButton = doubleSpeed;
   gm->NoThanksButton = map.noThanks;
-  gm->MoneyCat = moneyCat;
+  gm->MoneyCat = block.moneyCat;
   gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
+  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit");
+  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed");
 
   // The level's controls, as the scene binds them.
   Ref<GameManager> manager = gm;
@@ -285,8 +310,26 @@ void buildGameScene() {
     });
     ++bt;
   }
-  map.nextButton->GetComponent<Button>()->onClick.AddListener([manager] {
-    if (manager) manager->NextButton();
+  auto bind = [manager](GameObject* control, void (GameManager::*op)()) {
+    control->GetComponent<Button>()->onClick.AddListener([manager, op] {
+      if (manager) (manager.get()->*op)();
+    });
+  };
+  bind(map.nextButton, &GameManager::NextButton);
+  bind(map.videoX3, &GameManager::PlayRewardVideoX3);
+  // Declining the tripled bonus goes on without it.
+  bind(map.noThanks, &GameManager::NextButton);
+  bind(doubleProfit, &GameManager::PlayRewardVideoDoubleProfit);
+  bind(doubleSpeed, &GameManager::PlayRewardVideoDoubleSpeed);
+  bind(catTeam, &GameManager::PlayRewardVideoCatTeam);
+
+  Ref<RewardedContinue> continueRef = rewardedContinue;
+  watch->GetComponent<Button>()->onClick.AddListener([continueRef] {
+    if (continueRef) continueRef->WatchVideoAd();
+  });
+  Ref<GameObject> panelRef = continuePanel;
+  decline->GetComponent<Button>()->onClick.AddListener([panelRef] {
+    if (panelRef) panelRef->SetActive(false);
   });
 }
 

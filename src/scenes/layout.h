@@ -40,6 +40,14 @@ inline constexpr float kCubeMass = 0.05f;
 inline constexpr glm::vec3 kCatSpawnPoint{-0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kCatSpawnPointButton{0.4f, 0, -0.2f};
 inline constexpr glm::vec3 kTeamSpawn{0, 0, -0.9f};
+// The money cat walks in from off screen on the right to sit beside the pile, and goes back there
+// if nobody taps it within its patience.
+inline constexpr glm::vec3 kMoneyCatHome{0.9f, 0, 0};
+inline constexpr glm::vec3 kMoneyCatTarget{0.38f, 0, -0.5f};
+inline constexpr glm::vec3 kMoneyCatTargetVolume{0.02f, 0.02f, 0.02f};  // inside the seated cat: taps reach the cat
+inline constexpr float kMoneyCatSpeed = 0.3f;
+inline constexpr float kMoneyCatPatience = 30;  // seconds from walking out to going home
+inline constexpr glm::vec3 kMoneyBag{0, 0.09f, 0};
 inline constexpr int kMaxCats = 128;  // owned, hired and a team of ten, with room to spare
 inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
@@ -82,5 +90,16 @@ inline constexpr glm::vec3 kWinLevelBonusX3{0, -20, 0};
 inline constexpr glm::vec3 kWinRewardVideoX3{0, -200, 0};
 inline constexpr glm::vec3 kWinNextButton{0, -360, 0};
 inline constexpr glm::vec3 kWinNoThanks{0, -480, 0};
+
+// The markers of running boosts, top left and top right under the money bar.
+inline constexpr glm::vec3 kDoubleProfitFlag{-380, 680, 0};
+inline constexpr glm::vec3 kDoubleSpeedFlag{380, 680, 0};
+inline constexpr glm::vec3 kDoubleProfitButton{-400, 400, 0};
+inline constexpr glm::vec3 kDoubleSpeedButton{400, 400, 0};
+inline constexpr glm::vec3 kCatTeamButton{400, 200, 0};
+// The continue panel: its ring, the watch control and the decline control below it.
+inline constexpr glm::vec3 kContinueRing{0, 200, 0};
+inline constexpr glm::vec3 kContinueButton{0, -150, 0};
+inline constexpr glm::vec3 kContinueNoThanks{0, -320, 0};
 
 }  // namespace cc::layout

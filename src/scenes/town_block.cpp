@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/money_cat.h"
 #include "scenes/layout.h"
 
 namespace cc {
@@ -70,7 +71,64 @@ Template cat(const char* name, glm::vec4 tint) {
                   }};
 }
 
+/// The money cat: child 0 the point its going-home puff starts from, a bag with the bonus on it.
+GameObject* moneyCat(GameObject* world) {
+  GameObject* home = GameObject::Create("MoneyCatHome", world);
+  home->transform.localPosition = layout::kMoneyCatHome;
+  GameObject* spot = GameObject::Create("MoneyCatTarget", world);
+  spot->transform.localPosition = layout::kMoneyCatTarget;
+  spot->SetTag("moneycattarget");
+  BoxCollider* volume = spot->AddComponent<BoxCollider>();
+  volume->size = layout::kMoneyCatTargetVolume;
+  volume->center = {0, layout::kMoneyCatTargetVolume.y / 2, 0};
+  volume->isTrigger = true;
+
+  GameObject* cat = GameObject::Create("MoneyCat", world);
+  cat->transform.localPosition = layout::kMoneyCatHome;
+  GameObject* puff = GameObject::Create("PuffPoint", cat);
+  puff->transform.localPosition = layout::kCarryPoint;
+  NavMeshAgent* agent = cat->AddComponent<NavMeshAgent>();
+  agent->radius = layout::kCatRadius;
+  agent->height = layout::kCatHeight;
+  agent->speed = layout::kMoneyCatSpeed;
+  cat->AddComponent<Rigidbody>()->isKinematic = true;
+  BoxCollider* body = cat->AddComponent<BoxCollider>();
+  body->size = layout::kCatBody;
+  body->center = {0, layout::kCatBody.y / 2, 0};
+  body->isTrigger = true;
+  Animator* animator = cat->AddComponent<Animator>();
+  animator->states = {"idle", "walk", "sit"};
+  animator->transitions = {{"walk", "walk"}, {"sit", "sit"}};
+  GameObject* look = GameObject::Create("Body", cat);
+  look->AddComponent<MeshRenderer>()->mesh = "money_cat";
+  GameObject* bag = GameObject::Create("Moneybag", cat);
+  bag->transform.localPosition = layout::kMoneyBag;
+  bag->AddComponent<MeshRenderer>()->mesh = "money_bag";
+  Text* value = bag->AddComponent<Text>();
+  value->worldSpace = true;
+  value->fontSize = 0.04f;
+
+  MoneyCat* controller = cat->AddComponent<MoneyCat>();
+  controller->target = spot;
+  controller->targetHome = home;
+  controller->Moneybag = bag;
+  controller->FX1 = effect("MoneyCatPuff", "puff");
+  controller->value = value;
+  cat->AddComponent<MoneyCatPatience>()->seconds = layout::kMoneyCatPatience;
+  cat->SetActive(false);
+  return cat;
+}
+
 }  // namespace
+
+void MoneyCatPatience::OnEnable() { StartCoroutine(Wait()); }
+
+Routine MoneyCatPatience::Wait() {
+  co_await WaitSeconds{seconds};
+  if (auto* cat = gameObject().GetComponent<MoneyCat>()) cat->GoHome();
+}
+
+void MoneyCatPatience::Fields(FieldVisitor& f) { f("seconds", seconds); }
 
 void NavMeshBaker::Start() {
   // The crowd walks every slot it has each frame, so it gets room for the cats a level can hold,
@@ -129,6 +187,7 @@ TownBlock buildTownBlock() {
   block.catSpawn = point("catSpawnPoint", layout::kCatSpawnPoint);
   block.catSpawnButton = point("catSpawnPointButton", layout::kCatSpawnPointButton);
   block.teamSpawn = point("TeamSpawn", layout::kTeamSpawn);
+  block.moneyCat = moneyCat(block.world);
 
   block.cube = Template{"cube", [](GameObject& root) {
                           root.SetTag("cube");

@@ -14,11 +14,24 @@ struct TownBlock {
   GameObject* catSpawn;
   GameObject* catSpawnButton;
   GameObject* teamSpawn;
+  GameObject* moneyCat;  ///< inactive until the offer routine sends it out
   Template cube, catPrefab, catTeamPrefab, catFX1, catFX2, catFXSpeed, btFXFeedback;
 };
 
 /// Builds the block under a new root "World".
 TownBlock buildTownBlock();
+
+/// Sends an untapped money cat home `seconds` after it walked out.
+class MoneyCatPatience : public Component {
+  CC_COMPONENT(MoneyCatPatience)
+ public:
+  float seconds = 30;
+  void OnEnable() override;
+  void Fields(FieldVisitor& f) override;
+
+ private:
+  Routine Wait();
+};
 
 /// Builds the navigation mesh on the level's first frame, once every surface and wall is there.
 class NavMeshBaker : public Component {

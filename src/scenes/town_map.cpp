@@ -123,7 +123,7 @@ TownMap buildTownMap(GameObject* canvas) {
   GameObject* winPopUp = &makeImage("WinPopUp", worldsUI, layout::kWinPopUp, "win_popup_panel")->gameObject();
   map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "");
   map.levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, layout::kWinLevelBonusX3, "");
-  makeButton("PlayRewardVideoX3", winPopUp, layout::kWinRewardVideoX3, "button_video_x3");
+  map.videoX3 = &makeButton("PlayRewardVideoX3", winPopUp, layout::kWinRewardVideoX3, "button_video_x3")->gameObject();
   map.nextButton = &makeButton("NextButton", winPopUp, layout::kWinNextButton, "button_next")->gameObject();
   map.noThanks = &makeButton("NoThanksButton", winPopUp, layout::kWinNoThanks, "button_no_thanks")->gameObject();
   map.noThanks->SetActive(false);

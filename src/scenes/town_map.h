@@ -16,6 +16,7 @@ struct TownMap {
   GameObject* winPopUp;        ///< hidden at first
   Text* levelBonus;            ///< UI_LevelBonus on the win popup
   Text* levelBonusX3;          ///< UI_levelbonusX3 on the win popup
+  GameObject* videoX3;         ///< PlayRewardVideoX3, the triple-bonus offer, nothing bound
   GameObject* noThanks;        ///< NoThanksButton, hidden at first, nothing bound
   GameObject* nextButton;      ///< NextButton, the win popup's go-on control, nothing bound
   GameObject* endPopUp;        ///< hidden at first

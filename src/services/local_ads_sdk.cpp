@@ -224,6 +224,13 @@ bool LocalAdsSdk::adOpen() const {
   return it != ads_.end() && it->second.state == State::Open;
 }
 
+std::optional<LocalAdsSdk::Format> LocalAdsSdk::openFormat() const {
+  std::lock_guard lock(mutex_);
+  auto it = ads_.find(openAd_);
+  if (it == ads_.end() || it->second.state != State::Open) return std::nullopt;
+  return it->second.format;
+}
+
 bool LocalAdsSdk::bannerVisible() const {
   std::lock_guard lock(mutex_);
   return std::any_of(ads_.begin(), ads_.end(), [](const auto& entry) {

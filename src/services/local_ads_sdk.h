@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,8 @@ class LocalAdsSdk {
 
   /// A full-screen ad has opened and not closed yet (from the advance() after its Show() on).
   bool adOpen() const;
+  /// The format of the open full-screen ad, when adOpen().
+  std::optional<Format> openFormat() const;
   /// A live banner is loaded and not hidden.
   bool bannerVisible() const;
   /// Requests, loads and shows of one format so far.
