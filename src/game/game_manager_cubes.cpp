@@ -7,8 +7,11 @@ namespace cc {
 
 Routine GameManager::SpawnCubes() {
   co_await WaitSeconds{3.0f};
-  // Both counters are read anew before every cube.
-  for (int i = 0; i < house_full - house_units;) {
+  // What the house still needs is counted once, before the first cube. Counted anew before every
+  // cube, a delivery made while the pile still drops (fast cats on a big house) would cut the pile
+  // short by one, and the house could never be finished.
+  const int needed = house_full - house_units;
+  for (int i = 0; i < needed;) {
     glm::vec3 spawn = cube_spawn_point ? cube_spawn_point->transform.position() : glm::vec3(0);
     float x = spawn.x + Random::Range(-0.3f, 0.3f);
     float y = spawn.y;

@@ -22,28 +22,32 @@ inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
 inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
 inline constexpr float kRibbonClosedX = -900;
 
-// World: the house, the pile of cubes 1.2 m from it and where cats appear. A fresh cat walks
-// 0.2 m/s, so a trip takes about 12 s: a first house of 25 units takes a few minutes with the
-// first upgrades bought.
-inline constexpr glm::vec2 kGroundSize{2.0f, 2.4f};
+// World: the pile in the middle, the house beside it with its door toward the pile, and where
+// cats appear. A level's cubes spread ±0.3 m across and ±0.005 m per house unit along the pile
+// (±1.225 m for the largest house, 245 units), so the ground runs well past that and the house
+// stands clear of it to the side. A fresh cat walks 0.2 m/s and carries a cube 0.45 to 1 m: one
+// delivery every 5 to 10 s, and a first house of 25 units takes a few minutes with the first
+// upgrades bought.
+inline constexpr glm::vec3 kGroundCenter{0.2f, 0, 0};
+inline constexpr glm::vec2 kGroundSize{2.2f, 3.0f};
 inline constexpr float kGroundThickness = 0.02f;
-inline constexpr glm::vec3 kHouse{0, 0, 0.6f};
+inline constexpr glm::vec3 kHouse{0.75f, 0, 0};
 inline constexpr float kHouseSide = 0.3f;       // outer walls, square
 inline constexpr float kWallThickness = 0.02f;
 inline constexpr float kWallHeight = 0.15f;
-inline constexpr float kDoorWidth = 0.12f;      // the opening in the front wall, toward the pile
+inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
-inline constexpr glm::vec3 kHouseCounter{0, 0.3f, 0.6f};
-inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, -0.6f};
+inline constexpr glm::vec3 kHouseCounter{0.75f, 0.3f, 0};
+inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, 0};
 inline constexpr float kCubeSide = 0.03f;
 inline constexpr float kCubeMass = 0.05f;
-inline constexpr glm::vec3 kCatSpawnPoint{-0.4f, 0, -0.2f};
-inline constexpr glm::vec3 kCatSpawnPointButton{0.4f, 0, -0.2f};
-inline constexpr glm::vec3 kTeamSpawn{0, 0, -0.9f};
+inline constexpr glm::vec3 kCatSpawnPoint{-0.6f, 0, -0.3f};
+inline constexpr glm::vec3 kCatSpawnPointButton{0.45f, 0, -0.4f};
+inline constexpr glm::vec3 kTeamSpawn{-0.6f, 0, 0.5f};
 // The money cat walks in from off screen on the right to sit beside the pile, and goes back there
 // if nobody taps it within its patience.
-inline constexpr glm::vec3 kMoneyCatHome{0.9f, 0, 0};
-inline constexpr glm::vec3 kMoneyCatTarget{0.38f, 0, -0.5f};
+inline constexpr glm::vec3 kMoneyCatHome{1.2f, 0, -1.3f};
+inline constexpr glm::vec3 kMoneyCatTarget{0.42f, 0, -0.5f};
 inline constexpr glm::vec3 kMoneyCatTargetVolume{0.02f, 0.02f, 0.02f};  // inside the seated cat: taps reach the cat
 inline constexpr float kMoneyCatSpeed = 0.3f;
 inline constexpr float kMoneyCatPatience = 30;  // seconds from walking out to going home
@@ -53,8 +57,8 @@ inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
 inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};
 inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
-inline constexpr glm::vec3 kCamera{0, 1.3f, -1.6f};
-inline constexpr glm::vec3 kCameraTarget{0, 0, 0.05f};
+inline constexpr glm::vec3 kCamera{0.2f, 1.9f, -2.2f};
+inline constexpr glm::vec3 kCameraTarget{0.2f, 0, -0.1f};
 inline constexpr float kCameraFieldOfView = 50;
 
 // Sound: effect and music volumes of the sound list.

@@ -148,7 +148,7 @@ TownBlock buildTownBlock() {
       glm::quatLookAtLH(glm::normalize(layout::kCameraTarget - layout::kCamera), glm::vec3(0, 1, 0));
   camera->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
 
-  GameObject* ground = box("Ground", block.world, {0, -layout::kGroundThickness / 2, 0},
+  GameObject* ground = box("Ground", block.world, layout::kGroundCenter - glm::vec3(0, layout::kGroundThickness / 2, 0),
                            {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y}, "ground");
   ground->SetTag("ground");
   ground->AddComponent<NavMeshSurface>()->size = {layout::kGroundSize.x, layout::kGroundThickness,
@@ -165,11 +165,11 @@ TownBlock buildTownBlock() {
   house->AddComponent<MeshRenderer>()->mesh = "house";
   const float half = layout::kHouseSide / 2, t = layout::kWallThickness, h = layout::kWallHeight;
   const float frontPiece = (layout::kHouseSide - layout::kDoorWidth) / 2;
-  wall(house, {0, h / 2, half}, {layout::kHouseSide + t, h, t});
-  wall(house, {-half, h / 2, 0}, {t, h, layout::kHouseSide + t});
   wall(house, {half, h / 2, 0}, {t, h, layout::kHouseSide + t});
-  wall(house, {-half + frontPiece / 2, h / 2, -half}, {frontPiece, h, t});
-  wall(house, {half - frontPiece / 2, h / 2, -half}, {frontPiece, h, t});
+  wall(house, {0, h / 2, -half}, {layout::kHouseSide + t, h, t});
+  wall(house, {0, h / 2, half}, {layout::kHouseSide + t, h, t});
+  wall(house, {-half, h / 2, -half + frontPiece / 2}, {t, h, frontPiece});
+  wall(house, {-half, h / 2, half - frontPiece / 2}, {t, h, frontPiece});
   block.house = house;
 
   GameObject* counter = GameObject::Create("UI_houseCounter", block.world);

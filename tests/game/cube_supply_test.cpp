@@ -43,5 +43,23 @@ TEST_F(CubeSupplyTest, TheHousesCubesDropOnePerFrameAfterThreeSecondsInsideTheSp
   EXPECT_EQ(GameObject::FindGameObjectsWithTag("cube").size(), 25u) << "no more than the house needs";
 }
 
+TEST_F(CubeSupplyTest, ADeliveryWhileThePileDropsDoesNotCutThePileShort) {
+  store().setInt("version", 4);
+  store().setInt("loading", 0);
+  store().setInt("cats", 0);
+  store().setInt("house_full", 185);
+  load();
+  seconds(3.1);
+  size_t before = GameObject::FindGameObjectsWithTag("cube").size();
+  ASSERT_GT(before, 0u);
+  ASSERT_LT(before, 185u) << "still dropping";
+  // A fast cat delivers the first cube while the rest still drop.
+  GameObject* first = GameObject::FindGameObjectsWithTag("cube").front();
+  Destroy(first);
+  GameManager::Instance->AddHouseUnit();
+  seconds(5);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("cube").size(), 184u) << "every unit the house lacks has its cube";
+}
+
 }  // namespace
 }  // namespace cc
