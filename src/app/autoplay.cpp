@@ -7,6 +7,7 @@
 #include "engine/ui.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
+#include "game/tolvane_controller.h"
 #include "services/local_ads_sdk.h"
 #include "shell/velmora_manager.h"
 
@@ -54,6 +55,15 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
     }
     if (Button* next = live(rt, "NextButton"); next && next->Press()) {
       decided_ = gm;
+      return;
+    }
+  }
+  // The last world done: the map's final entry shows the end popup.
+  if (GameObject* tolvane = gm->Tolvane.get()) {
+    auto* map = tolvane->GetComponent<TolvaneController>();
+    GameObject* end = rt.findObject("EndPopUp", true);
+    if (map && map->worldup && map->current_world >= TolvaneController::kWorlds && end && !end->activeSelf()) {
+      if (Button* last = live(rt, "WorldButton3")) last->Press();
       return;
     }
   }

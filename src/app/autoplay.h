@@ -1,7 +1,8 @@
 #pragma once
 // The player bot: it presses the cheapest upgrade it can afford, takes the boost offers and taps
 // the money cat while a rewarded video is ready, dismisses interstitials, taps a cat now and then,
-// and at the win popup takes the tripled bonus when a video is ready or goes on. Benchmarks, soak
+// and at the win popup takes the tripled bonus when a video is ready or goes on. When the last
+// world is done it opens the end popup from the map. Benchmarks, soak
 // runs and the window's demo mode play with it.
 
 #include <cstdint>
