@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/game_app.h"
@@ -235,6 +239,84 @@ nlohmann::ordered_json stressScene(int frames) {
   return out;
 }
 
+/// A fresh install played by the bot through the third world's completion (the end popup), every
+/// video filled and watched, at 60 fps. Runs in a child process so that the peak resident memory
+/// is this run's alone.
+nlohmann::ordered_json wholeGame() {
+  int out[2];
+  if (pipe(out) != 0) return {{"error", "pipe failed"}};
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return {{"error", "fork failed"}};
+  if (child == 0) {
+    close(out[0]);
+    std::filesystem::path dir = freshDir();
+    nlohmann::ordered_json result;
+    {
+      GameApp app;
+      AppOptions options;
+      options.dataDir = dir;
+      options.autoplay = true;
+      std::string error;
+      if (!app.init(options, &error)) {
+        result = {{"error", error}};
+      } else {
+        uint64_t rewards = 0, levels = 0;
+        app.trace().setSink([&](std::string_view line) {
+          if (line.find("\"kind\":\"analytics\",\"event\":\"ad_item_unlocked\"") != std::string_view::npos) ++rewards;
+          if (line.find("\"kind\":\"scene\",\"op\":\"load\"") != std::string_view::npos) ++levels;
+        });
+        Runtime& rt = app.runtime();
+        rt.loadNow(kGameSceneIndex);
+        auto start = Clock::now();
+        uint64_t frames = 0, deliveries = 0;
+        int units = 0;
+        const GameManager* level = nullptr;
+        constexpr uint64_t kFrameCap = 60ull * 3600 * 24;  // a game day: a run that never ends
+        bool ended = false;
+        for (; frames < kFrameCap && !ended; ++frames) {
+          rt.frame(1.0 / 60);
+          if (const GameManager* gm = GameManager::Instance.get()) {
+            if (gm != level) level = gm, units = gm->house_units;
+            if (gm->house_units > units) deliveries += static_cast<uint64_t>(gm->house_units - units);
+            units = gm->house_units;
+          }
+          if ((frames & 63) == 0) {
+            GameObject* end = rt.findObject("EndPopUp", false);
+            ended = end != nullptr;
+          }
+        }
+        double wall = nsSince(start) / 1e9, game = static_cast<double>(frames) / 60;
+        result = {{"finished", ended},
+                  {"wall_seconds", wall},
+                  {"game_seconds", game},
+                  {"game_seconds_per_wall_second", game / wall},
+                  {"levels", levels},
+                  {"deliveries", deliveries},
+                  {"rewards_paid", rewards}};
+        app.trace().setSink({});
+      }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::string text = result.dump();
+    ssize_t written = write(out[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  nlohmann::ordered_json result = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (result.is_discarded()) return {{"error", "the run died"}, {"status", status}};
+  result["peak_resident_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  return result;
+}
+
 }  // namespace
 
 int runBench(bool quick) {
@@ -246,6 +328,7 @@ int runBench(bool quick) {
   figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
   figures["first_level_with_autoplay"] = levelSpeed();
   figures["stress_1000_cats_10000_cubes"] = stressScene(quick ? 60 : 300);
+  figures["whole_game_with_autoplay"] = wholeGame();
   std::printf("%s\n", figures.dump(2).c_str());
   return 0;
 }
