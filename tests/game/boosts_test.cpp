@@ -151,6 +151,28 @@ TEST_F(BoostsTest, DoubleSpeedRunsEveryListedCatAtOneFor20sThenBackToTheUpgraded
   EXPECT_EQ(gm().flag2.get(), nullptr) << "the marker goes 2 s after the end";
 }
 
+TEST_F(BoostsTest, DoubleProfitPaysFiveMoreOncePerDeliveryAlsoForACarriersTwoCubes) {
+  load();
+  seconds(5);
+  gm().money = 0;
+  gm().DoubleProfitFeedback();
+  ASSERT_TRUE(gm().doubleProfit);
+  GameObject* house = GameObject::FindGameObjectsWithTag("house").front();
+  gm().AddCat(1);
+  CatController* carrier = gm().newCat->GetComponent<CatController>();
+  std::vector<GameObject*> cubes = GameObject::FindGameObjectsWithTag("cube");
+  ASSERT_GE(cubes.size(), 2u);
+  carrier->bag = cubes[0];
+  carrier->bag2 = cubes[1];
+  carrier->cargo = true;
+  carrier->OnTriggerStay(*house->GetComponent<BoxCollider>());
+  EXPECT_EQ(gm().money, 10) << "two units at once";
+  seconds(0.25);
+  EXPECT_EQ(gm().money, 15) << "one extra payment for the one trip";
+  seconds(30);
+  EXPECT_FALSE(gm().doubleProfit) << "over 30 s after it started";
+}
+
 TEST_F(BoostsTest, TheCatTeamIsTenCatsInOneFrameAtTwiceTheStoredSpeed) {
   load();
   seconds(5);
