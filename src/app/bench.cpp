@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
+#include "services/local_ads_sdk.h"
 #include "scenes/scenes.h"
 
 namespace cc {
@@ -146,8 +147,9 @@ nlohmann::ordered_json coldStart(int runs) {
 }
 
 /// A fresh install played by the bot at 60 fps until the first house is complete: game seconds per
-/// wall second, the level load left out.
-nlohmann::ordered_json levelSpeed() {
+/// wall second, the level load left out. With `videos` every rewarded video is filled and the bot
+/// takes the boosts (ten more cats, double speed); without, the level is upgrades alone.
+nlohmann::ordered_json levelSpeed(bool videos) {
   std::filesystem::path dir = freshDir();
   nlohmann::ordered_json out;
   {
@@ -159,6 +161,7 @@ nlohmann::ordered_json levelSpeed() {
     if (!app.init(options, &error)) return {{"error", error}};
     app.prefs().setInt("version", 4);
     app.prefs().setInt("loading", 0);
+    app.ads().setFill(LocalAdsSdk::Format::Rewarded, videos);
     app.runtime().loadNow(kGameSceneIndex);
     app.runtime().frame(1.0 / 60);  // the first frame builds the walkable mesh
     auto start = Clock::now();
@@ -321,14 +324,16 @@ nlohmann::ordered_json wholeGame() {
 
 int runBench(bool quick) {
   nlohmann::ordered_json figures;
+  // First, while this process is small: the child's peak memory starts from what it inherits.
+  figures["whole_game_with_autoplay"] = wholeGame();
   figures["routine_resume"] = routineResumes(quick ? 20 : 200);
   figures["idle_components"] = componentFrames<IdleComponent>(quick ? 100 : 1000);
   figures["components_with_empty_update"] = componentFrames<TickingComponent>(quick ? 100 : 1000);
   figures["save_17_keys"] = saves(quick ? 100 : 1000);
   figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
-  figures["first_level_with_autoplay"] = levelSpeed();
+  figures["first_level_with_autoplay"] = levelSpeed(true);
+  figures["first_level_with_autoplay_no_videos"] = levelSpeed(false);
   figures["stress_1000_cats_10000_cubes"] = stressScene(quick ? 60 : 300);
-  figures["whole_game_with_autoplay"] = wholeGame();
   std::printf("%s\n", figures.dump(2).c_str());
   return 0;
 }
