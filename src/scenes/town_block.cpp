@@ -42,18 +42,29 @@ std::vector<std::string> catLooks() {
   return looks;
 }
 
+/// A trigger volume of `size` standing on the object's ground point.
+void standingVolume(GameObject& object, glm::vec3 size) {
+  BoxCollider* volume = object.AddComponent<BoxCollider>();
+  volume->size = size;
+  volume->center = {0, size.y / 2, 0};
+  volume->isTrigger = true;
+}
+
+/// What makes a cat walk and notice where it stands: its agent, and a kinematic body with a
+/// trigger box, so that it is told every physics step which volumes it stands in.
+NavMeshAgent* walker(GameObject& root) {
+  NavMeshAgent* agent = root.AddComponent<NavMeshAgent>();
+  agent->radius = layout::kCatRadius;
+  agent->height = layout::kCatHeight;
+  root.AddComponent<Rigidbody>()->isKinematic = true;
+  standingVolume(root, layout::kCatBody);
+  return agent;
+}
+
 /// A worker cat: child 0 the carry point, child 1 the body wearing the look.
 Template cat(const char* name, glm::vec4 tint) {
   return Template{name, [tint](GameObject& root) {
-                    NavMeshAgent* agent = root.AddComponent<NavMeshAgent>();
-                    agent->radius = layout::kCatRadius;
-                    agent->height = layout::kCatHeight;
-                    // The cat is told every physics step which cube and house volumes it stands in.
-                    root.AddComponent<Rigidbody>()->isKinematic = true;
-                    BoxCollider* body = root.AddComponent<BoxCollider>();
-                    body->size = layout::kCatBody;
-                    body->center = {0, layout::kCatBody.y / 2, 0};
-                    body->isTrigger = true;
+                    walker(root);
                     Animator* animator = root.AddComponent<Animator>();
                     animator->states = {"idle", "walk", "run", "sit"};
                     animator->transitions = {{"walk", "walk"}, {"run", "run"}, {"sitnew", "sit"}};
@@ -78,24 +89,13 @@ GameObject* moneyCat(GameObject* world) {
   GameObject* spot = GameObject::Create("MoneyCatTarget", world);
   spot->transform.localPosition = layout::kMoneyCatTarget;
   spot->SetTag("moneycattarget");
-  BoxCollider* volume = spot->AddComponent<BoxCollider>();
-  volume->size = layout::kMoneyCatTargetVolume;
-  volume->center = {0, layout::kMoneyCatTargetVolume.y / 2, 0};
-  volume->isTrigger = true;
+  standingVolume(*spot, layout::kMoneyCatTargetVolume);
 
   GameObject* cat = GameObject::Create("MoneyCat", world);
   cat->transform.localPosition = layout::kMoneyCatHome;
   GameObject* puff = GameObject::Create("PuffPoint", cat);
   puff->transform.localPosition = layout::kCarryPoint;
-  NavMeshAgent* agent = cat->AddComponent<NavMeshAgent>();
-  agent->radius = layout::kCatRadius;
-  agent->height = layout::kCatHeight;
-  agent->speed = layout::kMoneyCatSpeed;
-  cat->AddComponent<Rigidbody>()->isKinematic = true;
-  BoxCollider* body = cat->AddComponent<BoxCollider>();
-  body->size = layout::kCatBody;
-  body->center = {0, layout::kCatBody.y / 2, 0};
-  body->isTrigger = true;
+  walker(*cat)->speed = layout::kMoneyCatSpeed;
   Animator* animator = cat->AddComponent<Animator>();
   animator->states = {"idle", "walk", "sit"};
   animator->transitions = {{"walk", "walk"}, {"sit", "sit"}};
@@ -158,10 +158,7 @@ TownBlock buildTownBlock() {
   GameObject* house = GameObject::Create("House", block.world);
   house->transform.localPosition = layout::kHouse;
   house->SetTag("house");
-  BoxCollider* inside = house->AddComponent<BoxCollider>();
-  inside->size = layout::kHouseInside;
-  inside->center = {0, layout::kHouseInside.y / 2, 0};
-  inside->isTrigger = true;
+  standingVolume(*house, layout::kHouseInside);
   house->AddComponent<MeshRenderer>()->mesh = "house";
   const float half = layout::kHouseSide / 2, t = layout::kWallThickness, h = layout::kWallHeight;
   const float frontPiece = (layout::kHouseSide - layout::kDoorWidth) / 2;
