@@ -52,7 +52,10 @@ inline constexpr glm::vec3 kMoneyCatTargetVolume{0.02f, 0.02f, 0.02f};  // insid
 inline constexpr float kMoneyCatSpeed = 0.3f;
 inline constexpr float kMoneyCatPatience = 30;  // seconds from walking out to going home
 inline constexpr glm::vec3 kMoneyBag{0, 0.09f, 0};
-inline constexpr int kMaxCats = 128;  // owned, hired and a team of ten, with room to spare
+inline constexpr int kMaxCats = 128;
+// The walkable mesh's voxel: 1 cm keeps the 12 cm door 8 cells wide once the cats' 2 cm radius is
+// taken off both sides, and builds in a quarter of the time 5 mm takes on this ground.
+inline constexpr float kNavCellSize = 0.01f;  // owned, hired and a team of ten, with room to spare
 inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
 inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};

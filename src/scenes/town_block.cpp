@@ -135,6 +135,7 @@ void NavMeshBaker::Start() {
   // not the engine's thousand.
   NavMeshBuildSettings settings;
   settings.maxAgents = layout::kMaxCats;
+  settings.cellSize = layout::kNavCellSize;
   Runtime::current().system<NavigationWorld>().Build(settings);
 }
 
