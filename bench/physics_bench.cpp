@@ -13,6 +13,11 @@
 // through the piles and counting the trigger calls they get. Each iteration is one frame of one
 // fixed step; `step_ms` is the physics step alone, contact calls included (goal: a small part of
 // an 8 ms frame).
+//
+// CatsOnACarpet: the field of `catcrew bench`'s stress figure, without the game around it: 10,000
+// kinematic trigger cubes 1.8 cm apart across and 1.2 cm along (each overlaps 14 neighbours, all
+// asleep), and 1,000 trigger boxes of a cat's size walking circles over them, each overlapping
+// about 35 cubes at every step.
 
 #include <benchmark/benchmark.h>
 
@@ -196,6 +201,50 @@ BENCHMARK(BM_RestingCubes)
     ->Args({1, 1000})
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+void BM_CatsOnACarpet(benchmark::State& state) {
+  Runtime rt;
+  PhysicsWorld& physics = rt.system<PhysicsWorld>();
+  for (int i = 0; i < 10000; ++i) {
+    GameObject* cube = GameObject::Create("cube");
+    cube->transform.localPosition = {-0.9f + 0.018f * static_cast<float>(i % 100), kCube / 2,
+                                     -0.6f + 0.012f * static_cast<float>(i / 100)};
+    cube->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* box = cube->AddComponent<BoxCollider>();
+    box->size = glm::vec3(kCube);
+    box->isTrigger = true;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    GameObject* cat = GameObject::Create("cat");
+    auto* walker = cat->AddComponent<Walker>();
+    // 4.5 cm apart across and 4.8 cm along, about as close as the crowd lets cats walk.
+    walker->around = {-0.88f + 0.045f * static_cast<float>(i % 40), -0.02f,
+                      -0.58f + 0.048f * static_cast<float>(i / 40)};
+    walker->radius = 0.02f;
+    walker->phase = static_cast<float>(i) * 2.4f;
+    walker->Update();
+    cat->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* box = cat->AddComponent<BoxCollider>();
+    box->size = {0.04f, 0.05f, 0.06f};  // bottom on the ground, as the game's cat
+    box->isTrigger = true;
+    cat->AddComponent<CatCounter>();
+  }
+  for (int i = 0; i < 60; ++i) rt.frame(0.02);  // the cubes fall asleep
+
+  CatCounter::stays = 0;
+  double stepMs = 0;
+  for (auto _ : state) {
+    rt.frame(0.02);
+    stepMs += physics.stats().lastStepMs;
+  }
+  const auto steps = static_cast<double>(state.iterations());
+  state.counters["step_ms"] = stepMs / steps;
+  state.counters["awake"] = physics.stats().awake;
+  state.counters["touching_pairs"] = physics.stats().touchingPairs;
+  state.counters["near_pairs"] = physics.stats().nearPairs;
+  state.counters["stays_per_step"] = static_cast<double>(CatCounter::stays) / steps;
+}
+BENCHMARK(BM_CatsOnACarpet)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cc

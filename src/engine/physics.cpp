@@ -3,6 +3,8 @@
 #include <bullet/btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -58,6 +60,13 @@ Pose worldPose(const Transform& t) {
           {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))}};
 }
 
+// A scale read back from a turning parent's matrix wobbles in its last bits (a cube carried by a
+// cat came out 0.99999976, then 1.0000001, ...): a new shape at every step for nothing.
+bool sameScale(glm::vec3 a, glm::vec3 b) {
+  constexpr float kScaleNoise = 1e-5f;  // relative
+  return glm::all(glm::lessThanEqual(glm::abs(a - b), kScaleNoise * glm::max(glm::abs(a), glm::abs(b))));
+}
+
 enum class PairKind : uint8_t { None, Trigger, Collision };
 
 // A dynamic body whose island is asleep is parked as kinematic inside Bullet, marked in user
@@ -74,9 +83,12 @@ PairKind pairKind(const btCollisionObject* a, const btCollisionObject* b) {
   return PairKind::None;
 }
 
+// A collider without contact response (a trigger) never needs Bullet's contact points: every pair
+// it is in is a trigger pair, which our own pass finds (see findTriggers).
+bool silent(const btCollisionObject* o) { return !o->hasContactResponse(); }
+
 // Kept in a broadphase pair's user slot (m_internalInfo1), which Bullet sets to 0 and leaves alone.
-constexpr uintptr_t kOverlapping = 1;  // a trigger pair that overlaps
-constexpr uintptr_t kTouching = 2;     // a solid pair in contact
+constexpr uintptr_t kTouching = 2;  // a solid pair in contact
 
 uint64_t pairKey(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
   const auto lo = static_cast<uint32_t>(std::min(a.m_uniqueId, b.m_uniqueId));
@@ -88,14 +100,36 @@ btVector3 halfExtents(const btCollisionObject& object) {
   return static_cast<const btBoxShape*>(object.getCollisionShape())->getHalfExtentsWithMargin();
 }
 
+// Spreads the bits of a 32-bit number over the even bits of a 64-bit one (Morton order).
+uint64_t spread(uint32_t v) {
+  uint64_t x = v;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | x << 2) & 0x3333333333333333ull;
+  x = (x | x << 1) & 0x5555555555555555ull;
+  return x;
+}
+
+bool aligned(const btMatrix3x3& m) {
+  return m[0][0] == 1 && m[1][1] == 1 && m[2][2] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 &&
+         m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0;
+}
+
 // Whether two boxes come within the touching distance: the separating-axis test (Ericson,
 // Real-Time Collision Detection, 4.4.1). A trigger needs only this, not Bullet's contact points.
-bool boxesMeet(const btCollisionObject& a, const btCollisionObject& b) {
-  const btVector3 ea = halfExtents(a) + btVector3(kTouchDistance, kTouchDistance, kTouchDistance);
-  const btVector3 eb = halfExtents(b);
-  const btMatrix3x3& basisA = a.getWorldTransform().getBasis();
-  const btMatrix3x3 r = basisA.transposeTimes(b.getWorldTransform().getBasis());  // b's axes in a's frame
-  const btVector3 t = (b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin()) * basisA;
+// A box that is `aligned` has the identity basis: the products with it are skipped, which changes
+// no bit of the outcome (1·x + 0·y + 0·z is x).
+bool boxesMeet(const btTransform& placeA, const btVector3& halfA, bool alignedA, const btTransform& placeB,
+               const btVector3& halfB, bool alignedB) {
+  const btVector3 ea = halfA + btVector3(kTouchDistance, kTouchDistance, kTouchDistance);
+  const btVector3& eb = halfB;
+  const btMatrix3x3& basisA = placeA.getBasis();
+  const btMatrix3x3 r = alignedA   ? placeB.getBasis()
+                        : alignedB ? basisA.transpose()
+                                   : basisA.transposeTimes(placeB.getBasis());  // b's axes in a's frame
+  const btVector3 toB = placeB.getOrigin() - placeA.getOrigin();
+  const btVector3 t = alignedA ? toB : toB * basisA;
   btScalar abs[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) abs[i][j] = std::abs(r[i][j]) + 1e-6f;  // parallel edges stay robust
@@ -130,6 +164,22 @@ struct Event {
 
 bool live(const BoxCollider& c) { return c.isActiveAndEnabled() && !c.gameObject().destroying(); }
 
+// Which components of the object may take each contact call. A component that keeps the base
+// class's empty call marks itself deaf to it the first time (as an idle Update does) and is not
+// visited for it again: 10,000 cubes under 1,000 cats were told of 34,000 stays a step, and
+// visiting their four components, none of which listens, was a quarter of the step.
+void hear(const GameObject& object, detail::Audience& audience) {
+  const auto& components = object.components();
+  audience.components = components.size();
+  audience.heard = std::min<size_t>(components.size(), 64);
+  for (uint64_t& l : audience.listeners) l = 0;
+  constexpr uint8_t kBits[] = {Component::kDeafTriggerEnter, Component::kDeafTriggerStay,
+                               Component::kDeafTriggerExit, Component::kDeafCollisionEnter};
+  for (size_t i = 0; i < audience.heard; ++i)
+    for (int call = 0; call < 4; ++call)
+      if (!(components[i]->deafTo() & kBits[call])) audience.listeners[call] |= uint64_t{1} << i;
+}
+
 }  // namespace
 
 namespace detail {
@@ -142,18 +192,195 @@ struct Body {
   Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
+  static constexpr size_t kUnlisted = ~size_t{0};
+  size_t awakeSlot = kUnlisted;  // place in Impl::awake
+  int uid = 0;                   // its broadphase id: of a pair, the lower one is told first
+  static constexpr uint32_t kNoCell = ~uint32_t{0};
+  uint32_t cell = kNoCell, pos = 0;  // its entry in the grid
+  // The trigger pairs it overlaps, in no order. Both sides hold the pair.
+  struct Link {
+    int uid;
+    uint32_t seen;  // the last trigger pass of this body that found the pair
+    Body* other;
+  };
+  std::vector<Link> links;
   // What the Bullet body was last made from.
   glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  bool trigger = false, kinematic = false, gravity = true, awake = false, parked = false;
+  bool trigger = false, kinematic = false, gravity = true, parked = false;
   float mass = 0, drag = 0, angularDrag = 0;
   std::unique_ptr<btBoxShape> shape;
   std::unique_ptr<btRigidBody> object;
 };
 
+// What the trigger pass needs of a body, copied into the grid below: a neighbour costs one
+// contiguous read instead of a walk through a tree and three Bullet objects. Refreshed for every
+// awake body at every pass and, for one that sleeps or is static, wherever it changes.
+struct alignas(64) Entry {
+  // What every look reads, in the first cache line.
+  float lo[3], hi[3];  // Bullet's bounds of the body: its box and the contact reach
+  float half[3];       // half extents, margin included
+  int uid, group;
+  uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
+  bool trigger, dynamic, aligned;
+  // Set by the body whose turn it is for each body it overlaps: which turn, and which of its links.
+  uint32_t probe, probeLink;
+  btTransform place;  // world
+  Body* body;
+  Ref<BoxCollider> self;
+  Ref<Rigidbody> mover;
+};
+
+// Bodies by place: a hashed grid over x and z for each size class (cell sides 4 cm, 8 cm, ...).
+// A body sits in the one cell of its class that holds the low corner of its bounds, so bounds that
+// reach a box can lie only in that box's cells or one cell lower.
+class Grid {
+ public:
+  static constexpr int kLevels = 16;  // 4 cm to 1.3 km; bounds wider than that share one cell
+  static constexpr double kSide = 0.04;
+  static constexpr double kInverse = 1 / kSide;
+  // Per level: halving a power of two is exact, so these agree with kInverse / 2^level.
+  static constexpr std::array<double, kLevels> kInverses = [] {
+    std::array<double, kLevels> inverses{};
+    for (int level = 0; level < kLevels; ++level) inverses[level] = kInverse / double(uint32_t{1} << level);
+    return inverses;
+  }();
+
+  Entry& at(const Body& body) { return cells_[body.cell].entries[body.pos]; }
+
+  void put(Body& body, const Entry& entry) {
+    const uint64_t key = keyOf(entry);
+    if (body.cell != Body::kNoCell && cells_[body.cell].key == key) {
+      cells_[body.cell].entries[body.pos] = entry;
+      return;
+    }
+    remove(body);
+    const uint32_t index = cellFor(key);
+    Cell& cell = cells_[index];
+    body.cell = index;
+    body.pos = static_cast<uint32_t>(cell.entries.size());
+    cell.entries.push_back(entry);
+    if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
+  }
+
+  void remove(Body& body) {
+    if (body.cell == Body::kNoCell) return;
+    Cell& cell = cells_[body.cell];
+    if (body.pos + 1 != cell.entries.size()) {
+      cell.entries[body.pos] = cell.entries.back();
+      cell.entries[body.pos].body->pos = body.pos;
+    }
+    cell.entries.pop_back();
+    if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
+    body.cell = Body::kNoCell;
+  }
+
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    for (Cell& cell : cells_)
+      for (Entry& e : cell.entries) visit(e);
+  }
+
+  // Calls `visit` with every entry whose bounds may meet `entry`'s, itself included.
+  template <class Visit>
+  void near(const Entry& entry, Visit&& visit) {
+    for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
+      const int level = std::countr_zero(levels);
+      // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
+      if (levelCells_[level].size() <= kFewCells) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      const double side = kSide * double(uint32_t{1} << level);
+      // In double: a box at the low edge of the reach must not round out of it.
+      const int64_t x0 = coord(double{entry.lo[0]} - side, level), x1 = coord(entry.hi[0], level);
+      const int64_t z0 = coord(double{entry.lo[2]} - side, level), z1 = coord(entry.hi[2], level);
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(levelCells_[level].size())) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z)
+          if (const uint32_t index = find(pack(level, x, z)); index != kNone)
+            for (Entry& e : cells_[index].entries) visit(e);
+    }
+    if (used_ >> kLevels & 1)
+      for (Entry& e : cells_[find(pack(kLevels, 0, 0))].entries) visit(e);
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  static constexpr size_t kFewCells = 4;
+  static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
+
+  struct Cell {
+    uint64_t key;
+    std::vector<Entry> entries;
+  };
+
+  // Monotonic in v, which is all that placing and looking need to agree.
+  static int64_t coord(double v, int level) {
+    const double c = std::floor(v * kInverses[static_cast<size_t>(level)]);
+    if (!(c > static_cast<double>(-kReach))) return -kReach;  // NaN too
+    if (!(c < static_cast<double>(kReach - 1))) return kReach - 1;
+    return static_cast<int64_t>(c);
+  }
+  static uint64_t pack(int level, int64_t x, int64_t z) {
+    return uint64_t(level) << 56 | uint64_t(x + kReach) << 28 | uint64_t(z + kReach);
+  }
+  static int levelOf(uint64_t key) { return static_cast<int>(key >> 56); }
+  static uint64_t keyOf(const Entry& e) {
+    const double extent = std::max(double{e.hi[0]} - e.lo[0], double{e.hi[2]} - e.lo[2]);
+    double side = kSide;
+    for (int level = 0; level < kLevels; ++level, side *= 2)
+      if (extent <= side) return pack(level, coord(e.lo[0], level), coord(e.lo[2], level));
+    return pack(kLevels, 0, 0);
+  }
+  size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
+
+  uint32_t find(uint64_t key) const {
+    for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
+      const uint32_t index = table_[s];
+      if (index == kNone || cells_[index].key == key) return index;
+    }
+  }
+
+  uint32_t cellFor(uint64_t key) {
+    if (const uint32_t index = find(key); index != kNone) return index;
+    const auto index = static_cast<uint32_t>(cells_.size());
+    cells_.push_back({key, {}});
+    levelCells_[levelOf(key)].push_back(index);
+    if (cells_.size() * 2 > table_.size()) {
+      ++bits_;
+      table_.assign(size_t{1} << bits_, kNone);
+      for (uint32_t i = 0; i < cells_.size(); ++i) {
+        size_t s = slotOf(cells_[i].key);
+        while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+        table_[s] = i;
+      }
+    } else {
+      size_t s = slotOf(key);
+      while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+      table_[s] = index;
+    }
+    return index;
+  }
+
+  // Cells are kept once made, empty or not: the places bodies go are few.
+  std::vector<Cell> cells_;
+  std::vector<uint32_t> levelCells_[kLevels + 1];
+  int count_[kLevels + 1] = {};  // entries per level
+  uint32_t used_ = 0;            // the levels with entries
+  int bits_ = 6;
+  std::vector<uint32_t> table_ = std::vector<uint32_t>(size_t{1} << 6, kNone);
+};
+
 }  // namespace detail
 
 using Body = detail::Body;
+using detail::Entry;
 
 struct PhysicsWorld::Impl {
   class Dispatcher final : public btCollisionDispatcher {
@@ -171,8 +398,51 @@ struct PhysicsWorld::Impl {
     Impl& impl_;
   };
 
-  // Hears of every pair the broadphase drops (bounds apart, a body gone), so a trigger pair that
-  // vanishes with it still gets its exit.
+  // Bullet keeps a pair only when it can touch: two solids, one of them dynamic. A walking cat
+  // among resting cubes made it keep and re-examine about 75 trigger pairs per cat, most of a
+  // 40 ms step at 1,000 cats over 10,000 cubes; trigger pairs are our own pass's business.
+  class PairFilter final : public btOverlapFilterCallback {
+   public:
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+          !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        return false;
+      return pairKind(static_cast<const btCollisionObject*>(a->m_clientObject),
+                      static_cast<const btCollisionObject*>(b->m_clientObject)) == PairKind::Collision;
+    }
+  };
+
+  // A trigger's box follows it in the tree without the search for new pairs that Bullet makes
+  // whenever a box leaves its slack; the filter would turn every one of them down.
+  class Broadphase final : public btDbvtBroadphase {
+   public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                 btDispatcher* d) override {
+      const bool deferred = m_deferedcollide;
+      m_deferedcollide = deferred || silent(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+      m_deferedcollide = deferred;
+    }
+  };
+
+  // Finds the trigger pairs at the point of the step where Bullet finds its own: bounds are
+  // current and dynamic bodies have not moved yet.
+  class World final : public btDiscreteDynamicsWorld {
+   public:
+    World(Impl& impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+          btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+    void performDiscreteCollisionDetection() override {
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      impl_.findTriggers();
+    }
+
+   private:
+    Impl& impl_;
+  };
+
+  // Hears of every pair the broadphase drops (bounds apart, a body gone), so a solid pair that
+  // vanishes with it is no longer counted as touching.
   class PairWatcher final : public btOverlappingPairCallback {
    public:
     explicit PairWatcher(Impl& impl) : impl_(impl) {}
@@ -203,6 +473,7 @@ struct PhysicsWorld::Impl {
   void destroy(BoxCollider& collider);
   void refresh(GameObject& object, bool descendants);
 
+  void syncAll(bool bounds);
   void sync(Body& body, bool bounds);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
@@ -212,25 +483,48 @@ struct PhysicsWorld::Impl {
   void setKinematic(Body& body, bool kinematic);
   void applyDynamics(Body& body);
   void writeBack(Stats& stats);
+  void list(Body& body);
+  void unlist(Body& body);
+  void addPairs(Body& body);
   void examine(btBroadphasePair& pair, const btDispatcherInfo& info);
   bool contact(btBroadphasePair& pair, glm::vec3& point);
   void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
-  void record(Call call, const btCollisionObject& a, const btCollisionObject& b, glm::vec3 point = {});
+  void mirror(Body& body);
+  void findTriggers();
+  void scan(Body& body);
+  void meet(Body& scanner, Entry& self, Entry& other);
+  void link(Body& a, Body& b);
+  void unlink(Body& body, Body& other);
+  void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
   void deliver();
   void deliver(const Event& event);
-  void tell(GameObject& target, BoxCollider& self, BoxCollider& other, const Event& event);
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
+            const Event& event);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<Broadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<World> world;
   PairWatcher watcher{*this};
+  PairFilter filter;
   // Enabled since the last look: built when first needed, so fields set right after AddComponent
   // count. Each leaves this list in its OnDisable at the latest.
   std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
-  std::unordered_set<uint64_t> overlapping;  // trigger pairs, by pairKey, for their exits
+  // Every body not asleep and not static, so that the work of a step follows what moves, not the
+  // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
+  // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);
+  // Bullet puts bodies to sleep, and writeBack takes those out after the step.
+  std::vector<Body*> awake;
+  detail::Grid grid;
+  uint32_t pass = 0;                          // trigger passes so far
+  uint32_t turn = 0;                          // turns so far, for Entry::probe
+  std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
+  int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
+  long links = 0;                             // trigger pairs overlapping, counted on both sides
+  std::vector<std::pair<uint64_t, Body*>> turns;  // scratch: the order of a pass
+  btNodeStack nodes;                          // scratch of addPairs
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
@@ -241,10 +535,9 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::Impl::Impl()
     : config(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<Dispatcher>(config.get(), *this)),
-      broadphase(std::make_unique<btDbvtBroadphase>()),
+      broadphase(std::make_unique<Broadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      config.get())) {
+      world(std::make_unique<World>(*this, dispatcher.get(), broadphase.get(), solver.get(), config.get())) {
   world->setGravity(btVector3(0, kGravity, 0));
   // Only moving bodies need new bounds; Bullet's default recomputes every body every step.
   world->setForceUpdateAllAabbs(false);
@@ -262,6 +555,7 @@ PhysicsWorld::Impl::Impl()
   gDbvtMargin = kBroadphaseSlack;
   dispatcher->setNearCallback(Dispatcher::nearCallback);
   broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&watcher);
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -385,12 +679,26 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   if (where.rigidbody) where.rigidbody->body_ = body.get();
   collider.body_ = body.get();
   body->slot = bodies.size();
+  body->uid = object.getBroadphaseHandle()->m_uniqueId;
+  mirror(*body);
+  list(*body);  // Bullet makes bodies awake
   bodies.push_back(std::move(body));
 }
 
 void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   Body* body = collider.body_;
-  world->removeRigidBody(body->object.get());  // drops its contact caches: exits are recorded
+  while (!body->links.empty()) {
+    Body& other = *body->links.back().other;
+    if (!closing) {
+      const Entry& mine = grid.at(*body);
+      const Entry& theirs = grid.at(other);
+      record(Call::TriggerExit, body->uid < other.uid ? mine : theirs, body->uid < other.uid ? theirs : mine);
+    }
+    unlink(*body, other);
+  }
+  grid.remove(*body);
+  unlist(*body);
+  world->removeRigidBody(body->object.get());  // drops its contact caches
   if (body->rigidbody && body->rigidbody->body_ == body) body->rigidbody->body_ = nullptr;
   collider.body_ = nullptr;
   const size_t slot = body->slot;
@@ -433,6 +741,24 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
 
 // --- Before the step: transforms and fields in
 
+// Every body, asleep or not: anything may have moved a transform or switched a field. What each
+// reads is spread over four objects (the body, its collider, its transform, its rigidbody); asked
+// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2.
+void PhysicsWorld::Impl::syncAll(bool bounds) {
+  constexpr size_t kAhead = 4;
+  const size_t n = bodies.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 3 * kAhead < n) __builtin_prefetch(bodies[i + 3 * kAhead].get());
+    if (i + 2 * kAhead < n) {
+      const Body& far = *bodies[i + 2 * kAhead];
+      __builtin_prefetch(far.collider);
+      if (far.rigidbody) __builtin_prefetch(far.rigidbody);
+    }
+    if (i + kAhead < n) __builtin_prefetch(&bodies[i + kAhead]->collider->transform());
+    sync(*bodies[i], bounds);
+  }
+}
+
 // `bounds`: update the broadphase bounds of moved bodies now, for queries; a step does it itself.
 void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
   BoxCollider& collider = *body.collider;
@@ -454,9 +780,11 @@ void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
       wakeAround(*body.object, body.object->getWorldTransform());
     else
       wake(body);
+    if (!body.trigger) addPairs(body);
+    mirror(body);
   }
   const Pose pose = worldPose(collider.transform());
-  if (pose.scale != body.scale || collider.size != body.size || collider.center != body.center)
+  if (!sameScale(pose.scale, body.scale) || collider.size != body.size || collider.center != body.center)
     reshape(body, pose);
   else if (pose.position != body.position || pose.rotation != body.rotation)
     place(body, pose, bounds);
@@ -472,6 +800,7 @@ void PhysicsWorld::Impl::place(Body& body, const Pose& pose, bool bounds) {
     wakeAround(object, object.getWorldTransform());
     object.setWorldTransform(to);
     world->updateSingleAabb(&object);
+    mirror(body);
     wakeAround(object, to);
     return;
   }
@@ -507,6 +836,40 @@ void PhysicsWorld::Impl::wake(Body& body) {
     applyDynamics(body);
   }
   body.object->activate(true);
+  list(body);
+}
+
+void PhysicsWorld::Impl::list(Body& body) {
+  if (body.awakeSlot != Body::kUnlisted || body.kind == Body::Kind::Static) return;
+  if (body.rigidbody) body.rigidbody->sleeping_ = false;
+  body.awakeSlot = awake.size();
+  awake.push_back(&body);
+}
+
+void PhysicsWorld::Impl::unlist(Body& body) {
+  if (body.awakeSlot == Body::kUnlisted) return;
+  awake[body.awakeSlot] = awake.back();
+  awake[body.awakeSlot]->awakeSlot = body.awakeSlot;
+  awake.pop_back();
+  body.awakeSlot = Body::kUnlisted;
+}
+
+// Bullet looks for a box's pairs only when it leaves its slack in the tree; a body that can now
+// touch what it could not (turned solid or dynamic) gets them at once instead.
+void PhysicsWorld::Impl::addPairs(Body& body) {
+  struct Adder : btDbvt::ICollide {
+    void Process(const btDbvtNode* leaf) override {
+      auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+      if (other != self) cache->addOverlappingPair(self, other);
+    }
+    btBroadphaseProxy* self = nullptr;
+    btOverlappingPairCache* cache = nullptr;
+  } adder;
+  auto* proxy = static_cast<btDbvtProxy*>(body.object->getBroadphaseHandle());
+  adder.self = proxy;
+  adder.cache = broadphase->getOverlappingPairCache();
+  for (btDbvt& set : broadphase->m_sets)
+    set.collideTVNoStackAlloc(set.m_root, proxy->leaf->volume, nodes, adder);
 }
 
 void PhysicsWorld::Impl::park(Body& body) {
@@ -532,6 +895,8 @@ void PhysicsWorld::Impl::reshape(Body& body, const Pose& pose) {
       ->m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? btDbvtBroadphase::FIXED_SET
                                                             : btDbvtBroadphase::DYNAMIC_SET]
       .update(proxy->leaf, exact);
+  addPairs(body);  // a box that grew may reach further than its old leaf
+  mirror(body);
 }
 
 void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
@@ -550,21 +915,22 @@ void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
     object.setLinearVelocity(btVector3(0, 0, 0));
     object.setAngularVelocity(btVector3(0, 0, 0));
     object.activate(true);
+    list(body);
   }
   object.getBroadphaseHandle()->m_collisionFilterGroup = groupOf(body);
+  if (!kinematic) addPairs(body);
+  mirror(body);
 }
 
 // --- After the step: placements out, contacts found and called
 
+// Bodies asleep before the step are where they were: only the awake ones are looked at.
 void PhysicsWorld::Impl::writeBack(Stats& stats) {
-  stats.awake = 0;
-  for (auto& ptr : bodies) {
-    Body& body = *ptr;
-    const bool awake = body.object->isActive();
-    stats.awake += awake;
-    if (body.kind != Body::Kind::Rigid || body.kinematic) continue;
+  for (size_t i = 0; i < awake.size();) {
+    Body& body = *awake[i];
+    const bool active = body.object->isActive();
     // The step that put a body to sleep still moved it.
-    if (awake || body.awake) {
+    if (body.kind == Body::Kind::Rigid && !body.kinematic) {
       const btTransform& t = body.object->getWorldTransform();
       const glm::quat rotation = toGlm(t.getRotation());
       Transform& transform = body.collider->transform();
@@ -574,20 +940,26 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
       const Pose now = worldPose(transform);
       body.position = now.position;
       body.rotation = now.rotation;
+      if (!body.parked && body.object->getActivationState() == ISLAND_SLEEPING) park(body);
     }
-    body.awake = awake;
-    if (!body.parked && body.object->getActivationState() == ISLAND_SLEEPING) park(body);
+    if (active) {
+      ++i;
+    } else {
+      if (body.rigidbody) body.rigidbody->sleeping_ = body.object->getActivationState() == ISLAND_SLEEPING;
+      mirror(body);  // where the step left it
+      unlist(body);  // brings the last one here
+    }
   }
+  stats.awake = static_cast<int>(awake.size());
 }
 
-void PhysicsWorld::Impl::record(Call call, const btCollisionObject& a, const btCollisionObject& b,
-                                glm::vec3 point) {
-  const auto& bodyA = *static_cast<const Body*>(a.getUserPointer());
-  const auto& bodyB = *static_cast<const Body*>(b.getUserPointer());
-  events.push_back({call, {bodyA.self, bodyB.self, bodyA.mover, bodyB.mover}, point});
+void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
+  events.push_back({call, {a.self, b.self, a.mover, b.mover}, point});
 }
 
-// Every broadphase pair, at every step, in the pair cache's (fixed) order: only notes calls.
+// Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
+// filter lets in solid pairs alone, but a pair stays while its bounds meet, also after a switch
+// made it a trigger pair; such a pair only drops what it had.
 void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo& info) {
   // Neither moved nor woke: what was, still is, and it makes no calls. Both proxies in the
   // broadphase's fixed tree say so without a look at the bodies, which is most of the cost of
@@ -604,19 +976,6 @@ void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo&
   if (!a.isActive() && !b.isActive()) return;
   const PairKind kind = pairKind(&a, &b);
   auto flags = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
-  const bool overlaps = kind == PairKind::Trigger && near && boxesMeet(a, b);
-  if (overlaps != ((flags & kOverlapping) != 0)) {
-    if (overlaps) {
-      overlapping.insert(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
-      record(Call::TriggerEnter, a, b);
-    } else {
-      overlapping.erase(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
-      record(Call::TriggerExit, a, b);
-    }
-    flags ^= kOverlapping;
-  }
-  if (overlaps) record(Call::TriggerStay, a, b);
-
   glm::vec3 point{0.0f};
   bool touches = false;
   if (kind == PairKind::Collision && near) {
@@ -632,7 +991,8 @@ void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo&
   if (touches != ((flags & kTouching) != 0)) {
     if (touches) {
       touching.insert(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
-      record(Call::CollisionEnter, a, b, point);
+      record(Call::CollisionEnter, grid.at(*static_cast<const Body*>(a.getUserPointer())),
+             grid.at(*static_cast<const Body*>(b.getUserPointer())), point);
     } else {
       touching.erase(pairKey(*pair.m_pProxy0, *pair.m_pProxy1));
     }
@@ -660,12 +1020,144 @@ bool PhysicsWorld::Impl::contact(btBroadphasePair& pair, glm::vec3& point) {
 }
 
 void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
-  if (closing) return;
-  const auto& objectA = *static_cast<const btCollisionObject*>(a.m_clientObject);
-  const auto& objectB = *static_cast<const btCollisionObject*>(b.m_clientObject);
-  const uint64_t key = pairKey(a, b);
-  touching.erase(key);
-  if (overlapping.erase(key)) record(Call::TriggerExit, objectA, objectB);
+  if (!closing) touching.erase(pairKey(a, b));
+}
+
+// --- Trigger pairs
+
+void PhysicsWorld::Impl::mirror(Body& body) {
+  const btRigidBody& object = *body.object;
+  const btBroadphaseProxy& proxy = *object.getBroadphaseHandle();
+  Entry entry;
+  for (int i = 0; i < 3; ++i) {
+    entry.lo[i] = proxy.m_aabbMin[i];
+    entry.hi[i] = proxy.m_aabbMax[i];
+  }
+  const btVector3 half = halfExtents(object);
+  for (int i = 0; i < 3; ++i) entry.half[i] = half[i];
+  entry.uid = body.uid;
+  entry.group = object.getUserIndex2();
+  entry.scanPass = 0;
+  entry.scanIndex = 0;
+  entry.trigger = !object.hasContactResponse();
+  entry.dynamic = dynamic(&object);
+  entry.aligned = aligned(object.getWorldTransform().getBasis());
+  entry.probe = 0;
+  entry.probeLink = 0;
+  entry.place = object.getWorldTransform();
+  entry.body = &body;
+  entry.self = body.self;
+  entry.mover = body.mover;
+  grid.put(body, entry);
+}
+
+// Each awake body looks at the boxes around its own in the grid; a pair of two awake bodies is
+// told by the one whose turn comes first. A pair none of whose bodies is awake is not looked at
+// and keeps its state. Turns go along a curve through the ground (Morton order of 4 cm cells),
+// so that neighbours, who share most of the cubes they stand on, come one after the other: their
+// calls then find those cubes in the cache, which took a fifth off the step of 1,000 cats on
+// 10,000 cubes.
+void PhysicsWorld::Impl::findTriggers() {
+  ++pass;
+  nearTriggers = 0;
+  turns.clear();
+  for (Body* body : awake) {
+    mirror(*body);
+    const Entry& entry = grid.at(*body);
+    auto cell = [](float v) {
+      return static_cast<uint32_t>(std::clamp(std::floor(v / detail::Grid::kSide), -2e9, 2e9) + 2147483648.0);
+    };
+    turns.emplace_back(spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1, body);
+  }
+  // Ties by place in the awake list: the same turns every run.
+  std::stable_sort(turns.begin(), turns.end(),
+                   [](const auto& l, const auto& r) { return l.first < r.first; });
+  for (size_t i = 0; i < turns.size(); ++i) {
+    Entry& entry = grid.at(*turns[i].second);
+    entry.scanPass = pass;
+    entry.scanIndex = static_cast<uint32_t>(i);
+  }
+  for (auto& turn : turns) scan(*turn.second);
+}
+
+void PhysicsWorld::Impl::scan(Body& body) {
+  Entry& self = grid.at(body);
+  if (++turn == 0) {  // after four billion turns: no old mark may pass for new
+    grid.forEach([](Entry& e) { e.probe = 0; });
+    turn = 1;
+  }
+  for (size_t i = 0; i < body.links.size(); ++i) {
+    Entry& other = grid.at(*body.links[i].other);
+    other.probe = turn;
+    other.probeLink = static_cast<uint32_t>(i);
+  }
+  met.clear();
+  grid.near(self, [&](Entry& other) {
+    if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
+        self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
+        self.hi[2] < other.lo[2])
+      return;
+    meet(body, self, other);
+  });
+  // Linked after the look, so that the links keep their places during it.
+  for (Body* other : met) link(body, *other);
+  // Those not found again have ended; when the other side had the earlier turn it has ended them.
+  // Backwards: unlinking swaps the last link, looked at already, into this place.
+  for (size_t i = body.links.size(); i-- > 0;) {
+    Body::Link& link = body.links[i];
+    if (link.seen == pass) continue;
+    Entry& other = grid.at(*link.other);
+    record(Call::TriggerExit, body.uid < link.uid ? self : other, body.uid < link.uid ? other : self);
+    unlink(body, *link.other);
+  }
+}
+
+void PhysicsWorld::Impl::meet(Body& body, Entry& self, Entry& other) {
+  if (self.group != 0 && self.group == other.group) return;
+  if (!self.trigger && !other.trigger) return;
+  Body::Link* link = other.probe == turn ? &body.links[other.probeLink] : nullptr;
+  // Both awake: the earlier turn has told and linked what overlaps, on the same boxes.
+  if (other.scanPass == pass && other.scanIndex < self.scanIndex) {
+    if (link) link->seen = pass;
+    return;
+  }
+  ++nearTriggers;
+  // The side made first is `a`, as Bullet orders its pairs.
+  const bool first = self.uid < other.uid;
+  const Entry& a = first ? self : other;
+  const Entry& b = first ? other : self;
+  if (!boxesMeet(a.place, btVector3(a.half[0], a.half[1], a.half[2]), a.aligned, b.place,
+                 btVector3(b.half[0], b.half[1], b.half[2]), b.aligned))
+    return;
+  if (link) {
+    link->seen = pass;
+  } else {
+    met.push_back(other.body);
+    record(Call::TriggerEnter, a, b);
+  }
+  record(Call::TriggerStay, a, b);
+}
+
+void PhysicsWorld::Impl::link(Body& a, Body& b) {
+  a.links.push_back({b.uid, pass, &b});
+  b.links.push_back({a.uid, pass, &a});
+  links += 2;
+}
+
+// Swaps the last link into the place of the one dropped: a walk backwards over the links may
+// unlink as it goes.
+void PhysicsWorld::Impl::unlink(Body& body, Body& other) {
+  auto drop = [](Body& from, int uid) {
+    for (size_t i = 0; i < from.links.size(); ++i)
+      if (from.links[i].uid == uid) {
+        from.links[i] = from.links.back();
+        from.links.pop_back();
+        return;
+      }
+  };
+  drop(body, other.uid);
+  drop(other, body.uid);
+  links -= 2;
 }
 
 void PhysicsWorld::Impl::deliver() {
@@ -681,21 +1173,24 @@ void PhysicsWorld::Impl::deliver(const Event& event) {
   BoxCollider* a = event.pair.a.get();
   BoxCollider* b = event.pair.b.get();
   if (!a || !b) return;
-  tell(a->gameObject(), *a, *b, event);
+  tell(a->gameObject(), a->audience_, *a, *b, event);
   if (Rigidbody* mover = event.pair.moverA.get(); mover && &mover->gameObject() != &a->gameObject())
-    tell(mover->gameObject(), *a, *b, event);
-  tell(b->gameObject(), *b, *a, event);
+    tell(mover->gameObject(), mover->audience_, *a, *b, event);
+  tell(b->gameObject(), b->audience_, *b, *a, event);
   if (Rigidbody* mover = event.pair.moverB.get(); mover && &mover->gameObject() != &b->gameObject())
-    tell(mover->gameObject(), *b, *a, event);
+    tell(mover->gameObject(), mover->audience_, *b, *a, event);
 }
 
-void PhysicsWorld::Impl::tell(GameObject& target, BoxCollider& self, BoxCollider& other, const Event& event) {
-  for (size_t i = 0; i < target.components().size(); ++i) {
-    // Checked before every call: the previous one may have taken either side out.
-    if (target.destroying() || !target.activeInHierarchy()) return;
-    if (event.call != Call::TriggerExit && (!live(self) || !live(other))) return;
+void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
+                              BoxCollider& other, const Event& event) {
+  if (audience.components != target.components().size()) hear(target, audience);
+  // Checked before every call: the previous one may have taken either side out.
+  auto call = [&](size_t i) {
+    if (target.destroying() || !target.activeInHierarchy()) return false;
+    if (event.call != Call::TriggerExit && (!live(self) || !live(other))) return false;
     Component& c = *target.components()[i];
-    if (!c.isActiveAndEnabled()) continue;
+    if (!c.isActiveAndEnabled()) return true;
+    const uint8_t deafBefore = c.deafTo();
     switch (event.call) {
       case Call::TriggerEnter: c.OnTriggerEnter(other); break;
       case Call::TriggerStay: c.OnTriggerStay(other); break;
@@ -704,7 +1199,18 @@ void PhysicsWorld::Impl::tell(GameObject& target, BoxCollider& self, BoxCollider
         c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point});
         break;
     }
-  }
+    // The base call just marked it deaf: skip it from now on. Components are only ever added,
+    // so bit i still stands for this one.
+    if (c.deafTo() != deafBefore && i < audience.heard)
+      audience.listeners[static_cast<int>(event.call)] &= ~(uint64_t{1} << i);
+    return true;
+  };
+  const size_t heard = audience.heard;
+  for (uint64_t rest = audience.listeners[static_cast<int>(event.call)]; rest; rest &= rest - 1)
+    if (!call(static_cast<size_t>(std::countr_zero(rest)))) return;
+  // Components added by a call (or all of them, on an object with more than 64) may listen.
+  for (size_t i = heard; i < target.components().size(); ++i)
+    if (!call(i)) return;
 }
 
 // --- PhysicsWorld
@@ -717,13 +1223,13 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SyncTransforms() {
   impl_->flush();
-  for (auto& body : impl_->bodies) impl_->sync(*body, true);
+  impl_->syncAll(true);
 }
 
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
   impl_->flush();
-  for (auto& body : impl_->bodies) impl_->sync(*body, false);
+  impl_->syncAll(false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`.
   impl_->world->stepSimulation(seconds, 0, seconds);
   for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);
@@ -731,8 +1237,9 @@ void PhysicsWorld::Step(float seconds) {
   impl_->writeBack(stats_);
   impl_->deliver();
   stats_.bodies = static_cast<int>(impl_->bodies.size());
-  stats_.touchingPairs = static_cast<int>(impl_->overlapping.size() + impl_->touching.size());
-  stats_.nearPairs = impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
+  stats_.touchingPairs = static_cast<int>(impl_->links / 2 + static_cast<long>(impl_->touching.size()));
+  stats_.nearPairs =
+      impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs() + impl_->nearTriggers;
   stats_.lastStepMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -800,9 +1307,7 @@ void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
   }
 }
 
-bool Rigidbody::IsSleeping() const {
-  return body() && body_->object->getActivationState() == ISLAND_SLEEPING;
-}
+bool Rigidbody::IsSleeping() const { return body() && sleeping_; }
 
 void Rigidbody::Fields(FieldVisitor& f) {
   f("mass", mass);

@@ -37,6 +37,25 @@
 //   destruction earlier in the same round gets no further calls in it; an exit that this causes
 //   comes in the same round.
 //
+// How pairs are found, so that a step costs what is awake, not what exists:
+//   - Bullet keeps only pairs that can touch: two solids, one of them dynamic. A trigger's box
+//     follows it in Bullet's tree (rays and taps find it there) without looking for pairs.
+//   - Trigger pairs are our own. Every body awake at a step looks at the boxes near its own in a
+//     grid of copies (over x and z, one cell side per size class: 4 cm, 8 cm, ... 1.3 km), tests
+//     those whose bounds meet by the separating-axis test and keeps the pairs that overlap, on
+//     both sides. Of two awake bodies, the one whose turn comes first tests and tells. Turns run
+//     along a Morton curve over the ground, so that cats side by side, who stand on the same
+//     cubes, come one after the other and find those cubes still in the cache. The calls of a step
+//     come in that order: body by body, a pair's enter right before its first stay, the body's
+//     exits after its stays; solid pairs' collisions before all of them.
+//   - Only awake bodies are written back and looked at; they are listed as our calls wake them
+//     (nothing else does: Bullet wakes only dynamic bodies, and a dynamic body asleep is parked)
+//     and dropped when Bullet puts them to sleep.
+//   - A component whose class keeps the base class's empty contact call is visited for it once:
+//     the base call marks the component deaf to it, and it is skipped from then on. Objects only
+//     ever gain components, so an object's listeners are worked out again when its number of
+//     components changes.
+//
 // Sleep: a dynamic body sleeps when it and every body it touches stayed below 0.05 m/s and
 // 0.5 rad/s for 0.5 s (Bullet's defaults, 0.8 m/s, 1 rad/s and 2 s, are for metre-sized bodies:
 // 0.8 m/s is 25 cube widths a second). Dropped 25 at a time as a level does, every cube slept
@@ -52,7 +71,8 @@
 //   - contact reach*: 2 mm (Bullet: 2 cm). Bullet grows every box's bounds by it and keeps contact
 //     points up to it apart; 2 cm paired each walking cat with every cube within 2 cm of it.
 //   - broadphase slack*: 2 cm (Bullet: 5 cm), how far a moving box may go before its entry in the
-//     bounds tree is redone; pairs within it are only compared by bounds, not tested.
+//     bounds tree is redone and its new solid pairs are looked for; pairs within it are only
+//     compared by bounds, not tested.
 //   - touching: boxes within 1 mm. Trigger pairs are told by a separating-axis test, not by
 //     Bullet's contact points, which cost several times as much and which a trigger never uses.
 //   - sleep delay* 0.5 s; thresholds as above.
@@ -65,11 +85,18 @@
 //     stacked cubes apart adds no velocity that would keep them awake.
 //   - friction 0.8 per collider: Bullet multiplies the two, so two colliders meet at 0.64,
 //     about the phone engine's average of 0.6. No bounce.
+//   - scale: a change of less than 1e-5 of it keeps the shape. Read back from a turning parent's
+//     matrix it wobbles in its last bits, which made a new shape at every step for a carried cube.
 //
-// Cost (Release, bench/physics_bench.cpp, on a shared machine): 10,000 resting cubes, asleep or
-// kinematic triggers, 1 to 1.7 ms a step, nearly all of it Bullet's own pass over every body and
-// every pair of touching bounds; with 1,000 cat boxes walking through them and 2,100 trigger calls
-// a step, 3.5 to 5 ms.
+// Cost (Release, bench/physics_bench.cpp, on a shared machine whose figures vary by half):
+//   - 10,000 resting cubes in piles, asleep or kinematic triggers: 1.3 to 2.4 ms a step, about half
+//     of it reading every body's transform and fields, the rest Bullet's pass over every body;
+//     with 1,000 cat boxes walking through them and 2,100 trigger calls a step, 3.6 to 6.1 ms.
+//   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
+//     (CatsOnACarpet): 8.2 to 10 ms a step, 20 to 24 ms before the trigger pass was our own.
+//   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which
+//     the cats' own calls also cost): 13 to 16 ms a step, of it about 8 finding the trigger pairs
+//     (76,000 pairs tested), 4.5 making the calls, 1 reading transforms, 1.3 in Bullet.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -85,6 +112,13 @@ namespace cc {
 
 namespace detail {
 struct Body;
+/// Which components of one object listen to each contact call (bit i: the i-th component), worked
+/// out for a count of components: they are only ever added, so a new count means a new answer.
+struct Audience {
+  size_t components = ~size_t{0};
+  size_t heard = 0;  // the first this many are in `listeners`; the others are all told
+  uint64_t listeners[4] = {};
+};
 }
 
 /// How `Rigidbody::AddForce` reads its vector.
@@ -125,6 +159,10 @@ class Rigidbody : public Component {
   friend class PhysicsWorld;
   detail::Body* body() const;
   detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
+  // Bullet's ISLAND_SLEEPING, copied whenever the world sees it change: asking costs no visit to
+  // Bullet's body, which a cube asks at every step.
+  bool sleeping_ = false;
+  detail::Audience audience_;  // of its object, when it moves a part on another object
 };
 
 /// A box in the object's local space. See the top of this file for static, kinematic and dynamic.
@@ -144,6 +182,7 @@ class BoxCollider : public Component {
  private:
   friend class PhysicsWorld;
   detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
+  detail::Audience audience_;     // of its object
 };
 
 /// What OnCollisionEnter gets: the other side.
@@ -188,7 +227,9 @@ class PhysicsWorld : public System {
     int bodies = 0;         ///< colliders in the world
     int awake = 0;          ///< of those, not asleep (statics count as asleep)
     int touchingPairs = 0;  ///< collider pairs in contact, asleep or not
-    int nearPairs = 0;      ///< collider pairs whose bounds overlap (Bullet examines these)
+    /// Solid pairs Bullet keeps (their bounds overlap), plus the trigger pairs whose bounds met in
+    /// the last step's look and were tested (a pair of two awake bodies counts once).
+    int nearPairs = 0;
   };
   const Stats& stats() const { return stats_; }
 

@@ -214,14 +214,20 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   /// Physics contacts, after each fixed step, once per step and collider pair, to both objects
   /// (engine/physics.h has the rules). A trigger volume and `other` started to overlap / overlap
-  /// this step (the first step too) / stopped overlapping.
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnTriggerStay(Collider& /*other*/) {}
-  virtual void OnTriggerExit(Collider& /*other*/) {}
+  /// this step (the first step too) / stopped overlapping. Like Update, each base version marks
+  /// the component as deaf to that call, and physics stops making it.
+  virtual void OnTriggerEnter(Collider& /*other*/) { deafTo_ |= kDeafTriggerEnter; }
+  virtual void OnTriggerStay(Collider& /*other*/) { deafTo_ |= kDeafTriggerStay; }
+  virtual void OnTriggerExit(Collider& /*other*/) { deafTo_ |= kDeafTriggerExit; }
   /// Two solid colliders, at least one moved by physics, started touching.
-  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) { deafTo_ |= kDeafCollisionEnter; }
   /// The player tapped the object's collider (engine/camera.h, `Input::Tap`).
   virtual void OnTap() {}
+
+  /// Bits of the contact calls this component has shown it does not take (see above).
+  static constexpr uint8_t kDeafTriggerEnter = 1, kDeafTriggerStay = 2, kDeafTriggerExit = 4,
+                           kDeafCollisionEnter = 8;
+  uint8_t deafTo() const { return deafTo_; }
 
  private:
   friend class GameObject;
@@ -234,6 +240,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool wantsUpdate_ = true;
   bool wantsFixedUpdate_ = true;
+  uint8_t deafTo_ = 0;
   bool destroyed_ = false;
   uint32_t listSlot_ = 0;
   uint32_t updateSlot_ = 0;

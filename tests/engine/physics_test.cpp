@@ -395,6 +395,116 @@ TEST_F(Contacts, NothingStepsWhileTheTimeScaleIsZero) {
   EXPECT_THAT(take(), ElementsAre("ground.Collision:cube"));
 }
 
+TEST_F(Contacts, APairAtRestThatWakesApartGetsItsExit) {
+  GameObject* spot = cube("spot", {0, 0.015f, 0});
+  body(spot).isKinematic = true;
+  spot->GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject* c = cat("cat", {0, 0.05f, 0});
+  record(c, "cat");
+  frames(120);  // both asleep
+  take();
+  c->transform.localPosition.x = 0.5f;
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("cat.Exit:spot")) << "the stored overlap ends once a side moves off";
+  rt.frame(0.02);
+  EXPECT_THAT(take(), IsEmpty());
+}
+
+TEST_F(Contacts, TwoAwakeTriggersAreToldOncePerStepAsOnePair) {
+  GameObject* first = cat("first", {0, 0.05f, 0});
+  first->GetComponent<BoxCollider>()->isTrigger = true;
+  record(first, "first");
+  GameObject* second = cat("second", {0.03f, 0.05f, 0});
+  second->GetComponent<BoxCollider>()->isTrigger = true;
+  record(second, "second");
+  for (int i = 0; i < 4; ++i) {
+    // Both keep moving, so both are awake at every step.
+    first->transform.localPosition.z += 0.001f;
+    second->transform.localPosition.z += 0.001f;
+    rt.frame(0.02);
+  }
+  second->transform.localPosition.x = 1;
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("first.Enter:second", "second.Enter:first", "first.Stay:second",
+                                  "second.Stay:first", "first.Stay:second", "second.Stay:first",
+                                  "first.Stay:second", "second.Stay:first", "first.Stay:second",
+                                  "second.Stay:first", "first.Exit:second", "second.Exit:first"));
+}
+
+/// Hears nothing: it keeps every contact call of the base class.
+class Deaf : public Component {
+  CC_COMPONENT(Deaf)
+};
+
+TEST_F(Contacts, AComponentAddedLaterHearsTheNextCallAndOneAddedDuringACallHearsThatOne) {
+  GameObject* h = house();
+  h->AddComponent<Deaf>();
+  GameObject* c = cat("cat", {0, 0.05f, 0});
+  frames(3);  // the house has been told of stays, with nobody listening
+  record(h, "late");
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("late.Stay:cat"));
+
+  Recorder* first = record(c, "first");
+  bool added = false;
+  first->onStay = [&](Recorder&, Collider&) {
+    if (!std::exchange(added, true)) record(c, "added");
+  };
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("late.Stay:cat", "first.Stay:house", "added.Stay:house"));
+}
+
+TEST_F(Contacts, ATriggerTurnedSolidMeetsTheBodyItOverlaps) {
+  ground();
+  GameObject* lid = box("lid", {0, kCube + 0.008f, 0}, {0.1f, 0.02f, 0.1f});  // 2 mm into the cube below
+  lid->GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject* c = cube("cube", {0, kCube / 2, 0});
+  record(c, "cube");
+  frames(6);  // at rest on the ground, not yet asleep
+  ASSERT_FALSE(body(c).IsSleeping());
+  take();
+  lid->GetComponent<BoxCollider>()->isTrigger = false;
+  frames(3);
+  EXPECT_THAT(take(), Contains("cube.Collision:lid")) << "neither moved, yet the new solid pair was found";
+}
+
+struct FarCase {
+  const char* name;
+  glm::vec3 at;    // the volume's centre
+  glm::vec3 size;  // of the volume
+};
+
+class FarContacts : public PhysicsTest, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(FarContacts, AVolumeOfAnySizeAnywhereIsMetAllOver) {
+  const FarCase& p = GetParam();
+  GameObject* volume = box("volume", p.at, p.size);
+  volume->GetComponent<BoxCollider>()->isTrigger = true;
+  for (int i = 0; i < 30; ++i)  // company of its size, far off, so that it is one among many
+    box("other", p.at + glm::vec3(0, 0, 1e4f + 3.0f * p.size.z * static_cast<float>(i)), p.size)
+        ->GetComponent<BoxCollider>()
+        ->isTrigger = true;
+  GameObject* c = cat("cat", p.at);
+  record(c, "cat");
+  // Across the volume corner to corner and back along the other diagonal, wherever its edges and
+  // any cell edges fall.
+  constexpr int kSteps = 25;
+  const glm::vec3 top = p.at + glm::vec3(0, p.size.y / 2, 0);
+  for (int k = 0; k < 2 * kSteps; ++k) {
+    const float t = (static_cast<float>(k % kSteps) + 0.5f) / kSteps - 0.5f;
+    c->transform.localPosition = top + glm::vec3(t * p.size.x, 0.035f, (k < kSteps ? t : -t) * p.size.z);
+    rt.frame(0.02);
+    EXPECT_THAT(take(), Contains("cat.Stay:volume")) << "at step " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FarContacts,
+                         ::testing::Values(FarCase{"CubeAtTheOrigin", {0, 0, 0}, glm::vec3(0.03f)},
+                                           FarCase{"CubeFarAway", {-4321.5f, 2, 987.25f}, glm::vec3(0.03f)},
+                                           FarCase{"Platform", {12.3f, 0, -7.7f}, {40, 1, 25}},
+                                           FarCase{"WiderThanAnyCell", {0, 0, 0}, {3000, 1, 3000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Calls that change the world -----------------------------------------------------------------
 
 TEST_F(Contacts, ACallMayDestroyWhatItMeetsAndTheRestGoesOn) {
