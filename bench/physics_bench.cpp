@@ -139,6 +139,23 @@ BENCHMARK(BM_CubeDrop)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // range(0): 1 turns the settled cubes into kinematic triggers, 0 leaves them asleep.
 // range(1): walking cats.
+/// Steps the world once per iteration: the mean step, and what the world and the cats saw.
+void measureSteps(benchmark::State& state, Runtime& rt, PhysicsWorld& physics) {
+  CatCounter::stays = 0;
+  double stepMs = 0;
+  for (auto _ : state) {
+    rt.frame(0.02);
+    stepMs += physics.stats().lastStepMs;
+  }
+  const auto steps = static_cast<double>(state.iterations());
+  state.counters["step_ms"] = stepMs / steps;
+  state.counters["bodies"] = physics.stats().bodies;
+  state.counters["awake"] = physics.stats().awake;
+  state.counters["touching_pairs"] = physics.stats().touchingPairs;
+  state.counters["near_pairs"] = physics.stats().nearPairs;
+  state.counters["stays_per_step"] = static_cast<double>(CatCounter::stays) / steps;
+}
+
 void BM_RestingCubes(benchmark::State& state) {
   const bool triggers = state.range(0) != 0;
   const int cats = static_cast<int>(state.range(1));
@@ -179,18 +196,7 @@ void BM_RestingCubes(benchmark::State& state) {
   }
   for (int i = 0; i < 5; ++i) rt.frame(0.02);
 
-  CatCounter::stays = 0;
-  double stepMs = 0;
-  for (auto _ : state) {
-    rt.frame(0.02);
-    stepMs += physics.stats().lastStepMs;
-  }
-  const auto steps = static_cast<double>(state.iterations());
-  state.counters["step_ms"] = stepMs / steps;
-  state.counters["bodies"] = physics.stats().bodies;
-  state.counters["awake"] = physics.stats().awake;
-  state.counters["touching_pairs"] = physics.stats().touchingPairs;
-  state.counters["stays_per_step"] = static_cast<double>(CatCounter::stays) / steps;
+  measureSteps(state, rt, physics);
   state.counters["settle_steps"] = settleSteps;
 }
 BENCHMARK(BM_RestingCubes)
@@ -231,18 +237,7 @@ void BM_CatsOnACarpet(benchmark::State& state) {
   }
   for (int i = 0; i < 60; ++i) rt.frame(0.02);  // the cubes fall asleep
 
-  CatCounter::stays = 0;
-  double stepMs = 0;
-  for (auto _ : state) {
-    rt.frame(0.02);
-    stepMs += physics.stats().lastStepMs;
-  }
-  const auto steps = static_cast<double>(state.iterations());
-  state.counters["step_ms"] = stepMs / steps;
-  state.counters["awake"] = physics.stats().awake;
-  state.counters["touching_pairs"] = physics.stats().touchingPairs;
-  state.counters["near_pairs"] = physics.stats().nearPairs;
-  state.counters["stays_per_step"] = static_cast<double>(CatCounter::stays) / steps;
+  measureSteps(state, rt, physics);
 }
 BENCHMARK(BM_CatsOnACarpet)->Iterations(100)->Unit(benchmark::kMillisecond);
 
