@@ -1,0 +1,423 @@
+// The physics world's insides, shared by physics.cpp (bodies, the step, contact calls) and
+// physics_triggers.cpp (the trigger pass). Only those two include it: game code and the rest of the
+// engine use engine/physics.h.
+#pragma once
+
+#include <bullet/btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics.h"
+
+namespace cc {
+
+namespace detail {
+
+constexpr float kTouchDistance = 0.001f;
+
+struct Pose {
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+
+enum class PairKind : uint8_t { None, Trigger, Collision };
+
+// A dynamic body whose island is asleep is parked as kinematic inside Bullet, marked in user
+// index 3, so that Bullet's per-body work (damping, prediction, islands) skips it.
+inline bool parked(const btCollisionObject* o) { return o->getUserIndex3() == 1; }
+inline bool dynamic(const btCollisionObject* o) { return !o->isStaticOrKinematicObject() || parked(o); }
+
+// Which calls a pair can make. Parts of one body share a group in user index 2 and never meet.
+inline PairKind pairKind(const btCollisionObject* a, const btCollisionObject* b) {
+  const int group = a->getUserIndex2();
+  if (group != 0 && group == b->getUserIndex2()) return PairKind::None;
+  if (!a->hasContactResponse() || !b->hasContactResponse()) return PairKind::Trigger;
+  if (dynamic(a) || dynamic(b)) return PairKind::Collision;
+  return PairKind::None;
+}
+
+// A collider without contact response (a trigger) never needs Bullet's contact points: every pair
+// it is in is a trigger pair, which our own pass finds (see findTriggers).
+inline bool silent(const btCollisionObject* o) { return !o->hasContactResponse(); }
+
+enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+struct Pair {
+  Ref<BoxCollider> a, b;
+  Ref<Rigidbody> moverA, moverB;
+};
+
+struct Event {
+  Call call;
+  Pair pair;
+  glm::vec3 point{0.0f};
+};
+
+struct Body {
+  enum class Kind : uint8_t { Static, Part, Rigid };
+  Kind kind = Kind::Static;
+  BoxCollider* collider = nullptr;
+  Rigidbody* rigidbody = nullptr;  // Rigid only: the Rigidbody on the collider's own object
+  Ref<BoxCollider> self;           // the collider again, as contact calls keep it
+  Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
+  size_t slot = 0;
+  static constexpr size_t kUnlisted = ~size_t{0};
+  size_t awakeSlot = kUnlisted;  // place in Impl::awake
+  int uid = 0;                   // its broadphase id: of a pair, the lower one is told first
+  static constexpr uint32_t kNoCell = ~uint32_t{0};
+  uint32_t cell = kNoCell, pos = 0;  // its entry in the grid
+  // The trigger pairs it overlaps, in no order. Both sides hold the pair.
+  struct Link {
+    int uid;
+    uint32_t seen;  // the last trigger pass of this body that found the pair
+    Body* other;
+  };
+  std::vector<Link> links;
+  // What the Bullet body was last made from.
+  glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool trigger = false, kinematic = false, gravity = true, parked = false;
+  float mass = 0, drag = 0, angularDrag = 0;
+  std::unique_ptr<btBoxShape> shape;
+  std::unique_ptr<btRigidBody> object;
+};
+
+// What the trigger pass needs of a body, copied into the grid below: a neighbour costs one
+// contiguous read instead of a walk through a tree and three Bullet objects. Refreshed for every
+// awake body at every pass and, for one that sleeps or is static, wherever it changes.
+struct alignas(64) Entry {
+  // What every look reads, in the first cache line.
+  float lo[3], hi[3];  // Bullet's bounds of the body: its box and the contact reach
+  float half[3];       // half extents, margin included
+  int uid, group;
+  uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
+  bool trigger, dynamic, aligned;
+  // Set by the body whose turn it is for each body it overlaps: which turn, and which of its links.
+  uint32_t probe, probeLink;
+  btTransform place;  // world
+  Body* body;
+  Ref<BoxCollider> self;
+  Ref<Rigidbody> mover;
+};
+
+// Bodies by place: a hashed grid over x and z for each size class (cell sides 4 cm, 8 cm, ...).
+// A body sits in the one cell of its class that holds the low corner of its bounds, so bounds that
+// reach a box can lie only in that box's cells or one cell lower.
+class Grid {
+ public:
+  static constexpr int kLevels = 16;  // 4 cm to 1.3 km; bounds wider than that share one cell
+  static constexpr double kSide = 0.04;
+  static constexpr double kInverse = 1 / kSide;
+  // Per level: halving a power of two is exact, so these agree with kInverse / 2^level.
+  static constexpr std::array<double, kLevels> kInverses = [] {
+    std::array<double, kLevels> inverses{};
+    for (int level = 0; level < kLevels; ++level) inverses[level] = kInverse / double(uint32_t{1} << level);
+    return inverses;
+  }();
+
+  Entry& at(const Body& body) { return cells_[body.cell].entries[body.pos]; }
+
+  void put(Body& body, const Entry& entry) {
+    const uint64_t key = keyOf(entry);
+    if (body.cell != Body::kNoCell && cells_[body.cell].key == key) {
+      cells_[body.cell].entries[body.pos] = entry;
+      return;
+    }
+    remove(body);
+    const uint32_t index = cellFor(key);
+    Cell& cell = cells_[index];
+    body.cell = index;
+    body.pos = static_cast<uint32_t>(cell.entries.size());
+    cell.entries.push_back(entry);
+    if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
+  }
+
+  void remove(Body& body) {
+    if (body.cell == Body::kNoCell) return;
+    Cell& cell = cells_[body.cell];
+    if (body.pos + 1 != cell.entries.size()) {
+      cell.entries[body.pos] = cell.entries.back();
+      cell.entries[body.pos].body->pos = body.pos;
+    }
+    cell.entries.pop_back();
+    if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
+    body.cell = Body::kNoCell;
+  }
+
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    for (Cell& cell : cells_)
+      for (Entry& e : cell.entries) visit(e);
+  }
+
+  // Calls `visit` with every entry whose bounds may meet `entry`'s, itself included.
+  template <class Visit>
+  void near(const Entry& entry, Visit&& visit) {
+    for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
+      const int level = std::countr_zero(levels);
+      // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
+      if (levelCells_[level].size() <= kFewCells) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      const double side = kSide * double(uint32_t{1} << level);
+      // In double: a box at the low edge of the reach must not round out of it.
+      const int64_t x0 = coord(double{entry.lo[0]} - side, level), x1 = coord(entry.hi[0], level);
+      const int64_t z0 = coord(double{entry.lo[2]} - side, level), z1 = coord(entry.hi[2], level);
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(levelCells_[level].size())) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z)
+          if (const uint32_t index = find(pack(level, x, z)); index != kNone)
+            for (Entry& e : cells_[index].entries) visit(e);
+    }
+    if (used_ >> kLevels & 1)
+      for (Entry& e : cells_[find(pack(kLevels, 0, 0))].entries) visit(e);
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  static constexpr size_t kFewCells = 4;
+  static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
+
+  struct Cell {
+    uint64_t key;
+    std::vector<Entry> entries;
+  };
+
+  // Monotonic in v, which is all that placing and looking need to agree.
+  static int64_t coord(double v, int level) {
+    const double c = std::floor(v * kInverses[static_cast<size_t>(level)]);
+    if (!(c > static_cast<double>(-kReach))) return -kReach;  // NaN too
+    if (!(c < static_cast<double>(kReach - 1))) return kReach - 1;
+    return static_cast<int64_t>(c);
+  }
+  static uint64_t pack(int level, int64_t x, int64_t z) {
+    return uint64_t(level) << 56 | uint64_t(x + kReach) << 28 | uint64_t(z + kReach);
+  }
+  static int levelOf(uint64_t key) { return static_cast<int>(key >> 56); }
+  static uint64_t keyOf(const Entry& e) {
+    const double extent = std::max(double{e.hi[0]} - e.lo[0], double{e.hi[2]} - e.lo[2]);
+    double side = kSide;
+    for (int level = 0; level < kLevels; ++level, side *= 2)
+      if (extent <= side) return pack(level, coord(e.lo[0], level), coord(e.lo[2], level));
+    return pack(kLevels, 0, 0);
+  }
+  size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
+
+  uint32_t find(uint64_t key) const {
+    for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
+      const uint32_t index = table_[s];
+      if (index == kNone || cells_[index].key == key) return index;
+    }
+  }
+
+  uint32_t cellFor(uint64_t key) {
+    if (const uint32_t index = find(key); index != kNone) return index;
+    const auto index = static_cast<uint32_t>(cells_.size());
+    cells_.push_back({key, {}});
+    levelCells_[levelOf(key)].push_back(index);
+    if (cells_.size() * 2 > table_.size()) {
+      ++bits_;
+      table_.assign(size_t{1} << bits_, kNone);
+      for (uint32_t i = 0; i < cells_.size(); ++i) {
+        size_t s = slotOf(cells_[i].key);
+        while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+        table_[s] = i;
+      }
+    } else {
+      size_t s = slotOf(key);
+      while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+      table_[s] = index;
+    }
+    return index;
+  }
+
+  // Cells are kept once made, empty or not: the places bodies go are few.
+  std::vector<Cell> cells_;
+  std::vector<uint32_t> levelCells_[kLevels + 1];
+  int count_[kLevels + 1] = {};  // entries per level
+  uint32_t used_ = 0;            // the levels with entries
+  int bits_ = 6;
+  std::vector<uint32_t> table_ = std::vector<uint32_t>(size_t{1} << 6, kNone);
+};
+
+}  // namespace detail
+
+using Body = detail::Body;
+using detail::Entry;
+using detail::Call;
+using detail::dynamic;
+using detail::Event;
+using detail::kTouchDistance;
+using detail::Pair;
+using detail::PairKind;
+using detail::pairKind;
+using detail::parked;
+using detail::Pose;
+using detail::silent;
+
+struct PhysicsWorld::Impl {
+  class Dispatcher final : public btCollisionDispatcher {
+   public:
+    Dispatcher(btCollisionConfiguration* config, Impl& impl) : btCollisionDispatcher(config), impl_(impl) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+      return pairKind(a, b) != PairKind::None && btCollisionDispatcher::needsCollision(a, b);
+    }
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
+      static_cast<Dispatcher&>(dispatcher).impl_.examine(pair, info);
+    }
+
+   private:
+    Impl& impl_;
+  };
+
+  // Bullet keeps a pair only when it can touch: two solids, one of them dynamic. A walking cat
+  // among resting cubes made it keep and re-examine about 75 trigger pairs per cat, most of a
+  // 40 ms step at 1,000 cats over 10,000 cubes; trigger pairs are our own pass's business.
+  class PairFilter final : public btOverlapFilterCallback {
+   public:
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+          !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        return false;
+      return pairKind(static_cast<const btCollisionObject*>(a->m_clientObject),
+                      static_cast<const btCollisionObject*>(b->m_clientObject)) == PairKind::Collision;
+    }
+  };
+
+  // A trigger's box follows it in the tree without the search for new pairs that Bullet makes
+  // whenever a box leaves its slack; the filter would turn every one of them down.
+  class Broadphase final : public btDbvtBroadphase {
+   public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                 btDispatcher* d) override {
+      const bool deferred = m_deferedcollide;
+      m_deferedcollide = deferred || silent(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+      m_deferedcollide = deferred;
+    }
+  };
+
+  // Finds the trigger pairs at the point of the step where Bullet finds its own: bounds are
+  // current and dynamic bodies have not moved yet.
+  class World final : public btDiscreteDynamicsWorld {
+   public:
+    World(Impl& impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+          btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+    void performDiscreteCollisionDetection() override {
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      impl_.findTriggers();
+    }
+
+   private:
+    Impl& impl_;
+  };
+
+  // Hears of every pair the broadphase drops (bounds apart, a body gone), so a solid pair that
+  // vanishes with it is no longer counted as touching.
+  class PairWatcher final : public btOverlappingPairCallback {
+   public:
+    explicit PairWatcher(Impl& impl) : impl_(impl) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override { return nullptr; }
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+      impl_.pairDropped(*a, *b);
+      return nullptr;
+    }
+    // The pair cache reports each of a proxy's pairs through removeOverlappingPair instead.
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+   private:
+    Impl& impl_;
+  };
+
+  Impl();
+  ~Impl();
+
+  struct Placement {
+    Body::Kind kind;
+    Rigidbody* rigidbody;
+    Rigidbody* mover;
+    friend bool operator==(const Placement&, const Placement&) = default;
+  };
+  Placement decide(BoxCollider& collider) const;
+  void flush();
+  void build(BoxCollider& collider);
+  void destroy(BoxCollider& collider);
+  void refresh(GameObject& object, bool descendants);
+
+  void syncAll(bool bounds);
+  void sync(Body& body, bool bounds);
+  void place(Body& body, const Pose& pose, bool bounds);
+  void wakeAround(const btCollisionObject& object, const btTransform& at);
+  void wake(Body& body);
+  void park(Body& body);
+  void reshape(Body& body, const Pose& pose);
+  void setKinematic(Body& body, bool kinematic);
+  void applyDynamics(Body& body);
+  void writeBack(Stats& stats);
+  void list(Body& body);
+  void unlist(Body& body);
+  void addPairs(Body& body);
+  void examine(btBroadphasePair& pair, const btDispatcherInfo& info);
+  bool contact(btBroadphasePair& pair, glm::vec3& point);
+  void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
+  void mirror(Body& body);
+  void findTriggers();
+  void scan(Body& body);
+  void meet(Body& scanner, Entry& self, Entry& other);
+  void link(Body& a, Body& b);
+  void unlink(Body& body, Body& other);
+  void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
+  void deliver();
+  void deliver(const Event& event);
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
+            const Event& event);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::unique_ptr<Broadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<World> world;
+  PairWatcher watcher{*this};
+  PairFilter filter;
+  // Enabled since the last look: built when first needed, so fields set right after AddComponent
+  // count. Each leaves this list in its OnDisable at the latest.
+  std::vector<BoxCollider*> pending;
+  std::vector<std::unique_ptr<Body>> bodies;
+  // Every body not asleep and not static, so that the work of a step follows what moves, not the
+  // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
+  // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);
+  // Bullet puts bodies to sleep, and writeBack takes those out after the step.
+  std::vector<Body*> awake;
+  detail::Grid grid;
+  uint32_t pass = 0;                          // trigger passes so far
+  uint32_t turn = 0;                          // turns so far, for Entry::probe
+  std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
+  int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
+  long links = 0;                             // trigger pairs overlapping, counted on both sides
+  std::vector<std::pair<uint64_t, Body*>> turns;  // scratch: the order of a pass
+  btNodeStack nodes;                          // scratch of addPairs
+  std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
+  std::vector<Event> events;                 // made during and between steps, called after the next step
+  std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
+  btManifoldArray manifolds;                 // scratch
+  bool closing = false;
+};
+
+}  // namespace cc

@@ -1,0 +1,205 @@
+#include "engine/physics_internal.h"
+
+#include <bullet/btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace cc {
+
+namespace {
+
+btVector3 halfExtents(const btCollisionObject& object) {
+  return static_cast<const btBoxShape*>(object.getCollisionShape())->getHalfExtentsWithMargin();
+}
+
+// Spreads the bits of a 32-bit number over the even bits of a 64-bit one (Morton order).
+uint64_t spread(uint32_t v) {
+  uint64_t x = v;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | x << 2) & 0x3333333333333333ull;
+  x = (x | x << 1) & 0x5555555555555555ull;
+  return x;
+}
+
+bool aligned(const btMatrix3x3& m) {
+  return m[0][0] == 1 && m[1][1] == 1 && m[2][2] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 &&
+         m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0;
+}
+
+// Whether two boxes come within the touching distance: the separating-axis test (Ericson,
+// Real-Time Collision Detection, 4.4.1). A trigger needs only this, not Bullet's contact points.
+// A box that is `aligned` has the identity basis: the products with it are skipped, which changes
+// no bit of the outcome (1·x + 0·y + 0·z is x).
+bool boxesMeet(const btTransform& placeA, const btVector3& halfA, bool alignedA, const btTransform& placeB,
+               const btVector3& halfB, bool alignedB) {
+  const btVector3 ea = halfA + btVector3(kTouchDistance, kTouchDistance, kTouchDistance);
+  const btVector3& eb = halfB;
+  const btMatrix3x3& basisA = placeA.getBasis();
+  const btMatrix3x3 r = alignedA   ? placeB.getBasis()
+                        : alignedB ? basisA.transpose()
+                                   : basisA.transposeTimes(placeB.getBasis());  // b's axes in a's frame
+  const btVector3 toB = placeB.getOrigin() - placeA.getOrigin();
+  const btVector3 t = alignedA ? toB : toB * basisA;
+  btScalar abs[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) abs[i][j] = std::abs(r[i][j]) + 1e-6f;  // parallel edges stay robust
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(t[i]) > ea[i] + eb[0] * abs[i][0] + eb[1] * abs[i][1] + eb[2] * abs[i][2]) return false;
+  for (int j = 0; j < 3; ++j)
+    if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
+        ea[0] * abs[0][j] + ea[1] * abs[1][j] + ea[2] * abs[2][j] + eb[j])
+      return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar ra = ea[i1] * abs[i2][j] + ea[i2] * abs[i1][j];
+      const btScalar rb = eb[j1] * abs[i][j2] + eb[j2] * abs[i][j1];
+      if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+// --- Trigger pairs
+
+void PhysicsWorld::Impl::mirror(Body& body) {
+  const btRigidBody& object = *body.object;
+  const btBroadphaseProxy& proxy = *object.getBroadphaseHandle();
+  Entry entry;
+  for (int i = 0; i < 3; ++i) {
+    entry.lo[i] = proxy.m_aabbMin[i];
+    entry.hi[i] = proxy.m_aabbMax[i];
+  }
+  const btVector3 half = halfExtents(object);
+  for (int i = 0; i < 3; ++i) entry.half[i] = half[i];
+  entry.uid = body.uid;
+  entry.group = object.getUserIndex2();
+  entry.scanPass = 0;
+  entry.scanIndex = 0;
+  entry.trigger = !object.hasContactResponse();
+  entry.dynamic = dynamic(&object);
+  entry.aligned = aligned(object.getWorldTransform().getBasis());
+  entry.probe = 0;
+  entry.probeLink = 0;
+  entry.place = object.getWorldTransform();
+  entry.body = &body;
+  entry.self = body.self;
+  entry.mover = body.mover;
+  grid.put(body, entry);
+}
+
+// Each awake body looks at the boxes around its own in the grid; a pair of two awake bodies is
+// told by the one whose turn comes first. A pair none of whose bodies is awake is not looked at
+// and keeps its state. Turns go along a curve through the ground (Morton order of 4 cm cells),
+// so that neighbours, who share most of the cubes they stand on, come one after the other: their
+// calls then find those cubes in the cache, which took a fifth off the step of 1,000 cats on
+// 10,000 cubes.
+void PhysicsWorld::Impl::findTriggers() {
+  ++pass;
+  nearTriggers = 0;
+  turns.clear();
+  for (Body* body : awake) {
+    mirror(*body);
+    const Entry& entry = grid.at(*body);
+    auto cell = [](float v) {
+      return static_cast<uint32_t>(std::clamp(std::floor(v / detail::Grid::kSide), -2e9, 2e9) + 2147483648.0);
+    };
+    turns.emplace_back(spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1, body);
+  }
+  // Ties by place in the awake list: the same turns every run.
+  std::stable_sort(turns.begin(), turns.end(),
+                   [](const auto& l, const auto& r) { return l.first < r.first; });
+  for (size_t i = 0; i < turns.size(); ++i) {
+    Entry& entry = grid.at(*turns[i].second);
+    entry.scanPass = pass;
+    entry.scanIndex = static_cast<uint32_t>(i);
+  }
+  for (auto& turn : turns) scan(*turn.second);
+}
+
+void PhysicsWorld::Impl::scan(Body& body) {
+  Entry& self = grid.at(body);
+  if (++turn == 0) {  // after four billion turns: no old mark may pass for new
+    grid.forEach([](Entry& e) { e.probe = 0; });
+    turn = 1;
+  }
+  for (size_t i = 0; i < body.links.size(); ++i) {
+    Entry& other = grid.at(*body.links[i].other);
+    other.probe = turn;
+    other.probeLink = static_cast<uint32_t>(i);
+  }
+  met.clear();
+  grid.near(self, [&](Entry& other) {
+    if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
+        self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
+        self.hi[2] < other.lo[2])
+      return;
+    meet(body, self, other);
+  });
+  // Linked after the look, so that the links keep their places during it.
+  for (Body* other : met) link(body, *other);
+  // Those not found again have ended; when the other side had the earlier turn it has ended them.
+  // Backwards: unlinking swaps the last link, looked at already, into this place.
+  for (size_t i = body.links.size(); i-- > 0;) {
+    Body::Link& link = body.links[i];
+    if (link.seen == pass) continue;
+    Entry& other = grid.at(*link.other);
+    record(Call::TriggerExit, body.uid < link.uid ? self : other, body.uid < link.uid ? other : self);
+    unlink(body, *link.other);
+  }
+}
+
+void PhysicsWorld::Impl::meet(Body& body, Entry& self, Entry& other) {
+  if (self.group != 0 && self.group == other.group) return;
+  if (!self.trigger && !other.trigger) return;
+  Body::Link* link = other.probe == turn ? &body.links[other.probeLink] : nullptr;
+  // Both awake: the earlier turn has told and linked what overlaps, on the same boxes.
+  if (other.scanPass == pass && other.scanIndex < self.scanIndex) {
+    if (link) link->seen = pass;
+    return;
+  }
+  ++nearTriggers;
+  // The side made first is `a`, as Bullet orders its pairs.
+  const bool first = self.uid < other.uid;
+  const Entry& a = first ? self : other;
+  const Entry& b = first ? other : self;
+  if (!boxesMeet(a.place, btVector3(a.half[0], a.half[1], a.half[2]), a.aligned, b.place,
+                 btVector3(b.half[0], b.half[1], b.half[2]), b.aligned))
+    return;
+  if (link) {
+    link->seen = pass;
+  } else {
+    met.push_back(other.body);
+    record(Call::TriggerEnter, a, b);
+  }
+  record(Call::TriggerStay, a, b);
+}
+
+void PhysicsWorld::Impl::link(Body& a, Body& b) {
+  a.links.push_back({b.uid, pass, &b});
+  b.links.push_back({a.uid, pass, &a});
+  links += 2;
+}
+
+// Swaps the last link into the place of the one dropped: a walk backwards over the links may
+// unlink as it goes.
+void PhysicsWorld::Impl::unlink(Body& body, Body& other) {
+  auto drop = [](Body& from, int uid) {
+    for (size_t i = 0; i < from.links.size(); ++i)
+      if (from.links[i].uid == uid) {
+        from.links[i] = from.links.back();
+        from.links.pop_back();
+        return;
+      }
+  };
+  drop(body, other.uid);
+  drop(other, body.uid);
+  links -= 2;
+}
+
+}  // namespace cc
