@@ -318,17 +318,10 @@ struct NavigationWorld::Impl {
 
 // --- Surfaces and obstacles
 
-void NavMeshSurface::OnEnable() {
+void NavMeshBox::OnEnable() {
   if (!inMesh_) Runtime::current().system<NavigationWorld>().markStale();
 }
-void NavMeshSurface::OnDisable() {
-  if (!inMesh_) return;
-  if (auto* world = Runtime::current().findSystem<NavigationWorld>()) world->markStale();
-}
-void NavMeshObstacle::OnEnable() {
-  if (!inMesh_) Runtime::current().system<NavigationWorld>().markStale();
-}
-void NavMeshObstacle::OnDisable() {
+void NavMeshBox::OnDisable() {
   if (!inMesh_) return;
   if (auto* world = Runtime::current().findSystem<NavigationWorld>()) world->markStale();
 }
@@ -391,10 +384,8 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   auto start = std::chrono::steady_clock::now();
   settings_ = settings;
   stale_ = false;
-  for (const Ref<Component>& c : impl_->inMesh) {
-    if (auto* s = dynamic_cast<NavMeshSurface*>(c.get())) s->inMesh_ = false;
-    if (auto* o = dynamic_cast<NavMeshObstacle*>(c.get())) o->inMesh_ = false;
-  }
+  for (const Ref<Component>& c : impl_->inMesh)
+    if (auto* box = dynamic_cast<NavMeshBox*>(c.get())) box->inMesh_ = false;
   impl_->inMesh.clear();
 
   std::vector<float> verts;

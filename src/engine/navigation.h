@@ -31,11 +31,10 @@ namespace cc {
 
 class NavigationWorld;
 
-/// A box of walkable ground: its top face is where agents walk. The box is `size` around
-/// `center`, both in the object's local space, so the object's position, rotation and scale
-/// place it (a ground object scaled to 2 × 0.01 × 2 m needs no other setting).
-class NavMeshSurface : public Component {
-  CC_COMPONENT(NavMeshSurface)
+/// A box in the object's local space that the navigation mesh is built from: `size` around
+/// `center`, so the object's position, rotation and scale place it. Enabling one that the current
+/// mesh lacks, or disabling one it was built with, marks the mesh for rebuilding.
+class NavMeshBox : public Component {
  public:
   glm::vec3 center{0.0f};  ///< local space
   glm::vec3 size{1.0f};    ///< local space, before the object's scale; [Limit: > 0]
@@ -45,25 +44,20 @@ class NavMeshSurface : public Component {
 
  private:
   friend class NavigationWorld;
-  bool inMesh_ = false;  // the current mesh was built with this surface
+  bool inMesh_ = false;  // the current mesh was built with this box
 };
 
-/// A box cut out of the walkable ground at build: `size` around `center` in the object's local
-/// space. It removes the ground under its footprint from its base (less one climb height, so a
-/// box resting on the ground always cuts it) up to its top, and agents keep their radius away
-/// from its sides.
-class NavMeshObstacle : public Component {
+/// Walkable ground: the box's top face is where agents walk (a ground object scaled to
+/// 2 × 0.01 × 2 m needs no other setting).
+class NavMeshSurface : public NavMeshBox {
+  CC_COMPONENT(NavMeshSurface)
+};
+
+/// A box cut out of the walkable ground at build. It removes the ground under its footprint from
+/// its base (less one climb height, so a box resting on the ground always cuts it) up to its top,
+/// and agents keep their radius away from its sides.
+class NavMeshObstacle : public NavMeshBox {
   CC_COMPONENT(NavMeshObstacle)
- public:
-  glm::vec3 center{0.0f};  ///< local space
-  glm::vec3 size{1.0f};    ///< local space, before the object's scale; [Limit: > 0]
-
-  void OnEnable() override;
-  void OnDisable() override;
-
- private:
-  friend class NavigationWorld;
-  bool inMesh_ = false;
 };
 
 /// Moves its object over the walkable mesh toward a destination at a given speed, steering
