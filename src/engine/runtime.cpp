@@ -189,30 +189,26 @@ void Runtime::runStarts() {
   }
 }
 
-void Runtime::runUpdates() {
-  size_t count = updateList_.size();
+// One pass over a per-frame list. A component whose call is the base one has just asked to be
+// left out: its slot becomes a hole, swept up later.
+template <void (Component::*Call)(), bool Component::*Wants>
+void Runtime::runList(std::vector<Component*>& list, size_t& holes) {
+  size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = updateList_[i];
+    Component* c = list[i];
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    c->Update();
-    if (!c->wantsUpdate_ && updateList_[i] == c) {
-      updateList_[i] = nullptr;
-      ++updateHoles_;
+    (c->*Call)();
+    if (!(c->*Wants) && list[i] == c) {
+      list[i] = nullptr;
+      ++holes;
     }
   }
 }
 
+void Runtime::runUpdates() { runList<&Component::Update, &Component::wantsUpdate_>(updateList_, updateHoles_); }
+
 void Runtime::runFixedUpdates() {
-  size_t count = fixedList_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = fixedList_[i];
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    c->FixedUpdate();
-    if (!c->wantsFixedUpdate_ && fixedList_[i] == c) {
-      fixedList_[i] = nullptr;
-      ++fixedHoles_;
-    }
-  }
+  runList<&Component::FixedUpdate, &Component::wantsFixedUpdate_>(fixedList_, fixedHoles_);
 }
 
 // --- Objects and components

@@ -214,6 +214,8 @@ class Runtime {
   void runStarts();
   void runUpdates();
   void runFixedUpdates();
+  template <void (Component::*Call)(), bool Component::*Wants>
+  void runList(std::vector<Component*>& list, size_t& holes);
   void destroyNow(GameObject& object);
   void destroyPending();
   void unloadScene();
