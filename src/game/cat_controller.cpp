@@ -10,10 +10,6 @@ namespace cc {
 
 namespace {
 
-void play(const char* sound) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(sound);
-}
-
 void trigger(GameObject& cat, const char* name) {
   if (auto* animator = cat.GetComponentInChildren<Animator>()) animator->SetTrigger(name);
 }
@@ -92,7 +88,7 @@ void CatController::Attach(GameObject& cube, glm::vec3 at) {
 }
 
 void CatController::PayOut() {
-  play("coin2");
+  PlayEffect("coin2");
   Destroy(Instantiate(coinFX), 2.0f);
   if (GameManager::Instance && GameManager::Instance->doubleProfit) StartCoroutine(DoubleProfit());
   Destroy(bag);
@@ -155,7 +151,7 @@ Routine CatController::Brick2Timer() {
 
 Routine CatController::DoubleProfit() {
   co_await WaitSeconds{0.2f};
-  play("coin2");
+  PlayEffect("coin2");
   if (GameManager* gm = GameManager::Instance.get()) {
     gm->money += 5;
     gm->UpdateUI();
@@ -168,7 +164,7 @@ void CatController::OnTap() {
   cooldown = false;
   glm::vec3 forward = transform().rotation() * glm::vec3(0, 0, 1);
   Destroy(Instantiate(heartFX, transform().position() + forward * 0.3f, transform().rotation()), 2.0f);
-  play("cat");
+  PlayEffect("cat");
   StartCoroutine(TempSpeed());
 }
 

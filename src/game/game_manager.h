@@ -164,6 +164,10 @@ class GameManager : public Component {
   Routine EndDoubleSpeed();
   /// The speed effect on one cat: above it, following it, for 2 s.
   void ShowSpeedFX(GameObject& cat);
+
+ private:
+  /// How every new cat stands: this object's rotation, a quarter turn about the vertical.
+  glm::quat catRotation() const;
 };
 
 }  // namespace cc

@@ -12,10 +12,6 @@ namespace cc {
 
 namespace {
 
-void play(const char* sound) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(sound);
-}
-
 bool hasVideo() { return VelmoraManager::Instance && VelmoraManager::Instance->HasVideo(); }
 
 void showRewardVideo(int item) {
@@ -25,8 +21,6 @@ void showRewardVideo(int item) {
 void show(const Ref<GameObject>& object) {
   if (GameObject* o = object.get()) o->SetActive(true);
 }
-
-const glm::quat kQuarterTurnY = glm::quat(glm::radians(glm::vec3(0, 90, 0)));
 
 }  // namespace
 
@@ -61,7 +55,7 @@ Routine GameManager::CheckRewardedVideoAvailable() {
 }
 
 void GameManager::DoubleProfitFeedback() {
-  play("doubleprofit");
+  PlayEffect("doubleprofit");
   StartCoroutine(EndDoubleProfit());
   doubleProfit = true;
   flag = Instantiate(DoubleProfitFlag);
@@ -84,7 +78,7 @@ Routine GameManager::AddCatTeamRoutine() {
   glm::vec3 at = TeamSpawn ? TeamSpawn->transform.position() : transform().position();
   float speed = 2 * PlayerPrefs::GetFloat("catSpeed", 0.2f);
   for (int i = 0; i < 10; ++i) {
-    GameObject* cat = Instantiate(CatTeamPrefab, at, transform().rotation() * kQuarterTurnY);
+    GameObject* cat = Instantiate(CatTeamPrefab, at, catRotation());
     if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = speed;
   }
 }
@@ -104,7 +98,7 @@ void GameManager::DoubleSpeedFeedback() {
     if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = 1;
     ShowSpeedFX(*cat);
   }
-  play("speedup");
+  PlayEffect("speedup");
   StartCoroutine(EndDoubleSpeed());
   StartCoroutine(SpeedRay());
   flag2 = Instantiate(DoubleSpeedFlag);
@@ -136,7 +130,7 @@ void GameManager::AddMoneyCat() { StartCoroutine(AddMoneyCatBonus()); }
 
 Routine GameManager::AddMoneyCatBonus() {
   co_await WaitSeconds{1.0f};
-  play("cash");
+  PlayEffect("cash");
   ShowFloatingBonus(moneyCatBonus);
   co_await WaitSeconds{0.9f};
   money += moneyCatBonus;

@@ -28,7 +28,7 @@ Routine GameManager::CheckHouseCompleted() {
   co_await WaitSeconds{static_cast<float>(waittime)};
 
   if (WorldsUI) WorldsUI->SetActive(true);
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play("harp");
+  PlayEffect("harp");
   TolvaneController* map = Tolvane ? Tolvane->GetComponent<TolvaneController>() : nullptr;
   if (map) map->CenterScrollToWorld();
   if (MapCloseButton) MapCloseButton->SetActive(false);
@@ -57,7 +57,7 @@ Routine GameManager::AddBonus() {
     PlayerPrefs::SetInt("x3", 0);
   }
   co_await WaitSeconds{1.0f};
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play("cash");
+  PlayEffect("cash");
   ShowFloatingBonus(levelBonus);
   co_await WaitSeconds{0.9f};
   money += levelBonus;

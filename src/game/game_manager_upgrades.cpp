@@ -12,10 +12,6 @@ namespace cc {
 
 namespace {
 
-void play(const char* sound) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(sound);
-}
-
 void hideHighlight(const Ref<Button>& button) {
   if (Button* b = button.get())
     if (b->gameObject().transform.childCount() > 0) b->gameObject().transform.GetChild(0)->SetActive(false);
@@ -30,12 +26,16 @@ const glm::quat kQuarterTurnX = glm::quat(glm::radians(glm::vec3(90, 0, 0)));
 
 }  // namespace
 
+glm::quat GameManager::catRotation() const {
+  return transform().rotation() * kQuarterTurnY;
+}
+
 void GameManager::ActionButton(int bt) {
   AudioManager* audio = AudioManager::instance.get();
   if (audio && audio->vibrate) Haptics::Selection();
 
   if (bt == 1 && money >= speed_price && !housecompleted && !doubleSpeed) {
-    play("actionbutton");
+    PlayEffect("actionbutton");
     hideHighlight(BT1);
     money -= speed_price;
     int w = PlayerPrefs::GetInt("world_index", 1);
@@ -53,7 +53,7 @@ void GameManager::ActionButton(int bt) {
     }
     PlayerPrefs::SetFloat("catSpeed", catSpeed);
   } else if (bt == 2 && money >= cats_price && !housecompleted) {
-    play("actionbutton");
+    PlayEffect("actionbutton");
     hideHighlight(BT2);
     catbuy = true;
     if (BT2) BT2->interactable = false;
@@ -65,7 +65,7 @@ void GameManager::ActionButton(int bt) {
     StartCoroutine(FreeCat());
     waittime = 6;
   } else if (bt == 3 && money >= cat3_price && !housecompleted) {
-    play("actionbutton");
+    PlayEffect("actionbutton");
     hideHighlight(BT3);
     catbuy3 = true;
     if (BT3) BT3->interactable = false;
@@ -95,7 +95,7 @@ void GameManager::PlayBTFeedback(int bt) {
 
 Routine GameManager::SpeedUpFeedback() {
   co_await WaitSeconds{0.8f};
-  play("speedup");
+  PlayEffect("speedup");
 }
 
 Routine GameManager::WaitTime() {
@@ -153,7 +153,7 @@ void GameManager::AddCat(int bt) {
   }
   if (bt != 0 && bt != 1) return;
   glm::vec3 at = catSpawnPoint ? catSpawnPoint->transform.position() : glm::vec3(0);
-  GameObject* cat = Instantiate(bt == 0 ? catPrefab : CatTeamPrefab, at, transform().rotation() * kQuarterTurnY);
+  GameObject* cat = Instantiate(bt == 0 ? catPrefab : CatTeamPrefab, at, catRotation());
   newCat = cat;
   if (auto* controller = cat->GetComponent<CatController>()) {
     if (bt == 1) controller->cat3 = true;
@@ -167,8 +167,8 @@ Routine GameManager::ButtonCat(int t) {
   Ref<GameObject> fx1 = Instantiate(catFX1, at + glm::vec3(0, 0.1f, 0), transform().rotation() * kQuarterTurnX);
   Ref<GameObject> fx2 = Instantiate(catFX2, at + glm::vec3(0, 0.1f, 0), transform().rotation());
   co_await WaitSeconds{0.2f};
-  play("cat");
-  GameObject* cat = Instantiate(t == 2 ? catPrefab : CatTeamPrefab, at, transform().rotation() * kQuarterTurnY);
+  PlayEffect("cat");
+  GameObject* cat = Instantiate(t == 2 ? catPrefab : CatTeamPrefab, at, catRotation());
   newCat = cat;
   if (auto* controller = cat->GetComponent<CatController>()) {
     if (t != 2) controller->cat3 = true;

@@ -11,7 +11,7 @@ void RewardedContinue::OnEnable() { Open(); }
 void RewardedContinue::Start() { Open(); }
 
 void RewardedContinue::Open() {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play("lose");
+  PlayEffect("lose");
   showingVideo = false;
   if (circle) circle->fillAmount = 1;
   if (NoThanksButton) NoThanksButton->SetActive(false);
@@ -31,7 +31,7 @@ Routine RewardedContinue::GoTimer() {
 Routine RewardedContinue::PlayTick() {
   while (circle && circle->fillAmount > 0) {
     co_await WaitSeconds{0.2f};
-    if (AudioManager* audio = AudioManager::instance.get()) audio->Play("tick");
+    PlayEffect("tick");
   }
 }
 

@@ -28,10 +28,6 @@ GameObject* child(GameObject* parent, int i) {
   return parent->transform.GetChild(i);
 }
 
-void play(const char* sound) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(sound);
-}
-
 }  // namespace
 
 void TolvaneController::Start() {
@@ -131,7 +127,7 @@ Routine TolvaneController::LevelUpRoutine() {
   worldup = false;
   co_await WaitSeconds{6.5f};
   if (WinPopUp) WinPopUp->SetActive(true);
-  play("freemoney");
+  PlayEffect("freemoney");
 }
 
 Routine TolvaneController::WorldUpRoutine() {
@@ -146,7 +142,7 @@ Routine TolvaneController::WorldUpRoutine() {
   co_await WaitSeconds{4.7f};
   if (current_world <= kWorlds - 1) {
     if (WinPopUp) WinPopUp->SetActive(true);
-    play("freemoney");
+    PlayEffect("freemoney");
   }
 }
 

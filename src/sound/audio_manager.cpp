@@ -165,4 +165,8 @@ void AudioManager::Fields(FieldVisitor& f) {
   f("vibrate", vibrate);
 }
 
+void PlayEffect(const std::string& name) {
+  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(name);
+}
+
 }  // namespace cc

@@ -69,4 +69,7 @@ class AudioManager : public Component {
   Routine IFadeIn(std::string dname, float targetVolume, float duration);
 };
 
+/// Plays an effect on the level's sound manager, one frame later; nothing when the scene has none.
+void PlayEffect(const std::string& name);
+
 }  // namespace cc
