@@ -61,9 +61,9 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
   // The last world done: the map's final entry shows the end popup.
   if (GameObject* tolvane = gm->Tolvane.get()) {
     auto* map = tolvane->GetComponent<TolvaneController>();
-    GameObject* end = rt.findObject("EndPopUp", true);
-    if (map && map->worldup && map->current_world >= TolvaneController::kWorlds && end && !end->activeSelf()) {
-      if (Button* last = live(rt, "WorldButton3")) last->Press();
+    if (map && map->worldup && map->current_world >= TolvaneController::kWorlds) {
+      if (GameObject* end = map->EndPopUp.get(); end && !end->activeSelf())
+        if (Button* last = live(rt, "WorldButton3")) last->Press();
       return;
     }
   }
@@ -82,7 +82,7 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
     if (!live(rt, offer.name) || offer.price > gm->money) continue;
     if (!best || offer.price < best->price) best = &offer;
   }
-  if (best && live(rt, best->name)->Press()) ++presses;
+  if (Button* b = best ? live(rt, best->name) : nullptr; b && b->Press()) ++presses;
 
   // Now and then a cat gets a tap, as a player would for the burst of speed.
   if (round_ % 7 == 0) {

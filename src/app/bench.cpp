@@ -124,6 +124,16 @@ nlohmann::ordered_json saves(int rounds) {
   return out;
 }
 
+/// Starts a headless app on the data folder `dir`; the error text, or empty when it started.
+std::string startApp(GameApp& app, const std::filesystem::path& dir, bool autoplay) {
+  AppOptions options;
+  options.dataDir = dir;
+  options.autoplay = autoplay;
+  std::string error;
+  if (app.init(options, &error)) return {};
+  return error.empty() ? "the app did not start" : error;
+}
+
 nlohmann::ordered_json coldStart(int runs) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
@@ -131,10 +141,7 @@ nlohmann::ordered_json coldStart(int runs) {
     auto start = Clock::now();
     {
       GameApp app;
-      AppOptions options;
-      options.dataDir = dir;
-      std::string error;
-      if (!app.init(options, &error)) return {{"error", error}};
+      if (std::string error = startApp(app, dir, false); !error.empty()) return {{"error", error}};
       app.boot();
       app.runtime().loadNow(kGameSceneIndex);
       app.runtime().frame(1.0 / 60);
@@ -154,11 +161,7 @@ nlohmann::ordered_json levelSpeed(bool videos) {
   nlohmann::ordered_json out;
   {
     GameApp app;
-    AppOptions options;
-    options.dataDir = dir;
-    options.autoplay = true;
-    std::string error;
-    if (!app.init(options, &error)) return {{"error", error}};
+    if (std::string error = startApp(app, dir, true); !error.empty()) return {{"error", error}};
     app.prefs().setInt("version", 4);
     app.prefs().setInt("loading", 0);
     app.ads().setFill(LocalAdsSdk::Format::Rewarded, videos);
@@ -185,10 +188,7 @@ nlohmann::ordered_json stressScene(int frames) {
   nlohmann::ordered_json out;
   {
     GameApp app;
-    AppOptions options;
-    options.dataDir = dir;
-    std::string error;
-    if (!app.init(options, &error)) return {{"error", error}};
+    if (std::string error = startApp(app, dir, false); !error.empty()) return {{"error", error}};
     Runtime& rt = app.runtime();
     app.prefs().setInt("version", 4);
     app.prefs().setInt("loading", 0);
@@ -257,11 +257,7 @@ nlohmann::ordered_json wholeGame() {
     nlohmann::ordered_json result;
     {
       GameApp app;
-      AppOptions options;
-      options.dataDir = dir;
-      options.autoplay = true;
-      std::string error;
-      if (!app.init(options, &error)) {
+      if (std::string error = startApp(app, dir, true); !error.empty()) {
         result = {{"error", error}};
       } else {
         uint64_t rewards = 0, levels = 0;
