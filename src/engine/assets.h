@@ -1,0 +1,74 @@
+#pragma once
+// CPU-side assets: meshes, textures, sprites and fonts (sound clips are `AudioClip`). Scene code
+// makes them (procedural meshes and pictures) and a decoder makes textures from downloaded
+// images; components hold them through shared handles and never by a name that a backend must
+// resolve. A backend uploads an asset once, keyed by its `id`, and again only when `version`
+// changes. Headless runs keep the assets and draw nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace cc {
+
+/// A fresh asset number, never 0 and never reused within a process. Thread-safe.
+uint64_t nextAssetId();
+
+/// One corner of a triangle.
+struct MeshVertex {
+  glm::vec3 position{0.0f};  ///< metres, in the mesh's own space
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};  ///< unit length
+  glm::vec4 color{1.0f};     ///< linear red, green, blue, alpha; 0 to 1; multiplied by the renderer's tint
+  glm::vec2 uv{0.0f};        ///< texture coordinates, 0 to 1
+};
+
+/// Triangles with their corners. Front faces wind counter-clockwise seen from outside.
+struct Mesh {
+  std::string name;  ///< for dumps and error lines only
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  ///< three per triangle [Limit: each < vertices.size()]
+  uint64_t id = nextAssetId();
+  /// Raised by whoever edits the geometry after the first draw, so the backend uploads it again.
+  uint32_t version = 0;
+};
+
+/// Pixels in memory: 8-bit sRGB red, green, blue and straight (not premultiplied) alpha, rows
+/// from the top.
+struct Texture {
+  std::string name;
+  int width = 0;   ///< pixels [Limit: 0 to 4096]
+  int height = 0;  ///< pixels [Limit: 0 to 4096]
+  std::vector<uint8_t> rgba;  ///< width × height × 4 bytes
+  /// Smooth (bilinear, mipmapped) sampling; false for crisp pixel art and glyph atlases.
+  bool smooth = true;
+  uint64_t id = nextAssetId();
+  uint32_t version = 0;
+};
+
+/// A rectangle of a texture, drawn on a UI image. `border` makes it a nine-slice picture whose
+/// corners keep their size when the image is stretched.
+struct Sprite {
+  std::string name;
+  std::shared_ptr<const Texture> texture;
+  glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  ///< x, y, width, height in texture coordinates (0 to 1, y down)
+  glm::vec4 border{0.0f};                     ///< left, bottom, right, top, in texture pixels
+  uint64_t id = nextAssetId();
+};
+
+/// A TrueType font file in memory, shared by every label that uses it.
+struct Font {
+  std::string name;           ///< family and style, e.g. "Comfortaa Bold"
+  std::string path;           ///< where it was read from, for error lines
+  std::vector<uint8_t> data;  ///< the whole .ttf file
+  uint64_t id = nextAssetId();
+};
+
+using MeshHandle = std::shared_ptr<const Mesh>;
+using TextureHandle = std::shared_ptr<const Texture>;
+using SpriteHandle = std::shared_ptr<const Sprite>;
+using FontHandle = std::shared_ptr<const Font>;
+
+}  // namespace cc
