@@ -10,6 +10,7 @@
 #include "app/bench.h"
 #include "app/desktop.h"
 #include "app/game_app.h"
+#include "app/save_commands.h"
 #include "app/scenario.h"
 #include "services/paths.h"
 #include "version.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
   bool quick = false;
   bench->add_flag("--quick", quick, "Fewer repetitions");
 
+  cc::SaveCommands save(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   if (!configFile.empty()) options.configFile = configFile;
 
   if (*bench) return cc::runBench(quick);
+  if (save.chosen()) return save.run(options.dataDir);
 
   if (*script) {
     std::vector<std::string> trace;
