@@ -97,7 +97,7 @@ double arc(Vec p, Vec centre, double radius, double from, double to, double half
 double mirrored(Vec p, double (*shape)(Vec)) { return shape({std::min(p.x, 1 - p.x), p.y}); }
 
 // The face's shapes, each drawn on the left half and mirrored, so the face is symmetric.
-double ear(Vec p) { return triangle(p, {0.16, 0.46}, {0.20, 0.10}, {0.45, 0.27}, 0.03); }
+double ear(Vec p) { return triangle(p, {0.20, 0.45}, {0.19, 0.10}, {0.45, 0.27}, 0.03); }
 double earInside(Vec p) { return triangle(p, {0.23, 0.40}, {0.245, 0.20}, {0.38, 0.30}, 0.015); }
 double head(Vec p) { return ellipse(p, {0.5, 0.56}, 0.35, 0.30); }
 double cheek(Vec p) { return circle(p, {0.43, 0.68}, 0.095); }
