@@ -6,6 +6,10 @@
 
 include(GNUInstallDirs)
 
+# Installing and packing take what is built and never build: `make package` builds only the game
+# and its desktop files first, and the package test packs a tree while other tests run from it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The desktop id: the .desktop file, the metainfo and the icon share it, as AppStream expects.
 # It is the bundle id the game already reports to its store page and ads.
 set(CATCREW_APP_ID com.catcrew.game)
