@@ -3,7 +3,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -69,11 +68,12 @@ bool fromHex(std::string_view hex, std::string& out) {
 // "0.20000000298023224"), so the file reads well and parses back to the same float.
 json floatValue(float f) {
   if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
+  // to_chars and from_chars ignore the locale, which may write a decimal comma.
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, f);
-  *end = '\0';
-  double shortest = std::strtod(text, nullptr);
-  if (ec == std::errc{} && std::bit_cast<uint32_t>(static_cast<float>(shortest)) == std::bit_cast<uint32_t>(f))
+  double shortest = 0;
+  auto written = std::to_chars(text, text + sizeof text, f);
+  if (written.ec == std::errc{} && std::from_chars(text, written.ptr, shortest).ec == std::errc{} &&
+      std::bit_cast<uint32_t>(static_cast<float>(shortest)) == std::bit_cast<uint32_t>(f))
     return shortest;
   return static_cast<double>(f);
 }
