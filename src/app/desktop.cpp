@@ -11,7 +11,7 @@
 #include <epoxy/gl.h>
 
 #include "app/screenshot.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 namespace {

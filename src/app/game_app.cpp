@@ -2,10 +2,10 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "default_settings.h"
 #include "platform/application.h"
 #include "scenes/scenes.h"
-#include "services/log.h"
 #include "services/url_opener.h"
 
 namespace cc {

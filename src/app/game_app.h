@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "engine/audio_backend.h"
 #include "engine/runtime.h"
-#include "engine/trace.h"
 #include "services/analytics_sink.h"
 #include "services/local_ads_sdk.h"
-#include "services/paths.h"
 #include "services/prefs_store.h"
-#include "services/settings.h"
 
 namespace cc {
 

@@ -11,7 +11,7 @@
 #include "app/desktop.h"
 #include "app/game_app.h"
 #include "app/scenario.h"
-#include "services/paths.h"
+#include "core/paths.h"
 #include "version.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "core/log.h"
 #include "engine/fields.h"
-#include "services/log.h"
 
 namespace cc {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/log.h"
+#include "core/trace.h"
 #include "engine/audio_backend.h"
-#include "engine/trace.h"
-#include "services/log.h"
-#include "services/prefs_store.h"
+#include "engine/memory_prefs.h"
 
 namespace cc {
 
@@ -18,7 +18,10 @@ constexpr double kTimeSlack = 1e-5;
 
 Runtime* Runtime::current_ = nullptr;
 
-Runtime::Runtime() : previous_(current_) { current_ = this; }
+Runtime::Runtime() : previous_(current_) {
+  current_ = this;
+  publishTrace();
+}
 
 Runtime::~Runtime() {
   unloadScene();
@@ -27,6 +30,22 @@ Runtime::~Runtime() {
   // Newest first: a system may use one made before it.
   while (!systems_.empty()) systems_.pop_back();
   current_ = previous_;
+  if (current_) {
+    current_->publishTrace();
+  } else {
+    trace::setCurrent(nullptr);
+    trace::publishClock({});
+  }
+}
+
+void Runtime::setTrace(Trace* trace) {
+  trace_ = trace;
+  if (current_ == this) trace::setCurrent(trace);
+}
+
+void Runtime::publishTrace() const {
+  trace::setCurrent(trace_);
+  trace::publishClock({realTime_, frameCount_});
 }
 
 Runtime& Runtime::current() {
@@ -36,9 +55,9 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return current_ != nullptr; }
 
-PrefsStore* Runtime::prefs() {
+PrefsBackend* Runtime::prefs() {
   if (prefs_) return prefs_;
-  if (!ownPrefs_) ownPrefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
+  if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPrefs>();
   return ownPrefs_.get();
 }
 
@@ -114,6 +133,7 @@ void Runtime::frame(double realSeconds) {
   ++frameCount_;
   unscaledDeltaTime_ = static_cast<float>(realSeconds);
   realTime_ += realSeconds;
+  trace::publishClock({realTime_, frameCount_});
   double scaled = realSeconds * timeScale_;
   deltaTime_ = static_cast<float>(scaled);
   time_ += scaled;

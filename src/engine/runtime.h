@@ -35,7 +35,7 @@ namespace cc {
 
 class Asset;
 class AudioBackend;
-class PrefsStore;
+class PrefsBackend;
 class Trace;
 
 /// Builds the objects of one scene.
@@ -60,13 +60,15 @@ class Runtime {
   static bool exists();
 
   // --- Services the runtime hands to components. Not owned; must outlive the runtime's use.
-  void setPrefs(PrefsStore* prefs) { prefs_ = prefs; }
+  /// The preferences store the app wired at start-up (services' SQLite store).
+  void setPrefs(PrefsBackend* prefs) { prefs_ = prefs; }
   /// The store; an in-memory one when none was set (tests).
-  PrefsStore* prefs();
+  PrefsBackend* prefs();
   void setAudio(AudioBackend* audio) { audio_ = audio; }
   /// The audio output; a silent one when none was set.
   AudioBackend* audio();
-  void setTrace(Trace* trace) { trace_ = trace; }
+  /// Where trace records go while this is the current runtime; its clock stamps them.
+  void setTrace(Trace* trace);
   Trace* trace() const { return trace_; }
 
   // --- Scenes.
@@ -221,12 +223,15 @@ class Runtime {
   void unloadScene();
   void compactLists();
 
+  /// Hands this runtime's trace and clock to the trace, which any thread may read.
+  void publishTrace() const;
+
   static Runtime* current_;
   Runtime* previous_ = nullptr;
 
-  PrefsStore* prefs_ = nullptr;
+  PrefsBackend* prefs_ = nullptr;
   AudioBackend* audio_ = nullptr;
-  std::unique_ptr<PrefsStore> ownPrefs_;
+  std::unique_ptr<PrefsBackend> ownPrefs_;
   std::unique_ptr<AudioBackend> ownAudio_;
   Trace* trace_ = nullptr;
 

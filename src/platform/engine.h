@@ -4,6 +4,7 @@
 // physics, navigation, the camera and taps, and the preferences store. Game code includes this
 // header, never the engine's own files.
 
+#include "core/trace.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -17,5 +18,4 @@
 #include "engine/rect.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
-#include "engine/trace.h"
 #include "engine/ui.h"
