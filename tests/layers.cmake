@@ -1,4 +1,7 @@
-# Fails when a file under src/ includes a header from a layer above its own.
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file under src/ includes a header from a layer above its own, when game code
+# includes the engine's or the services' own headers instead of platform/, or when the platform/
+# headers let the runtime's internals (engine/runtime.h) through to game code.
 #   cmake -DSRC=<repo>/src -P tests/layers.cmake
 #
 # The layers, highest first, as the architecture page draws them. Folders on one row joined by
@@ -55,9 +58,31 @@ foreach(file IN LISTS files)
     if(upward)
       message(SEND_ERROR "${file} includes ${to}/, a layer above or beside ${from}/: ${line}")
       math(EXPR failures "${failures} + 1")
+    elseif(rank_${from} EQUAL rank_game AND (to STREQUAL "engine" OR to STREQUAL "services"))
+      message(SEND_ERROR "${file} is game code and includes ${to}/ past platform/: ${line}")
+      math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
 endforeach()
+# Every header the platform/ headers pull in, followed through the engine's own.
+file(GLOB pending RELATIVE ${SRC} ${SRC}/platform/*.h)
+set(seen ${pending})
+while(pending)
+  list(POP_FRONT pending header)
+  file(STRINGS ${SRC}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" next "${line}")
+    if(EXISTS ${SRC}/${next} AND NOT next IN_LIST seen)
+      list(APPEND seen ${next})
+      list(APPEND pending ${next})
+      if(next STREQUAL "engine/runtime.h")
+        message(SEND_ERROR "game code sees engine/runtime.h through ${header}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endif()
+  endforeach()
+endwhile()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) against the layers")
 endif()

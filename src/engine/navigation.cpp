@@ -15,6 +15,7 @@
 
 #include "core/log.h"
 #include "engine/fields.h"
+#include "engine/runtime.h"
 
 namespace cc {
 

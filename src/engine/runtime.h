@@ -30,6 +30,7 @@
 
 #include "engine/routine.h"
 #include "engine/scene.h"
+#include "engine/system.h"
 
 namespace cc {
 
@@ -40,13 +41,6 @@ class Trace;
 
 /// Builds the objects of one scene.
 using SceneBuilder = std::function<void()>;
-
-/// An engine module that lives as long as its runtime (physics, navigation): made on first use
-/// by `Runtime::system<T>()`, with a constructor taking the runtime.
-class System {
- public:
-  virtual ~System() = default;
-};
 
 class Runtime {
  public:
