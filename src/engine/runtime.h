@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/routine.h"
+#include "engine/routine_scheduler.h"
 #include "engine/scene.h"
 #include "engine/system.h"
 
@@ -176,24 +177,9 @@ class Runtime {
   void waitReal(RoutineId id, double seconds);
   void waitEndOfFrame(RoutineId id);
   void waitRoutine(RoutineId id, RoutineId other);
-  size_t routineCount() const { return liveRoutines_; }
+  size_t routineCount() const { return routines_.count(); }
 
  private:
-  struct RoutineSlot {
-    detail::RoutineHandle handle;
-    uint32_t generation = 1;
-    Component* owner = nullptr;
-    RoutineId waiter;
-    bool running = false;
-    bool stopRequested = false;
-  };
-  struct Timed {
-    double at;
-    uint64_t order;  // keeps equal times in the order they were asked for
-    RoutineId id;
-    uint64_t frame;  // frame it was scheduled in: nothing resumes in the frame that asked
-    bool operator>(const Timed& o) const { return at != o.at ? at > o.at : order > o.order; }
-  };
   struct SceneEntry {
     std::string name;
     SceneBuilder build;
@@ -203,10 +189,6 @@ class Runtime {
     Ref<GameObject> object;
   };
 
-  RoutineSlot* slot(RoutineId id);
-  void resume(RoutineId id);
-  void finishRoutine(RoutineId id, bool resumeWaiter);
-  void resumeTimed(std::vector<Timed>& heap, double now);
   void runStarts();
   void runUpdates();
   void runFixedUpdates();
@@ -254,12 +236,7 @@ class Runtime {
   size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0, updateHoles_ = 0, fixedHoles_ = 0;
   int buildDepth_ = 0;
 
-  std::vector<RoutineSlot> routines_ = std::vector<RoutineSlot>(1);
-  std::vector<uint32_t> freeRoutines_;
-  size_t liveRoutines_ = 0;
-  std::vector<RoutineId> nextFrame_, resumingNow_, endOfFrame_, endingNow_;
-  std::vector<Timed> scaledTimers_, realTimers_;
-  uint64_t timerOrder_ = 0;
+  RoutineScheduler routines_;
 
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;
