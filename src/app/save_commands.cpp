@@ -12,7 +12,7 @@
 
 #include "app/game_app.h"
 #include "app/save_file.h"
-#include "services/paths.h"
+#include "core/paths.h"
 #include "version.h"
 
 namespace cc {

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/save_commands.h"
-#include "services/paths.h"
+#include "core/paths.h"
 
 namespace cc {
 namespace {
