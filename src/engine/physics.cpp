@@ -650,8 +650,11 @@ void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
   impl_->flush();
   impl_->syncAll(false);
-  // No substeps and no interpolation: exactly one Bullet step of `seconds`.
-  impl_->world->stepSimulation(seconds, 0, seconds);
+  // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
+  // after the sync (a moved transform or a switched field wakes its body there), the step would
+  // change nothing: every pair is asleep or static, so it is neither examined nor tested. Bullet
+  // still visits every body to find islands, 1 ms a step for 10,000 cubes at rest.
+  if (!impl_->awake.empty()) impl_->world->stepSimulation(seconds, 0, seconds);
   for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);
   impl_->touchedWhileParked.clear();
   impl_->writeBack(stats_);
