@@ -68,8 +68,12 @@ int main(int argc, char** argv) {
   script->add_option("--expect", expectFile, "Check the trace against the records in this file");
 
   CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
-  bool quick = false;
-  bench->add_flag("--quick", quick, "Fewer repetitions");
+  cc::BenchOptions benchOptions;
+  bench->add_flag("--quick", benchOptions.quick, "Fewer repetitions");
+  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)");
+  bench->add_option("--soak", benchOptions.soakHours,
+                    "Play this many game hours with the bot and sample resident memory each hour")
+      ->check(CLI::Range(0.0, 1000.0));
 
   cc::SaveCommands save(cli);
 
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
-  if (*bench) return cc::runBench(quick);
+  if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);
 
   if (*script) {
