@@ -105,6 +105,11 @@ nlohmann::ordered_json objectState(const GameObject& object) {
   if (const Button* button = object.GetComponent<Button>()) state["interactable"] = button->interactable;
   if (const BoxCollider* collider = object.GetComponent<BoxCollider>()) state["trigger"] = collider->isTrigger;
   if (const Rigidbody* body = object.GetComponent<Rigidbody>()) state["kinematic"] = body->isKinematic;
+  // Where a control is on the screen, so a scenario can point at it.
+  if (Canvas::Of(object)) {
+    const Rect r = ScreenRect(object);
+    state["rect"] = {number(r.x), number(r.y), number(r.width), number(r.height)};
+  }
   return state;
 }
 

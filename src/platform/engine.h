@@ -1,12 +1,13 @@
 #pragma once
 // Everything game code uses of the engine: scene objects and components, weak references,
-// animators, routines, time, scenes, randomness, the log, the user interface, audio sources,
+// animators, routines, time, scenes, randomness, the log, the user interface and its canvases, audio sources,
 // physics, navigation, the camera and taps, and the preferences store. Game code includes this
 // header, never the engine's own files.
 
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/canvas.h"
 #include "engine/facades.h"
 #include "engine/fields.h"
 #include "engine/handle.h"
