@@ -11,6 +11,8 @@
 #include <epoxy/gl.h>
 
 #include "app/screenshot.h"
+#include "engine/input.h"
+#include "platform/application.h"
 #include "services/log.h"
 
 namespace cc {
@@ -66,6 +68,83 @@ std::string glText(GLenum name) {
   return text ? reinterpret_cast<const char*>(text) : "unknown";
 }
 
+/// The screen the game sees is the window's drawable area; a size SDL reports as empty (a
+/// minimised window) leaves it as it was.
+void syncScreen(SDL_Window* window) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  if (width > 0 && height > 0 && (width != Screen::width() || height != Screen::height()))
+    Screen::configure(width, height, Screen::deviceScale());
+}
+
+/// A point in window coordinates (from the top-left, in the units SDL reports mouse positions
+/// in) as screen pixels from the bottom-left corner. The one place where the two meet: a back
+/// buffer of another size than the window is scaled here.
+glm::vec2 windowToScreen(SDL_Window* window, float x, float y) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return {0.0f, 0.0f};
+  return {x / static_cast<float>(width) * static_cast<float>(Screen::width()),
+          (1.0f - y / static_cast<float>(height)) * static_cast<float>(Screen::height())};
+}
+
+/// The game's name for a key (engine/input.h), or empty for one the game has no name for.
+std::string keyName(const SDL_Keysym& key) {
+  if (key.sym == SDLK_UNKNOWN || key.sym == SDLK_LCTRL || key.sym == SDLK_RCTRL || key.sym == SDLK_LSHIFT ||
+      key.sym == SDLK_RSHIFT || key.sym == SDLK_LALT || key.sym == SDLK_RALT)
+    return {};
+  const std::string base = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER ? "enter" : SDL_GetKeyName(key.sym);
+  if (base.empty()) return {};
+  return Input::KeyName(base, key.mod & KMOD_CTRL, key.mod & KMOD_SHIFT, key.mod & KMOD_ALT);
+}
+
+/// Mouse and touch become the one primary pointer: the left button, or the first finger down
+/// until it lifts. SDL's mouse events made from touches are skipped, as the finger events carry
+/// them already.
+struct PointerFeed {
+  SDL_Window* window;
+  bool fingerDown = false;
+  SDL_FingerID finger = 0;
+
+  bool handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return true;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+          Input::PointerDown(at(event.button.x, event.button.y));
+        else
+          Input::PointerUp(at(event.button.x, event.button.y));
+        return true;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) Input::PointerMove(at(event.motion.x, event.motion.y));
+        return true;
+      case SDL_FINGERDOWN:
+        if (fingerDown) return true;
+        fingerDown = true;
+        finger = event.tfinger.fingerId;
+        Input::PointerDown(touch(event.tfinger));
+        return true;
+      case SDL_FINGERMOTION:
+        if (fingerDown && event.tfinger.fingerId == finger) Input::PointerMove(touch(event.tfinger));
+        return true;
+      case SDL_FINGERUP:
+        if (!fingerDown || event.tfinger.fingerId != finger) return true;
+        fingerDown = false;
+        Input::PointerUp(touch(event.tfinger));
+        return true;
+      default:
+        return false;
+    }
+  }
+  glm::vec2 at(int x, int y) const { return windowToScreen(window, static_cast<float>(x), static_cast<float>(y)); }
+  glm::vec2 touch(const SDL_TouchFingerEvent& f) const {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    return windowToScreen(window, f.x * static_cast<float>(width), f.y * static_cast<float>(height));
+  }
+};
+
 /// Reads the frame just drawn, before it is swapped to the screen, and saves it.
 bool saveScreenshot(SDL_Window* window, const std::filesystem::path& file, std::string* error) {
   int width = 0, height = 0;
@@ -116,6 +195,10 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   log::info("window " + std::to_string(width) + "x" + std::to_string(height) + ", OpenGL " + glText(GL_VERSION) +
             " on " + glText(GL_RENDERER) + (paced ? ", paced without vsync" : ""));
 
+  syncScreen(w.window);
+  PointerFeed pointer{w.window};
+  bool fullscreen = false;
+
   bool paused = false;
   auto setPaused = [&](bool value) {
     if (value == paused) return;
@@ -128,13 +211,23 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   for (;;) {
     bool closing = false;
     for (SDL_Event event; SDL_PollEvent(&event);) {
+      if (pointer.handle(event)) continue;
       switch (event.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
           closing = true;
           break;
         case SDL_KEYDOWN:
-          if (event.key.keysym.sym == SDLK_ESCAPE) closing = true;
+          if (event.key.repeat) break;
+          if (event.key.keysym.sym == SDLK_F11) {
+            fullscreen = !fullscreen;
+            SDL_SetWindowFullscreen(w.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          } else if (std::string name = keyName(event.key.keysym); !name.empty()) {
+            Input::KeyDown(name);
+          }
+          break;
+        case SDL_TEXTINPUT:
+          Input::TypeText(event.text.text);
           break;
         case SDL_APP_WILLENTERBACKGROUND:
           setPaused(true);
@@ -146,6 +239,7 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
           if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) setPaused(true);
           if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
             setPaused(false);
+          if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen(w.window);
           break;
         default:
           break;

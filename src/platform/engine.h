@@ -1,8 +1,8 @@
 #pragma once
 // Everything game code uses of the engine: scene objects and components, weak references,
-// animators, routines, time, scenes, randomness, the log, the user interface and its canvases, audio sources,
-// physics, navigation, the camera and taps, and the preferences store. Game code includes this
-// header, never the engine's own files.
+// animators, routines, time, scenes, randomness, the log, the user interface and its canvases,
+// audio sources, physics, navigation, the camera, the player's input and taps, and the
+// preferences store. Game code includes this header, never the engine's own files.
 
 #include "engine/animator.h"
 #include "engine/audio.h"
@@ -11,6 +11,7 @@
 #include "engine/facades.h"
 #include "engine/fields.h"
 #include "engine/handle.h"
+#include "engine/input.h"
 #include "engine/mesh_renderer.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"

@@ -2,6 +2,7 @@
 
 #include "game/game_manager.h"
 #include "game/rewarded_continue.h"
+#include "game/tolvane_controller.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
@@ -231,6 +232,19 @@ void buildGameScene() {
     if (ribbonRef) ribbonRef->SetAnchoredPosition({x, ribbonRef->anchoredPosition().y});
   };
   GameObject* moreGames = makeButtonObject("CP_MoreGames", canvas, layout::kMoreGamesButton, "button_more_games");
+
+  // The "Paused" overlay of the P key: over everything, and a click on it resumes as P does.
+  GameObject* pauseOverlay = makeObject("PauseOverlay", canvas, layout::kFill);
+  GameObject* paused = makeObject("Paused", pauseOverlay, layout::kFill);
+  paused->GetComponent<RectTransform>()->backdrop = true;
+  makeLabel("Text", paused, layout::kPausedText, "Paused", 120);
+  Ref<GameObject> pausedRef = paused;
+  Ref<TolvaneController> tolvaneRef = map.tolvane->GetComponent<TolvaneController>();
+  paused->AddComponent<Button>()->onClick.AddListener([pausedRef, tolvaneRef] {
+    if (pausedRef) pausedRef->SetActive(false);
+    if (tolvaneRef) tolvaneRef->ContinueGame();
+  });
+  paused->SetActive(false);
 
   GameObject* shellObject = GameObject::Create("VelmoraManager");
   VelmoraManager* shell = shellObject->AddComponent<VelmoraManager>();

@@ -77,6 +77,7 @@ inline constexpr RectLayout kVibrateSwitch = centred({420, 150}, {0, -120});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {360, 420});
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
+inline constexpr RectLayout kPausedText = centred({900, 200});
 // The continue panel: its ring, the watch control and the decline control below it.
 inline constexpr RectLayout kContinuePanel = centred({900, 1100});
 inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});
