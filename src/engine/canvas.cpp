@@ -18,23 +18,28 @@ namespace {
 /// The canvases of one runtime in the order they woke; each leaves in its OnDestroy.
 struct CanvasList : System {
   explicit CanvasList(Runtime& rt) {
-    // Before anything is pressed and before anything is drawn, the anchors hold for this screen.
-    auto follow = [this] {
-      for (Canvas* canvas : canvases) canvas->FollowAnchors();
-    };
-    rt.addInputHook(follow);
-    rt.addRenderHook(follow);
+    // Before anything is drawn the anchors hold for this screen (the input step sees to presses).
+    rt.addRenderHook([] { Canvas::UpdateLayout(); });
   }
   std::vector<Canvas*> canvases;
+  bool changed = true;             // a control was added since the last layout
+  glm::ivec2 laidOutFor{0, 0};     // the screen the last layout was for
 };
 
 CanvasList& canvasList() { return Runtime::current().system<CanvasList>(); }
 
 glm::vec2 screenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
 
-void followAnchors(GameObject& object) {
-  if (RectTransform* rect = object.GetComponent<RectTransform>()) rect->FollowAnchors();
-  for (int i = 0; i < object.transform.childCount(); ++i) followAnchors(*object.transform.GetChild(i));
+/// Lays the object's subtree out inside `parent`, the object's parent's rectangle, handing each
+/// rectangle down so that no control looks its parents up again.
+void followAnchors(GameObject& object, const Rect& parent) {
+  if (object.destroying()) return;
+  Rect here{};
+  if (RectTransform* rect = object.GetComponent<RectTransform>()) {
+    rect->FollowAnchorsIn(parent);
+    here = rect->rectIn(parent);
+  }
+  for (int i = 0; i < object.transform.childCount(); ++i) followAnchors(*object.transform.GetChild(i), here);
 }
 
 Rect boundsOf(const std::array<glm::vec2, 4>& points) {
@@ -130,10 +135,29 @@ Canvas* Canvas::Of(const GameObject& object) {
   return nullptr;
 }
 
-void Canvas::FollowAnchors() { followAnchors(gameObject()); }
+void Canvas::FollowAnchors() {
+  GameObject& root = gameObject();
+  const RectTransform* own = root.GetComponent<RectTransform>();
+  const Rect here = own ? own->rect() : Rect{};
+  for (int i = 0; i < root.transform.childCount(); ++i) followAnchors(*root.transform.GetChild(i), here);
+}
+
+void Canvas::UpdateLayout() {
+  CanvasList& list = canvasList();
+  const glm::ivec2 screen(Screen::width(), Screen::height());
+  if (!list.changed && screen == list.laidOutFor) return;
+  list.changed = false;
+  list.laidOutFor = screen;
+  for (Canvas* canvas : list.canvases) canvas->FollowAnchors();
+}
+
+void Canvas::LayoutChanged() {
+  if (Runtime::exists()) canvasList().changed = true;
+}
 
 void Canvas::Awake() {
   canvasList().canvases.push_back(this);
+  LayoutChanged();
   FollowAnchors();
 }
 

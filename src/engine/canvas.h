@@ -57,9 +57,16 @@ class Canvas : public Component {
   static Canvas* Of(const GameObject& object);
 
   /// Brings every control's local position in line with its anchors (RectTransform::FollowAnchors),
-  /// hidden ones too, parents first. Runs at the canvas's creation and at every frame's input and
-  /// render steps, so a resized screen moves anchored controls before they are tested or drawn.
+  /// hidden ones too, parents first.
   void FollowAnchors();
+  /// FollowAnchors on every canvas that has woken, shown or not, when the screen changed size or
+  /// a control was made since the last time. Runs at the input step of a frame with input and at
+  /// every render step, so a resized screen moves anchored controls before they are tested or
+  /// drawn, and a frame without changes costs nothing. Code that changes an existing control's
+  /// anchors, pivot or size, or moves it to another parent, calls LayoutChanged.
+  static void UpdateLayout();
+  /// The layout changed: the next UpdateLayout lays every canvas out.
+  static void LayoutChanged();
 
   void Awake() override;
   void OnDestroy() override;

@@ -59,6 +59,8 @@ class InputQueue : public System {
     overflowed_ = false;
     std::vector<InputEvent> events;
     events.swap(queued_);
+    // A press is tested against the controls where the screen has them now, resized or not.
+    if (!events.empty()) Canvas::UpdateLayout();
     for (InputEvent& e : events) {
       switch (e.kind) {
         case InputEvent::Kind::PointerDown:

@@ -17,13 +17,19 @@ Rect LayoutInParent(const Rect& parent, const RectLayout& l) {
 
 // --- RectTransform
 
+RectTransform::RectTransform() { Canvas::LayoutChanged(); }
+
 Rect RectTransform::rect() const {
   if (const Canvas* canvas = gameObject().GetComponent<Canvas>()) {
     // A canvas is centred on its object whatever its pivot says: canvas units count from there.
     const glm::vec2 size = canvas->size();
     return Rect{.x = -size.x / 2, .y = -size.y / 2, .width = size.x, .height = size.y};
   }
-  const glm::vec2 size = sizeDelta + (anchorMax - anchorMin) * parentRect().size();
+  return rectIn(parentRect());
+}
+
+Rect RectTransform::rectIn(const Rect& parent) const {
+  const glm::vec2 size = sizeDelta + (anchorMax - anchorMin) * parent.size();
   return Rect{.x = -pivot.x * size.x, .y = -pivot.y * size.y, .width = size.x, .height = size.y};
 }
 
@@ -33,8 +39,9 @@ Rect RectTransform::parentRect() const {
   return p ? p->rect() : Rect{};
 }
 
-glm::vec2 RectTransform::anchorReference() const {
-  const Rect parent = parentRect();
+glm::vec2 RectTransform::anchorReference() const { return anchorReferenceIn(parentRect()); }
+
+glm::vec2 RectTransform::anchorReferenceIn(const Rect& parent) const {
   return parent.min() + (anchorMin + (anchorMax - anchorMin) * pivot) * parent.size();
 }
 
@@ -58,8 +65,10 @@ void RectTransform::SetLayout(const RectLayout& layout) {
   SetAnchoredPosition(layout.anchoredPosition);
 }
 
-void RectTransform::FollowAnchors() {
-  const glm::vec2 reference = anchorReference();
+void RectTransform::FollowAnchors() { FollowAnchorsIn(parentRect()); }
+
+void RectTransform::FollowAnchorsIn(const Rect& parent) {
+  const glm::vec2 reference = anchorReferenceIn(parent);
   const glm::vec2 shift = placed_ ? reference - placedReference_ : reference;
   transform().localPosition.x += shift.x;
   transform().localPosition.y += shift.y;
@@ -71,6 +80,9 @@ RectTransform& RectTransform::Of(GameObject& object) {
   if (RectTransform* rect = object.GetComponent<RectTransform>()) return *rect;
   RectTransform* rect = object.AddComponent<RectTransform>();
   rect->sizeDelta = {0.0f, 0.0f};
+  // Placed where the object already stands: code that made it there meant that spot.
+  rect->placedReference_ = rect->anchorReference();
+  rect->placed_ = true;
   return *rect;
 }
 

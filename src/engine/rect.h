@@ -71,9 +71,14 @@ class RectTransform : public Component {
   bool backdrop = false;
   static constexpr glm::vec4 kBackdropColor{0.0f, 0.0f, 0.0f, 0.55f};
 
+  /// A new control tells the canvases to lay out again before the next press or drawing.
+  RectTransform();
+
   /// The rectangle in local units, relative to the pivot. Its size follows the parent's for
   /// stretched anchors; a canvas's own rectangle is the canvas's size.
   Rect rect() const;
+  /// rect() for a parent rectangle the caller already has (a walk down the tree).
+  Rect rectIn(const Rect& parent) const;
   /// The parent's rectangle in the parent's local units, relative to the parent's pivot: a zero
   /// rectangle at the parent's position when the parent has no RectTransform (or at the root).
   Rect parentRect() const;
@@ -89,16 +94,20 @@ class RectTransform : public Component {
   /// Keeps the local position true to the anchors: moves the control by as much as its anchors'
   /// reference point moved since the last call (the first call places it, taking the local
   /// position it was given as its anchored position). The canvas calls it for every control,
-  /// parents before children, at its creation and at every frame's input and render steps.
+  /// parents before children (Canvas::FollowAnchors).
   void FollowAnchors();
+  /// FollowAnchors for a parent rectangle the caller already has.
+  void FollowAnchorsIn(const Rect& parent);
 
-  /// The RectTransform of the object, added with defaults when it has none.
+  /// The RectTransform of the object; when it has none, one is added: a point (size 0) pinned to
+  /// the parent's centre, the object staying where it is.
   static RectTransform& Of(GameObject& object);
 
   void Fields(FieldVisitor& f) override;
 
  private:
   glm::vec2 anchorReference() const;  // in the parent's units, relative to the parent's pivot
+  glm::vec2 anchorReferenceIn(const Rect& parent) const;
   bool placed_ = false;
   glm::vec2 placedReference_{0.0f};
 };

@@ -152,6 +152,13 @@ TEST_F(CanvasTest, AMoveByCodeSurvivesAResizeAndScaleShrinksTowardThePivot) {
   card->transform.localPosition.x += 40;  // a tween nudges it
   card->transform.localScale = glm::vec3(0.5f);
   expectRect(ScreenRect(*card), {160, 150, 160, 190}, "half size, standing on its bottom edge");
+  // Code that gives a control made where it stands a rectangle (a floating copy of a label)
+  // keeps it there.
+  GameObject* copy = GameObject::Create("Copy", card);
+  copy->transform.localPosition = {10, 20, 0};
+  RectTransform::Of(*copy);
+  frames(1);
+  EXPECT_EQ(copy->transform.localPosition, glm::vec3(10, 20, 0));
   Screen::configure(1920, 1080, 2.625f);
   frames(1);
   EXPECT_NEAR(card->GetComponent<RectTransform>()->anchoredPosition().x, -300, 1e-3f);
