@@ -173,6 +173,7 @@ class Runner {
     } else if (c == "pointer" && need(4)) {
       return pointer(w);
     } else if (c == "key" && need(2)) {
+      if (w[1].size() > 32) return bad("key names are at most 32 characters");
       Input::KeyDown(w[1]);
     } else if (c == "pause" && need(1)) {
       rt().setApplicationPaused(true);

@@ -22,6 +22,11 @@
 // Draw order: canvases by `sortingOrder`, equal ones in the order they were made; inside a
 // canvas, depth first, a parent before its children and children in sibling order, so what
 // comes later is drawn over what came before and is the first to take a press.
+//
+// Drawing the screen: for each canvas of `Canvas::InDrawOrder()`, `ForEachInDrawOrder` hands over
+// every shown element with its rectangle in screen pixels and the clip it must be drawn inside;
+// an element with `RectTransform::backdrop` gets a veil over the whole screen first, and
+// `Input::pressedControl()` (engine/input.h) is the button to draw pressed.
 
 #include <functional>
 #include <vector>
