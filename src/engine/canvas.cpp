@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 
 #include "engine/camera.h"
@@ -22,8 +21,8 @@ struct CanvasList : System {
     rt.addRenderHook([] { Canvas::UpdateLayout(); });
   }
   std::vector<Canvas*> canvases;
-  bool changed = true;             // a control was added since the last layout
-  glm::ivec2 laidOutFor{0, 0};     // the screen the last layout was for
+  bool changed = true;          // a control was added since the last layout
+  glm::ivec2 laidOutFor{0, 0};  // the screen the last layout was for
 };
 
 CanvasList& canvasList() { return Runtime::current().system<CanvasList>(); }

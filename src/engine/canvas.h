@@ -8,9 +8,9 @@
 //                   the sizes and positions of controls (engine/rect.h)
 //   world metres    y up (engine/scene.h)
 //
-// A screen-space canvas covers the screen. It is scaled by one factor, screen pixels per canvas
-// unit, chosen so that the whole reference rectangle fits on the screen: min(width / 1080,
-// height / 1920). So the canvas is the reference size on a 1080 × 1920 screen and grows on the
+// A canvas stands at the root of the scene; canvases do not nest. A screen-space canvas covers
+// the screen. It is scaled by one factor, screen pixels per canvas unit, chosen so that the whole
+// reference rectangle fits on the screen: min(width / 1080, height / 1920). So the canvas is the reference size on a 1080 × 1920 screen and grows on the
 // other axis on any other shape (a landscape window gets a wide canvas), and a control anchored
 // to an edge follows that edge. The canvas's object stands at the world origin; the world
 // position of a control on it is in canvas units.
