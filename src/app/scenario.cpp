@@ -12,10 +12,10 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "platform/application.h"
-#include "services/log.h"
 
 namespace cc {
 
