@@ -79,7 +79,8 @@ Rect screenRectOn(const Canvas& canvas, const GameObject& object) {
   return boundsOf(pixels);
 }
 
-void walk(GameObject& object, Canvas& canvas, Rect clip, int depth, const std::function<void(const UiElement&)>& visit) {
+void walk(GameObject& object, Canvas& canvas, Rect clip, int depth,
+          const std::function<void(const UiElement&)>& visit) {
   if (!object.activeInHierarchy() || object.destroying()) return;
   UiElement element{.object = &object,
                     .rect = object.GetComponent<RectTransform>(),

@@ -10,9 +10,9 @@
 //
 // A canvas stands at the root of the scene; canvases do not nest. A screen-space canvas covers
 // the screen. It is scaled by one factor, screen pixels per canvas unit, chosen so that the whole
-// reference rectangle fits on the screen: min(width / 1080, height / 1920). So the canvas is the reference size on a 1080 × 1920 screen and grows on the
-// other axis on any other shape (a landscape window gets a wide canvas), and a control anchored
-// to an edge follows that edge. The canvas's object stands at the world origin; the world
+// reference rectangle fits on the screen: min(width / 1080, height / 1920). So the canvas is the
+// reference size on a 1080 × 1920 screen and grows on the other axis on any other shape (a
+// landscape window gets a wide canvas), and a control anchored to an edge follows that edge. The canvas's object stands at the world origin; the world
 // position of a control on it is in canvas units.
 //
 // A world-space canvas stands in the scene: its controls' rectangles are placed by their

@@ -10,7 +10,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 

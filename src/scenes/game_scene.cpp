@@ -215,7 +215,8 @@ void buildGameScene() {
   };
   GameObject* soundBT = makeSwitch("soundBT", layout::kSoundSwitch);
   GameObject* vibrateBT = makeSwitch("vibrateBT", layout::kVibrateSwitch);
-  GameObject* settingsClose = makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
+  GameObject* settingsClose =
+      makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 

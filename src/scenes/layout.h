@@ -22,7 +22,8 @@ inline constexpr glm::vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0};
 
 /// Pinned to one point of the parent: `size` canvas units, the pivot `at` canvas units from it.
 constexpr RectLayout pinned(glm::vec2 anchor, glm::vec2 size, glm::vec2 at, glm::vec2 pivot = kCentre) {
-  return RectLayout{.anchorMin = anchor, .anchorMax = anchor, .pivot = pivot, .sizeDelta = size, .anchoredPosition = at};
+  return RectLayout{
+      .anchorMin = anchor, .anchorMax = anchor, .pivot = pivot, .sizeDelta = size, .anchoredPosition = at};
 }
 /// Pinned to the parent's centre.
 constexpr RectLayout centred(glm::vec2 size, glm::vec2 at = {0, 0}) { return pinned(kCentre, size, at); }
@@ -133,8 +134,11 @@ inline constexpr float kMusicVolume = 0.5f;
 // ---- Town map ---------------------------------------------------------------------------------
 // The map panel covers the screen: a horizontal scroll view whose content holds one entry per
 // world and one for the finished game, side by side; the win popup and the balloon over it.
-inline constexpr RectLayout kMapScrollView{
-    .anchorMin = {0, 0.5f}, .anchorMax = {1, 0.5f}, .pivot = kCentre, .sizeDelta = {0, 1300}, .anchoredPosition = {0, 60}};
+inline constexpr RectLayout kMapScrollView{.anchorMin = {0, 0.5f},
+                                           .anchorMax = {1, 0.5f},
+                                           .pivot = kCentre,
+                                           .sizeDelta = {0, 1300},
+                                           .anchoredPosition = {0, 60}};
 inline constexpr float kMapEntrySpacing = 900;  // entry k stands k × this right of entry 0
 inline constexpr glm::vec2 kMapEntrySize{820, 1100};
 inline constexpr RectLayout kMapRibbon = centred({600, 120}, {0, 480});

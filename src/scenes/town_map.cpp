@@ -83,8 +83,8 @@ TownMap buildTownMap(GameObject* canvas) {
   // spacings to its right, and centring entry k moves the content k spacings to the left.
   const float contentWidth = layout::kMapEntrySpacing * TolvaneController::kWorlds + layout::kMapEntrySize.x;
   const glm::vec2 entryAnchor{layout::kMapEntrySize.x / 2 / contentWidth, 0.5f};
-  GameObject* content = makeObject(
-      "Content", view, layout::pinned(layout::kCentre, {contentWidth, layout::kMapScrollView.sizeDelta.y}, {0, 0}, entryAnchor));
+  const glm::vec2 contentSize{contentWidth, layout::kMapScrollView.sizeDelta.y};
+  GameObject* content = makeObject("Content", view, layout::pinned(layout::kCentre, contentSize, {0, 0}, entryAnchor));
   RectTransform* contentRect = content->GetComponent<RectTransform>();
   ScrollRect* scroll = view->AddComponent<ScrollRect>();
   scroll->content = contentRect;
@@ -93,8 +93,9 @@ TownMap buildTownMap(GameObject* canvas) {
 
   std::vector<Ref<Image>> pieces;
   for (int k = 0; k <= TolvaneController::kWorlds; ++k) {
-    GameObject* entry = makeObject("WorldButton" + std::to_string(k), content,
-                                   layout::pinned(entryAnchor, layout::kMapEntrySize, {k * layout::kMapEntrySpacing, 0}));
+    const glm::vec2 at{k * layout::kMapEntrySpacing, 0};
+    GameObject* entry =
+        makeObject("WorldButton" + std::to_string(k), content, layout::pinned(entryAnchor, layout::kMapEntrySize, at));
     entry->AddComponent<Image>()->sprite = "map_entry";
     entry->AddComponent<Button>()->onClick.AddListener([controllerRef, k] {
       if (controllerRef) controllerRef->WorldButton(k);
@@ -106,8 +107,8 @@ TownMap buildTownMap(GameObject* canvas) {
           &makeImage("Picture", entry, layout::kMapPicture, "map_frame_w" + std::to_string(k))->gameObject();
       pieces.push_back(makePiece(picture, k, "base", layout::kFill));
       for (size_t p = 0; p < std::size(layout::kMapPieces); ++p)
-        pieces.push_back(
-            makePiece(picture, k, std::to_string(p + 1), layout::centred(layout::kMapPieceSize, layout::kMapPieces[p])));
+        pieces.push_back(makePiece(picture, k, std::to_string(p + 1),
+                                   layout::centred(layout::kMapPieceSize, layout::kMapPieces[p])));
       pieces.push_back(makePiece(picture, k, "full", layout::kFill));
     } else {
       makeLabel("Picture", entry, layout::kMapPicture, "THE END", 96);

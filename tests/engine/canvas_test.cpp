@@ -78,7 +78,8 @@ TEST(LayoutInParent, AnchorsPivotSizeAndPositionPlaceTheRectangle) {
       {"stretched over the parent", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}}, parent},
       {"stretched, inset 20 on every side", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {-40, -40}},
        {-520, -940, 1040, 1880}},
-      {"a strip along the bottom", {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, 130}},
+      {"a strip along the bottom",
+       {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, 130}},
        {-540, -960, 1080, 130}},
       {"stretched sideways, lifted", {.anchorMin = {0, 0.5f}, .anchorMax = {1, 0.5f}, .sizeDelta = {0, 1300},
                                       .anchoredPosition = {0, 60}},
@@ -215,7 +216,9 @@ TEST_F(CanvasTest, TheWalkIsDepthFirstInSiblingOrderAndSkipsHiddenSubtrees) {
 
   std::vector<std::string> order;
   for (Canvas* c : Canvas::InDrawOrder())
-    ForEachInDrawOrder(*c, [&](const UiElement& e) { order.push_back(e.object->name + ":" + std::to_string(e.depth)); });
+    ForEachInDrawOrder(*c, [&](const UiElement& e) {
+      order.push_back(e.object->name + ":" + std::to_string(e.depth));
+    });
   EXPECT_THAT(order, ElementsAre("MadeLaterBelow:0", "Canvas:0", "A:1", "A1:2", "B:1", "Over:0"));
 }
 
