@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include "engine/input.h"
 #include "engine/runtime.h"
@@ -24,6 +25,11 @@ class SdlWindowInput : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Mesa and D-Bus keep some allocations for the life of the process. SDL unloads them when the
+    // window closes, and the leak checker could no longer tell them from ours: keep them loaded.
+    for (const char* library : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libdbus-1.so.3", "libEGL.so.1",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(library, RTLD_NOW | RTLD_NODELETE);
     std::string error;
     if (!window.open(540, 960, &error)) GTEST_SKIP() << error;
     Input::SetKeyHandler([this](std::string_view key) { keys.emplace_back(key); });
