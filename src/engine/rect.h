@@ -42,6 +42,11 @@ class ScrollRect : public Component {
   CC_COMPONENT(ScrollRect)
  public:
   Ref<RectTransform> content;
+  /// Where the view stands along the content: 0 its left end, 1 its right end.
+  float horizontalNormalizedPosition = 0.0f;
+  /// Scrolls to `position` (clamped to 0 to 1): the content slides so that share of its overhang
+  /// lies left of the view. A content no wider than the view stays where it is.
+  void SetHorizontalNormalizedPosition(float position);
   void Fields(FieldVisitor& f) override;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/facades.h"
 #include "engine/fields.h"
 #include "engine/handle.h"
+#include "engine/input_field.h"
 #include "engine/mesh_renderer.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"
