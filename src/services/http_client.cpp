@@ -199,7 +199,10 @@ void HttpClient::start(std::shared_ptr<WebRequest> request) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request->maxBytes()));
+  // An announced length over the cap fails before a byte is read; a discarded body is read up to
+  // its cap whatever its length.
+  if (t->request->body != WebRequest::Body::Discard)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request->maxBytes()));
   curl_easy_setopt(e, CURLOPT_USERAGENT, "CatCrew/" CATCREW_VERSION);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onData);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
