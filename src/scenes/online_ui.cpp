@@ -26,16 +26,18 @@ void bind(GameObject* control, T* target, void (T::*op)()) {
   });
 }
 
-/// One app button: a frame as the first child holding the icon, and the name below.
+/// One app button: a frame as the first child holding the icon; the button carries the name.
 Template appButtonTemplate() {
   return Template{"AppButton", [](GameObject& root) {
+                    root.SetTag("cp_app");
                     root.AddComponent<Image>()->sprite = "app_button";
                     root.AddComponent<Button>();
                     root.AddComponent<RectTransform>()->sizeDelta = {220, 260};
+                    Text* name = root.AddComponent<Text>();
+                    name->fontSize = 30;
                     GameObject* frame = makeObject("Frame", &root, {0, 20, 0});
                     frame->AddComponent<Image>()->sprite = "app_icon_frame";
                     makeImage("Icon", frame, {0, 0, 0}, "app_icon_placeholder");
-                    makeLabel("Name", &root, {0, -110, 0}, "", 30);
                   }};
 }
 
@@ -54,7 +56,8 @@ void buildCrossPromotion(const OnlineUiParents& p, GameObject* gallery) {
   GameObject* row = makeContainer("PanelCrossPromo", view, {0, 0, 0});
   view->AddComponent<ScrollRect>()->content = row->GetComponent<RectTransform>();
   GameObject* galleryRow = makeContainer("PanelCrossButton", gallery, {0, -300, 0});
-  GameObject* moreGames = makeContainer("MoreGamesPanel", p.settingsMenu, {0, -500, 0});
+  // The third row is found by its tag, among the objects that are shown: it sits on the ribbon.
+  GameObject* moreGames = makeContainer("MoreGamesPanel", p.ribbon, {0, -320, 0});
   moreGames->SetTag("cp_panel");
 
   GameObject* object = GameObject::Create("Crosspromotion");
