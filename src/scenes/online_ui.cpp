@@ -91,7 +91,7 @@ void buildRateUs(const OnlineUiParents& p) {
   makeLabel("RateTitle", panelRate, {0, 250, 0}, "RATE US", 60);
   for (int k = 1; k <= 5; ++k) {
     Button* star = makeButton("Star" + std::to_string(k), panelRate, {(k - 3) * 150.0f, 60, 0}, "star_empty");
-    makeImage("Lit", &star->gameObject(), {0, 0, 0}, "star_lit")->gameObject().SetActive(false);
+    makeImage("Lit" + std::to_string(k), &star->gameObject(), {0, 0, 0}, "star_lit")->gameObject().SetActive(false);
     Ref<RateUs> ref = rate;
     star->onClick.AddListener([ref, k] {
       if (ref) ref->StarsButton(k);

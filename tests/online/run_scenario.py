@@ -76,7 +76,10 @@ def run(catcrew, scenario, base, work, info):
         command += ["--set", s]
     command += ["script", scenario, "--expect", expect]
     # The password comes from the environment, as a packaged game would take it.
-    env = dict(os.environ, CATCREW_RATEUS_MAILFROMPASSWORD=info["mail_password"], ALSOFT_DRIVERS="null")
+    env = dict(os.environ, CATCREW_RATEUS_MAILFROMPASSWORD=info["mail_password"], ALSOFT_DRIVERS="null",
+               LANG="de_DE.UTF-8")
+    for name in ("LC_ALL", "LC_MESSAGES"):
+        env.pop(name, None)
     result = subprocess.run(command, env=env, timeout=300, capture_output=True, text=True)
     sys.stdout.write(result.stdout)
     sys.stderr.write(result.stderr)
