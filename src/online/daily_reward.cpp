@@ -102,13 +102,17 @@ void DailyReward::setProgressWhereWeLeftOff() {
 }
 
 void DailyReward::Update() {
-  if (!_timerIsReady || _timerComplete || PlayerPrefs::GetString("_timer").empty()) return;
+  // Only a countdown that a check has set up runs. A good fetch alone also sets `_timerIsReady`,
+  // and counting down a period that was never set up (a claim still "Standby", or a server date
+  // before the claim's) would show 00:00 and start a check of its own.
+  if (!_timerIsReady || _timerComplete || !(_endTime > 0)) return;
+  std::string timer = PlayerPrefs::GetString("_timer");
+  if (timer.empty() || timer == "Standby") return;
   // The key is written only when it changes: the same value every frame adds nothing but writes.
   if (PlayerPrefs::GetInt("videobutton", -1) != 0) PlayerPrefs::SetInt("videobutton", 0);
   tcounter -= Time::deltaTime();
   if (!nointernet && timeText) timeText->text = GetRemainingTime(tcounter);
-  if (_endTime > 0) _value -= Time::deltaTime() / static_cast<float>(_endTime);
-  else _value = 0;
+  _value -= Time::deltaTime() / static_cast<float>(_endTime);
   if (_value <= 0 && !_timerComplete) {
     validateTime();
     _timerComplete = true;

@@ -23,8 +23,12 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# aiosmtpd warns about its own use of a deprecated session field on every login.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 MAIL_USER = "feedback@catcrew.test"
 MAIL_PASSWORD = "s3cret-Pa55"
