@@ -161,7 +161,7 @@ HttpClient::~HttpClient() {
 
 HttpClient* HttpClient::current() { return currentClient; }
 
-size_t HttpClient::inFlight() const { return transfers_.size() + finished_.size(); }
+size_t HttpClient::inFlight() const { return transfers_.size() + decoding_.size() + finished_.size(); }
 
 void HttpClient::start(std::shared_ptr<WebRequest> request) {
   auto refuse = [&](std::string error) {
@@ -244,9 +244,13 @@ void HttpClient::finish(Transfer& t, int curlCode) {
     r.status = status;
     if (t.request->body == WebRequest::Body::Texture) {
       if (status < 400) {
-        std::string why;
-        r.texture = decodeImage(reinterpret_cast<const uint8_t*>(t.body.data()), t.body.size(), t.request->url(), &why);
-        if (!r.texture) log::info("Picture from " + t.request->url() + " not decoded: " + why);
+        auto decode = [body = std::move(t.body), url = t.request->url()]() {
+          std::string why;
+          TextureHandle texture = decodeImage(reinterpret_cast<const uint8_t*>(body.data()), body.size(), url, &why);
+          return std::make_pair(std::move(texture), std::move(why));
+        };
+        decoding_.push_back({t.request, std::move(r), std::async(std::launch::async, std::move(decode))});
+        return;
       }
     } else if (t.request->body == WebRequest::Body::Keep) {
       r.bodyText = std::move(t.body);
@@ -286,6 +290,16 @@ void HttpClient::pump() {
     // Bounded: every transfer has its own total time-out.
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
+  // Decoded pictures, in the order their transfers finished; headless runs wait for every one.
+  for (Decoding& d : decoding_) {
+    if (!options_.waitForTransfers && d.picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      continue;
+    auto [texture, why] = d.picture.get();
+    if (!texture) log::info("Picture from " + d.request->url() + " not decoded: " + why);
+    d.result.texture = std::move(texture);
+    finished_.emplace_back(std::move(d.request), std::move(d.result));
+  }
+  std::erase_if(decoding_, [](const Decoding& d) { return !d.request; });
   deliver();
 }
 

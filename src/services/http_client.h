@@ -6,6 +6,9 @@
 // bounded by its time-outs, so a run replays the same whatever the network's speed; the window
 // never waits.
 //
+// Pictures are decoded on a worker thread, so a large icon does not hold a frame up either; the
+// request completes at the first pump after its decoding is done (headless: the same pump).
+//
 // Every transfer is made safe here, whatever its caller asks: https only (plus http where the
 // request allows it), at most 3 redirects within the same schemes, connect and total time-outs and
 // a low-speed limit, the request's body cap, certificate and host-name verification always on
@@ -13,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +72,12 @@ class HttpClient {
   void* multi_ = nullptr;  // CURLM*; kept out of the header so no curl header spreads
   std::vector<std::unique_ptr<Transfer>> transfers_;
   std::vector<std::pair<std::shared_ptr<WebRequest>, WebRequest::Result>> finished_;
+  struct Decoding {
+    std::shared_ptr<WebRequest> request;
+    WebRequest::Result result;
+    std::future<std::pair<TextureHandle, std::string>> picture;  // the texture, or why there is none
+  };
+  std::vector<Decoding> decoding_;
   HttpClient* previous_ = nullptr;
 };
 
