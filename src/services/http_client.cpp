@@ -246,8 +246,14 @@ void HttpClient::finish(Transfer& t, int curlCode) {
       if (status < 400) {
         auto decode = [body = std::move(t.body), url = t.request->url()]() {
           std::string why;
-          TextureHandle texture = decodeImage(reinterpret_cast<const uint8_t*>(body.data()), body.size(), url, &why);
-          return std::make_pair(std::move(texture), std::move(why));
+          std::optional<DecodedImage> image = decodeImage(reinterpret_cast<const uint8_t*>(body.data()), body.size(), &why);
+          if (!image) return std::make_pair(TextureHandle(), std::move(why));
+          auto texture = std::make_shared<Texture>();
+          texture->name = url;
+          texture->width = image->width;
+          texture->height = image->height;
+          texture->rgba = std::move(image->rgba);
+          return std::make_pair(TextureHandle(std::move(texture)), std::string());
         };
         decoding_.push_back({t.request, std::move(r), std::async(std::launch::async, std::move(decode))});
         return;

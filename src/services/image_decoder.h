@@ -5,17 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-
-#include "engine/assets.h"
+#include <vector>
 
 namespace cc {
 
 /// Largest picture decoded, in pixels per side. [Limit: 4096]
 inline constexpr int kMaxImageSide = 4096;
 
-/// The picture in `bytes` as 8-bit RGBA rows from the top, or null with *error (when not null)
-/// saying why: not a PNG or JPEG, a side of 0 or above kMaxImageSide, or damaged data.
-TextureHandle decodeImage(const uint8_t* bytes, size_t size, std::string name, std::string* error);
+/// Decoded pixels: 8-bit sRGB red, green, blue and straight alpha, rows from the top.
+struct DecodedImage {
+  int width = 0;   ///< pixels [Limit: 1 to kMaxImageSide]
+  int height = 0;  ///< pixels [Limit: 1 to kMaxImageSide]
+  std::vector<uint8_t> rgba;  ///< width × height × 4 bytes
+};
+
+/// The picture in `bytes`, or nothing with *error (when not null) saying why: not a PNG or JPEG,
+/// a side of 0 or above kMaxImageSide, or damaged data.
+std::optional<DecodedImage> decodeImage(const uint8_t* bytes, size_t size, std::string* error);
 
 }  // namespace cc

@@ -39,7 +39,7 @@ TEST(ImageDecoder, RefusesWhatIsNotAWholePictureWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string why;
-    EXPECT_EQ(decodeImage(c.data.data(), c.data.size(), "icon", &why), nullptr);
+    EXPECT_FALSE(decodeImage(c.data.data(), c.data.size(), &why).has_value());
     EXPECT_FALSE(why.empty());
   }
 }
