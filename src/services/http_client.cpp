@@ -5,10 +5,10 @@
 
 #include <curl/curl.h>
 
-#include "engine/trace.h"
+#include "core/trace.h"
 #include "services/curl_global.h"
 #include "services/image_decoder.h"
-#include "services/log.h"
+#include "core/log.h"
 #include "version.h"  // Required for: CATCREW_VERSION, in the default User-Agent
 
 namespace cc {

@@ -7,9 +7,9 @@
 
 #include <curl/curl.h>
 
-#include "engine/trace.h"
+#include "core/trace.h"
 #include "services/curl_global.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 

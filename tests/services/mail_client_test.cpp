@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime.h"
-#include "engine/trace.h"
-#include "local_servers.h"
+#include "core/trace.h"
+#include "../online/local_servers.h"  // the local servers live with the online scenarios
 #include "online/rate_us.h"
-#include "services/log.h"
+#include "core/log.h"
 #include "services/mail_client.h"
 
 namespace cc {

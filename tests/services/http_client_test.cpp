@@ -7,7 +7,7 @@
 
 #include <turbojpeg.h>
 
-#include "local_servers.h"
+#include "../online/local_servers.h"  // the local servers live with the online scenarios
 #include "services/http_client.h"
 
 namespace cc {
