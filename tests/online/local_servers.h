@@ -64,6 +64,8 @@ class LocalServers {
         waitpid(pid_, nullptr, 0);
       }
     }
+    std::error_code ec;
+    std::filesystem::remove_all(work_, ec);
   }
 
  private:
@@ -73,8 +75,8 @@ class LocalServers {
   }
 
   LocalServers() {
-    std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                 ("catcrew-servers-" + std::to_string(getpid()));
+    work_ = std::filesystem::temp_directory_path() / ("catcrew-servers-" + std::to_string(getpid()));
+    const std::filesystem::path& work = work_;
     std::filesystem::remove_all(work);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) {
@@ -108,6 +110,7 @@ class LocalServers {
     if (!ok_) instanceError() = "the local servers did not start: " + line;
   }
 
+  std::filesystem::path work_;
   pid_t pid_ = -1;
   int toServer_ = -1;
   bool ok_ = false;
