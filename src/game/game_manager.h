@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "game/prefs_keys.h"
 #include "platform/engine.h"
 
 namespace cc {
@@ -86,9 +87,6 @@ class GameManager : public Component {
   /// Fills the win popup's bonus labels from the level just finished.
   void SetWinPopUpValues();
 
-  /// Cat looks there are; "currentcat" outside 0 to kCatLooks - 1 is a damaged save.
-  static constexpr int kCatLooks = 16;
-
   void Awake() override;
   void Start() override;
   void Fields(FieldVisitor& f) override;
@@ -134,7 +132,7 @@ class GameManager : public Component {
   Routine ButtonCat(int t);
   /// A hire in progress: the slider around `level` fills over `time` seconds, then one more of
   /// `owned` is stored under `key` and arrives as AddCat(bt); `hiring` ends.
-  Routine Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring);
+  Routine Hire(Ref<Text> level, int& owned, const keys::IntKey& key, int bt, bool& hiring);
   Routine SpeedUpFeedback();
 
   // ---- Rewarded boosts: the offers ask the shell for a video with a reward item; a paid video

@@ -17,12 +17,12 @@ Routine GameManager::CheckHouseCompleted() {
   if (AudioManager* audio = AudioManager::instance.get()) audio->FadeOut("music", 2);
   housecompleted = true;
   Debug::LogWarning("HOUSE COMPLETED!");
-  PlayerPrefs::SetInt("house_units", 0);
-  PlayerPrefs::SetInt("bonus_free", 1);
-  if (PlayerPrefs::GetInt("world_index", 0) <= 10) house_full += 20;
+  keys::house_units.write(0);
+  keys::bonus_free.write(1);
+  if (keys::world_index.read() <= 10) house_full += 20;
   house_units = 0;
   Save();
-  PlayerPrefs::SetInt("mapbutton", 0);
+  keys::mapbutton.write(0);
 
   co_await WaitSeconds{0.7f};
   co_await WaitSeconds{static_cast<float>(waittime)};
@@ -36,13 +36,13 @@ Routine GameManager::CheckHouseCompleted() {
   if (map) map->LevelUp();
 
   currentCat = currentCat + 1 > 15 ? 0 : currentCat + 1;
-  PlayerPrefs::SetInt("currentcat", currentCat);
+  keys::currentcat.write(currentCat);
 }
 
 void GameManager::SetWinPopUpValues() {
-  float w = static_cast<float>(PlayerPrefs::GetInt("world_index", 0));
+  float w = static_cast<float>(keys::world_index.read());
   levelBonus = static_cast<int>((w * 1.07f + 1.0f) * 30.0f);
-  PlayerPrefs::SetInt("levelbonus", levelBonus);
+  keys::levelbonus.write(levelBonus);
   if (UI_LevelBonus) UI_LevelBonus->text = std::to_string(levelBonus);
   if (UI_levelbonusX3) UI_levelbonusX3->text = std::to_string(3 * levelBonus);
 }
@@ -52,16 +52,16 @@ void GameManager::NextButton() { StartCoroutine(SceneFadeOut()); }
 void GameManager::RestartScene() { StartCoroutine(SceneFadeOut()); }
 
 Routine GameManager::AddBonus() {
-  if (PlayerPrefs::GetInt("x3", 0) == 1) {
+  if (keys::x3.read() == 1) {
     levelBonus *= 3;
-    PlayerPrefs::SetInt("x3", 0);
+    keys::x3.write(0);
   }
   co_await WaitSeconds{1.0f};
   PlayEffect("cash");
   ShowFloatingBonus(levelBonus);
   co_await WaitSeconds{0.9f};
   money += levelBonus;
-  PlayerPrefs::SetInt("bonus_free", 0);
+  keys::bonus_free.write(0);
   UpdateUI();
   UpgradeCheck();
 }

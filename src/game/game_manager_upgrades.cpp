@@ -38,7 +38,7 @@ void GameManager::ActionButton(int bt) {
     PlayEffect("actionbutton");
     hideHighlight(BT1);
     money -= speed_price;
-    int w = PlayerPrefs::GetInt("world_index", 1);
+    int w = keys::world_index.read(1);
     speed += 1;
     speed_price = price(bt1count, 1.4, w > 5 ? 20 : 10);
     bt1count += 1;
@@ -51,7 +51,7 @@ void GameManager::ActionButton(int bt) {
       if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed += 0.02f;
       ShowSpeedFX(*cat);
     }
-    PlayerPrefs::SetFloat("catSpeed", catSpeed);
+    keys::catSpeed.write(catSpeed);
   } else if (bt == 2 && money >= cats_price && !housecompleted) {
     PlayEffect("actionbutton");
     hideHighlight(BT2);
@@ -59,7 +59,7 @@ void GameManager::ActionButton(int bt) {
     if (BT2) BT2->interactable = false;
     PlayBTFeedback(2);
     money -= cats_price;
-    int w = PlayerPrefs::GetInt("world_index", 1);
+    int w = keys::world_index.read(1);
     cats_price = price(bt2count, 1.9, w > 1 ? 10 : 5);
     bt2count += 1;
     StartCoroutine(FreeCat());
@@ -112,11 +112,11 @@ static void setHireProgress(const Ref<Text>& level, float progress) {
       if (auto* slider = holder->GetComponent<Slider>()) slider->value = progress;
 }
 
-Routine GameManager::FreeCat() { return Hire(bt2_level, cats, "cats", 2, catbuy); }
+Routine GameManager::FreeCat() { return Hire(bt2_level, cats, keys::cats, 2, catbuy); }
 
-Routine GameManager::FreeCat3() { return Hire(bt3_level, cat3, "cat3", 3, catbuy3); }
+Routine GameManager::FreeCat3() { return Hire(bt3_level, cat3, keys::cat3, 3, catbuy3); }
 
-Routine GameManager::Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring) {
+Routine GameManager::Hire(Ref<Text> level, int& owned, const keys::IntKey& key, int bt, bool& hiring) {
   float t = 0;
   while (t <= time) {
     setHireProgress(level, t / time);
@@ -124,7 +124,7 @@ Routine GameManager::Hire(Ref<Text> level, int& owned, const char* key, int bt, 
     co_await WaitFrame{};
   }
   owned += 1;
-  PlayerPrefs::SetInt(key, owned);
+  key.write(owned);
   AddCat(bt);
   UpdateUI();
   hiring = false;
@@ -133,12 +133,12 @@ Routine GameManager::Hire(Ref<Text> level, int& owned, const char* key, int bt, 
 
 Routine GameManager::AddCats() {
   co_await WaitSeconds{3.0f};
-  int owned = PlayerPrefs::GetInt("cats", 1);
+  int owned = keys::cats.read();
   for (int i = 0; i < owned; ++i) {
     co_await WaitSeconds{0.8f};
     AddCat(0);
   }
-  int carriers = PlayerPrefs::GetInt("cat3", 0);
+  int carriers = keys::cat3.read();
   for (int i = 0; i < carriers; ++i) {
     co_await WaitSeconds{0.8f};
     AddCat(1);
@@ -157,7 +157,7 @@ void GameManager::AddCat(int bt) {
   newCat = cat;
   if (auto* controller = cat->GetComponent<CatController>()) {
     if (bt == 1) controller->cat3 = true;
-    controller->catSpeed = doubleSpeed ? 1.0f : PlayerPrefs::GetFloat("catSpeed", 0.2f);
+    controller->catSpeed = doubleSpeed ? 1.0f : keys::catSpeed.read();
   }
   catsList.push_back(cat);
 }
@@ -174,7 +174,7 @@ Routine GameManager::ButtonCat(int t) {
     if (t != 2) controller->cat3 = true;
     if (auto* animator = cat->GetComponentInChildren<Animator>()) animator->SetTrigger("sitnew");
     controller->buttonCat = true;
-    controller->catSpeed = PlayerPrefs::GetFloat("catSpeed", 0.2f);
+    controller->catSpeed = keys::catSpeed.read();
   }
   catsList.push_back(cat);
   Destroy(fx1, 2.0f);

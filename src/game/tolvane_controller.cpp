@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game_manager.h"
+#include "game/prefs_keys.h"
 #include "game/scroll_to_selected.h"
 #include "platform/analytics.h"
 #include "platform/tween.h"
@@ -31,7 +32,7 @@ GameObject* child(GameObject* parent, int i) {
 }  // namespace
 
 void TolvaneController::Start() {
-  PlayerPrefs::SetInt("mapbutton", 0);
+  keys::mapbutton.write(0);
 
   current_world = PlayerPrefs::GetInt("current_world", 0);
   if (current_world < 0 || current_world > kWorlds) {
@@ -41,12 +42,8 @@ void TolvaneController::Start() {
   }
   SetRibbons();
 
-  index = PlayerPrefs::GetInt("world_index", 1);
-  if (index < 0) {
-    Debug::LogWarning("world_index " + std::to_string(index) + " is out of range; using 0");
-    index = 0;
-  }
-  balloon_index = PlayerPrefs::GetInt("balloon_index", 1);
+  index = keys::world_index.read(1);
+  balloon_index = keys::balloon_index.read();
 
   const int revealed = std::min(index, static_cast<int>(imgs.size()));
   for (int i = 0; i < revealed; ++i)
@@ -94,7 +91,7 @@ void TolvaneController::LevelUp() {
   const bool worldDone = nameOf(piece(index)).find("full") != std::string_view::npos;
   if (worldDone) {
     current_world += 1;
-    PlayerPrefs::SetInt("current_world", current_world);
+    keys::current_world.write(current_world);
     SetRibbons();
   } else {
     CenterScrollToWorld();
@@ -104,9 +101,9 @@ void TolvaneController::LevelUp() {
   StartCoroutine(ShowFX(piece(index), targetValue, duration));
 
   index += 1;
-  PlayerPrefs::SetInt("world_index", index);
+  keys::world_index.write(index);
   balloon_index += 1;
-  PlayerPrefs::SetInt("balloon_index", balloon_index);
+  keys::balloon_index.write(balloon_index);
 
   StartCoroutine(worldDone ? WorldUpRoutine() : LevelUpRoutine());
 
@@ -157,7 +154,7 @@ void TolvaneController::WorldButton(int world) {
     Debug::LogWarning("WORLD DONE");
     return;
   }
-  if (PlayerPrefs::GetInt("mapbutton", 1) == 1) {
+  if (keys::mapbutton.read() == 1) {
     if (WorldsUI) WorldsUI->SetActive(false);
     ContinueGame();
     return;
@@ -171,7 +168,7 @@ void TolvaneController::WorldButton(int world) {
 }
 
 void TolvaneController::PauseGame() {
-  PlayerPrefs::SetInt("mapbutton", 1);
+  keys::mapbutton.write(1);
   if (WorldsUI && WorldsUI->activeInHierarchy()) {
     showSettingsButton(false);
     CenterScrollToWorld();
@@ -192,7 +189,7 @@ Routine TolvaneController::Pause() {
 
 void TolvaneController::ContinueGame() {
   StopCoroutine(pause_);
-  PlayerPrefs::SetInt("mapbutton", 0);
+  keys::mapbutton.write(0);
   Time::SetTimeScale(1);
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->UnPauseAllMusic();
