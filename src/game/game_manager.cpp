@@ -43,7 +43,7 @@ void GameManager::Start() {
   StartCoroutine(CheckHouseCompleted());
   bool wonBefore = keys::world_index.read() > 0;
   if (wonBefore && keys::bonus_free.read() == 1) StartCoroutine(AddBonus());
-  if (wonBefore) moneyCatBonus = levelBonus * 3;
+  if (wonBefore) moneyCatBonus = keys::SaturatingMultiply(levelBonus, 3);
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->Play("truck");
     audio->PlayMusic("music");
@@ -91,10 +91,17 @@ void GameManager::Save() {
   PlayerPrefs::Batch batch;
   for (size_t i = 0; i < kSaved; ++i) {
     const Stored& entry = kRecord[i];
-    if (entry.intKey)
-      entry.intKey->write(this->*entry.intField);
-    else
+    if (!entry.intKey) {
       entry.floatKey->write(this->*entry.floatField);
+      continue;
+    }
+    int value = this->*entry.intField;
+    // A cat paid for is owned from the payment on: a kill before it arrives brings it in at the
+    // next start. Only one hire of each kind runs at a time.
+    if (entry.intField == &GameManager::cats && catbuy) value = keys::SaturatingAdd(value, 1, keys::kMaxCats);
+    if (entry.intField == &GameManager::cat3 && catbuy3) value = keys::SaturatingAdd(value, 1, keys::kMaxCats);
+    if (entry.intField == &GameManager::levelBonus && untripledBonus_) value = *untripledBonus_;
+    entry.intKey->write(value);
   }
 }
 
@@ -125,8 +132,8 @@ void GameManager::UpdateUI() {
 }
 
 void GameManager::AddHouseUnit() {
-  house_units += 1;
-  money += 5;
+  house_units = keys::SaturatingAdd(house_units, 1, keys::kMaxHouse);
+  money = keys::SaturatingAdd(money, 5);
   UpgradeCheck();
   UpdateUI();
   Save();

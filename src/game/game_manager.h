@@ -4,6 +4,7 @@
 // The game scene is loaded afresh for every level, so a GameManager lives exactly one level;
 // whatever must outlive it is in the preferences store.
 
+#include <optional>
 #include <vector>
 
 #include "game/prefs_keys.h"
@@ -164,6 +165,19 @@ class GameManager : public Component {
   void ShowSpeedFX(GameObject& cat);
 
  private:
+  /// Stores the whole end of the level at once, as the house completes.
+  void CommitLevelEnd();
+  /// The level bonus for a level won at map index `worldIndex`: (w × 1.07 + 1) × 30.
+  static int LevelBonusFor(int worldIndex);
+
+  /// The map index of the level this manager finished; -1 while building.
+  int finishedIndex_ = -1;
+  /// While a tripled bonus is not yet paid, the plain one: what a save stores as "levelbonus",
+  /// since "x3" is still 1 and the next start triples it again.
+  std::optional<int> untripledBonus_;
+  /// The bonus owed from the level before is not paid yet.
+  bool bonusOwed_ = false;
+
   /// How every new cat stands: this object's rotation, a quarter turn about the vertical.
   glm::quat catRotation() const;
 };

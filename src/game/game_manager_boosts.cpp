@@ -133,10 +133,11 @@ Routine GameManager::AddMoneyCatBonus() {
   PlayEffect("cash");
   ShowFloatingBonus(moneyCatBonus);
   co_await WaitSeconds{0.9f};
-  money += moneyCatBonus;
+  money = keys::SaturatingAdd(money, moneyCatBonus);
   UpdateUI();
   UpgradeCheck();
-  keys::moneycatbonus.write(moneyCatBonus);
+  // The payment is saved with the money, as every bonus is.
+  Save();
 }
 
 }  // namespace cc

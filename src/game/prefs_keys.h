@@ -73,6 +73,12 @@ constexpr int SaturatingAdd(int a, int b, int max = kMaxMoney) {
   return sum < 0 ? 0 : sum > max ? max : static_cast<int>(sum);
 }
 
+/// a × k held to [0, max], for the tripled bonuses. [Limit: k >= 0]
+constexpr int SaturatingMultiply(int a, int k, int max = kMaxMoney) {
+  long long product = static_cast<long long>(a) * k;
+  return product < 0 ? 0 : product > max ? max : static_cast<int>(product);
+}
+
 // ---- The table. Who writes and who reads each key is said where it is used.
 
 /// Save layout version; absent or at most 3 wipes the store at start, then 4 is written.

@@ -83,26 +83,37 @@ void TolvaneController::CenterScrollToWorld() {
   scroll->_AnimTime = 1;
 }
 
+std::optional<TolvaneController::Step> TolvaneController::NextStep() const {
+  if (index < 0 || index >= static_cast<int>(imgs.size())) return std::nullopt;
+  Step step{current_world, index, balloon_index};
+  const std::string_view name = nameOf(piece(index));
+  if (name.find("full") != std::string_view::npos) step.current_world += 1;
+  // The base of worlds 1 and 2 is not animated: it shows from the next map start on.
+  if (name.find("base") != std::string_view::npos && step.current_world > 0) step.index += 1;
+  step.index += 1;
+  step.balloon_index += 1;
+  return step;
+}
+
 void TolvaneController::LevelUp() {
-  if (index >= static_cast<int>(imgs.size())) {
+  const std::optional<Step> step = NextStep();
+  if (!step) {
     Debug::Log("IMGS OVER!");
     return;
   }
-  const bool worldDone = nameOf(piece(index)).find("full") != std::string_view::npos;
+  const bool worldDone = step->current_world != current_world;
   if (worldDone) {
-    current_world += 1;
+    current_world = step->current_world;
     keys::current_world.write(current_world);
     SetRibbons();
   } else {
     CenterScrollToWorld();
   }
-  // The base of worlds 1 and 2 is not animated: it shows from the next map start on.
-  if (nameOf(piece(index)).find("base") != std::string_view::npos && current_world > 0) index += 1;
-  StartCoroutine(ShowFX(piece(index), targetValue, duration));
+  StartCoroutine(ShowFX(piece(step->index - 1), targetValue, duration));
 
-  index += 1;
+  index = step->index;
   keys::world_index.write(index);
-  balloon_index += 1;
+  balloon_index = step->balloon_index;
   keys::balloon_index.write(balloon_index);
 
   StartCoroutine(worldDone ? WorldUpRoutine() : LevelUpRoutine());
