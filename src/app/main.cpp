@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   if (*bench) return cc::runBench(quick);
 
   if (*script) {
+    cc::GameApp::quitOnTermination();
     std::vector<std::string> trace;
     bool checking = !expectFile.empty();
     TraceFile file;
@@ -136,7 +137,10 @@ int main(int argc, char** argv) {
     std::cerr << "catcrew: " << error << "\n";
     return 2;
   }
-  if (headless) return runHeadless(app, seconds, fps);
+  if (headless) {
+    cc::GameApp::quitOnTermination();
+    return runHeadless(app, seconds, fps);
+  }
   app.boot();
   cc::DesktopOptions desktop;
   if (!screenshot.empty()) desktop.screenshot = screenshot;
