@@ -21,9 +21,10 @@ inline constexpr int kMaxMoney = 1'000'000'000;
 /// Most an upgrade level or price counter reaches. [Limit: 10^6; a price of counter × 1.9 × 20
 /// stays below kMaxMoney]
 inline constexpr int kMaxCount = 1'000'000;
-/// Most ordinary cats, and separately carriers, one level brings in: with a cat team or two they
-/// still fit the crowd of 1,200 agents. A hire beyond it is refused. [Limit: 200]
-inline constexpr int kMaxCats = 200;
+/// Most ordinary cats, and separately carriers, one level brings in: both at the most, with the
+/// money cat, still fit the town's crowd of 128 walking agents. A hire beyond it is refused.
+/// [Limit: 60]
+inline constexpr int kMaxCats = 60;
 /// Largest house; the game's own houses stop growing at 245 units. [Limit: 100,000 units]
 inline constexpr int kMaxHouse = 100'000;
 /// Furthest map piece index kept; the map has a few dozen pieces and says "IMGS OVER!" past them.
