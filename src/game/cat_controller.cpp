@@ -155,6 +155,7 @@ Routine CatController::DoubleProfit() {
   if (GameManager* gm = GameManager::Instance.get()) {
     gm->money = keys::SaturatingAdd(gm->money, 5);
     gm->UpdateUI();
+    gm->Save();  // the boost's coin is saved like the delivery's
   }
   Destroy(Instantiate(coinFX), 2.0f);
 }

@@ -154,8 +154,8 @@ void GameManager::UpgradeCheck() {
   };
   const Row rows[] = {
       {BT1.get(), speed_price, doubleSpeed, false},
-      {BT2.get(), cats_price, false, catbuy},
-      {BT3.get(), cat3_price, false, catbuy3},
+      {BT2.get(), cats_price, cats >= keys::kMaxCats, catbuy},
+      {BT3.get(), cat3_price, cat3 >= keys::kMaxCats, catbuy3},
   };
   for (const Row& row : rows) {
     if (!row.button) continue;

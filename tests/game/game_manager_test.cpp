@@ -196,5 +196,21 @@ TEST_F(GameManagerTest, MoneyAndCountersSaturateInsteadOfWrapping) {
   EXPECT_EQ(store().getInt("money", 0), keys::kMaxMoney - 10) << "the purchase is saved with its price";
 }
 
+TEST_F(GameManagerTest, NoHireBeyondTheCatsALevelHolds) {
+  store().setInt("version", 4);
+  store().setInt("money", 100000);
+  store().setInt("cats", keys::kMaxCats);
+  store().setInt("cat3", keys::kMaxCats);
+  load();
+  GameManager* gm = GameManager::Instance.get();
+  gm->ActionButton(2);
+  gm->ActionButton(3);
+  EXPECT_EQ(gm->money, 100000);
+  EXPECT_FALSE(gm->catbuy);
+  EXPECT_FALSE(gm->catbuy3);
+  EXPECT_FALSE(gm->BT2->interactable) << "shown as it acts: not for sale";
+  EXPECT_FALSE(gm->BT3->interactable);
+}
+
 }  // namespace
 }  // namespace cc
