@@ -196,7 +196,7 @@ std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logE
   if (hadShm && fs::file_size(file.string() + "-shm", ec) <= 4u << 20) shmFound = readFile(file.string() + "-shm");
   Verdict verdict;
   std::string why;
-  auto store = connect(file.string(), logError, options, false, verdict, why);
+  auto store = connect(file.string(), logError, options, Access::ReadWrite, verdict, why);
   if (verdict == Verdict::Ok) {
     if (store->canWrite(why)) return store;
     store.reset();
@@ -214,7 +214,7 @@ std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logE
   if (logError)
     logError("prefs: store " + file.string() + " is damaged (" + why + "); moved it to " +
              aside.string() + " and started a fresh store");
-  store = connect(file.string(), logError, options, false, verdict, why);
+  store = connect(file.string(), logError, options, Access::ReadWrite, verdict, why);
   if (verdict != Verdict::Ok) return fail("a fresh store failed too: " + why);
   return store;
 }
@@ -222,7 +222,7 @@ std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logE
 std::unique_ptr<PrefsStore> PrefsStore::openInMemory(ErrorLog logError) {
   Verdict verdict;
   std::string why;
-  auto store = connect(":memory:", logError, {}, false, verdict, why);
+  auto store = connect(":memory:", logError, {}, Access::ReadWrite, verdict, why);
   if (verdict == Verdict::Ok) {
     store->savesToDisk_ = false;
     return store;
@@ -234,7 +234,9 @@ std::unique_ptr<PrefsStore> PrefsStore::openInMemory(ErrorLog logError) {
 std::unique_ptr<PrefsStore> PrefsStore::readIntoMemory(const fs::path& file, const ErrorLog& logError,
                                                        const PrefsOptions& options, std::string& why) {
   Verdict verdict;
-  auto memory = connect(":memory:", logError, options, false, verdict, why);
+  PrefsOptions inMemory = options;
+  inMemory.vfs.clear();  // memory is never the disk that failed
+  auto memory = connect(":memory:", logError, inMemory, Access::ReadWrite, verdict, why);
   if (!memory) return nullptr;
   memory->savesToDisk_ = false;
   why.clear();
@@ -246,7 +248,8 @@ std::unique_ptr<PrefsStore> PrefsStore::readIntoMemory(const fs::path& file, con
   // A folder that cannot be written may have no room for the WAL's index either; an immutable
   // open reads the file as it lies, without the index (and without commits still in the WAL).
   for (const std::string& name : {file.string(), "file:" + uriPath(file) + "?immutable=1"}) {
-    auto disk = connect(name, logError, options, true, verdict, why);
+    auto disk = connect(name, logError, options, name == file.string() ? Access::ReadOnly : Access::ReadOnlyUri,
+                        verdict, why);
     if (verdict != Verdict::Ok) continue;
     why.clear();
     if (!disk->statements_[All]) return memory;  // a file with no table yet: nothing saved
@@ -264,11 +267,12 @@ std::unique_ptr<PrefsStore> PrefsStore::readIntoMemory(const fs::path& file, con
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLog logError,
-                                                const PrefsOptions& options, bool readOnly,
+                                                const PrefsOptions& options, Access access,
                                                 Verdict& verdict, std::string& why) {
   sqlite3* db = nullptr;
+  const bool readOnly = access != Access::ReadWrite;
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    (name.starts_with("file:") ? SQLITE_OPEN_URI : 0);
+                    (access == Access::ReadOnlyUri ? SQLITE_OPEN_URI : 0);
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   // The store owns the handle from here on, even a failed one, so it is always closed.
   std::unique_ptr<PrefsStore> store(new PrefsStore(db, std::move(logError), options));

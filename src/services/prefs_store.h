@@ -148,10 +148,12 @@ class PrefsStore {
  private:
   enum Statement { Get, Set, Delete, DeleteAll, All, Begin, Commit, Rollback, Sync, StatementCount };
   enum class Verdict { Ok, Damaged, Failed };
+  /// ReadOnlyUri: `name` is an SQLite URI ("file:...?immutable=1").
+  enum class Access { ReadWrite, ReadOnly, ReadOnlyUri };
 
   PrefsStore(sqlite3* db, ErrorLog logError, const PrefsOptions& options);
   static std::unique_ptr<PrefsStore> connect(const std::string& name, ErrorLog logError,
-                                             const PrefsOptions& options, bool readOnly,
+                                             const PrefsOptions& options, Access access,
                                              Verdict& verdict, std::string& why);
   static std::unique_ptr<PrefsStore> readIntoMemory(const std::filesystem::path& file,
                                                     const ErrorLog& logError,
