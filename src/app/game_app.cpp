@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include <csignal>
+
 #include "app/field_json.h"
 #include "app/registry.h"
 #include "core/log.h"
@@ -14,6 +16,22 @@ namespace cc {
 
 std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite"; }
 
+namespace {
+
+// Set by the SIGTERM handler, read at every frame's input step.
+volatile std::sig_atomic_t terminationAsked = 0;
+
+extern "C" void onTermination(int) { terminationAsked = 1; }
+
+}  // namespace
+
+void GameApp::quitOnTermination() {
+  struct sigaction action {};
+  action.sa_handler = onTermination;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 GameApp::GameApp() {
   logListener_ = log::addListener([](LogLevel level, std::string_view text) {
     TraceRecord("log").add("level", log::levelName(level)).add("text", text).emit();
@@ -21,6 +39,9 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+  // Quitting is leaving the app, as on a phone, where the app is paused on its way out: the shell
+  // stores "loading" = 1 then, and the next cold start shows the loading canvas and the splash.
+  if (runtime_ && runtime_->quitRequested) runtime_->setApplicationPaused(true);
   // The services' threads stop first, so nothing posts to a runtime that is going; then the scene
   // objects, which hold audio voices and ad objects and may still save.
   ads_.reset();
@@ -57,7 +78,8 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   warnUnknownSettings();
 
   std::filesystem::create_directories(paths_.data, ec);
-  prefs_ = PrefsStore::open(prefsStorePath(paths_.data), [](const std::string& e) { log::error(e); });
+  prefs_ = PrefsStore::open(prefsStorePath(paths_.data), [](const std::string& e) { log::error(e); },
+                            {.logWarning = [](const std::string& w) { log::warning(w); }});
   if (!prefs_) prefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
 
   if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal")
@@ -91,6 +113,9 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
   ads_->setDeviceScale(Screen::deviceScale());
   runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
+  runtime_->addInputHook([this] {
+    if (terminationAsked) runtime_->quitRequested = true;
+  });
   analytics_ = std::make_unique<AnalyticsSink>(paths_.data / "analytics.jsonl");
 
   // The network services. Headless runs wait for their answers before each frame, so a scenario

@@ -48,7 +48,13 @@ std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir);
 class GameApp {
  public:
   GameApp();
+  /// Ends the run. When it ends because quitting was asked for (`Application::Quit`, the window
+  /// closed, SIGTERM), the scene hears the app go to the background first, as on a phone.
   ~GameApp();
+
+  /// From now on SIGTERM asks the running game to quit at its next frame, as closing the window
+  /// does. For the headless drivers; in the window SDL turns SIGTERM into a window close itself.
+  static void quitOnTermination();
 
   /// Sets everything up. False with a message naming the file and line when a settings file does
   /// not parse; the program then stops.

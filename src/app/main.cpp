@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   if (save.chosen()) return save.run(options.dataDir);
 
   if (*script) {
+    cc::GameApp::quitOnTermination();
     std::vector<std::string> trace;
     bool checking = !expectFile.empty();
     TraceFile file;
@@ -147,7 +148,10 @@ int main(int argc, char** argv) {
     std::cerr << "catcrew: " << error << "\n";
     return 2;
   }
-  if (headless) return runHeadless(app, seconds, fps);
+  if (headless) {
+    cc::GameApp::quitOnTermination();
+    return runHeadless(app, seconds, fps);
+  }
   app.boot();
   cc::DesktopOptions desktop;
   if (!screenshot.empty()) desktop.screenshot = screenshot;

@@ -184,6 +184,7 @@ class Runner {
     } else if (c == "dump" && need(2)) {
       return dump(w[1]);
     } else if (c == "quit" && need(1)) {
+      rt().quitRequested = true;  // a clean exit: the player leaves the app
       return 0;
     } else if (c == "kill" && need(1)) {
       // As a killed process: nothing is closed or flushed but the trace already written.

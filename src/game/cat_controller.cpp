@@ -153,8 +153,9 @@ Routine CatController::DoubleProfit() {
   co_await WaitSeconds{0.2f};
   PlayEffect("coin2");
   if (GameManager* gm = GameManager::Instance.get()) {
-    gm->money += 5;
+    gm->money = keys::SaturatingAdd(gm->money, 5);
     gm->UpdateUI();
+    gm->Save();  // the boost's coin is saved like the delivery's
   }
   Destroy(Instantiate(coinFX), 2.0f);
 }

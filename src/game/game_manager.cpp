@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/prefs_keys.h"
 #include "platform/tween.h"
 #include "sound/audio_manager.h"
 
@@ -14,9 +15,9 @@ void GameManager::Awake() {
   ClaimInstance(Instance);  // the steps below still run for a duplicate
 
   // Saves from before layout version 4 cannot be read: start over.
-  if (PlayerPrefs::GetInt("version", 0) <= 3) {
+  if (keys::version.read() <= 3) {
     PlayerPrefs::DeleteAll();
-    PlayerPrefs::SetInt("version", 4);
+    keys::version.write(4);
   }
 
   Load();
@@ -40,59 +41,76 @@ void GameManager::Start() {
   StartCoroutine(WaitTime());
   StartCoroutine(CheckRewardedVideoAvailable());
   StartCoroutine(CheckHouseCompleted());
-  bool wonBefore = PlayerPrefs::GetInt("world_index", 0) > 0;
-  if (wonBefore && PlayerPrefs::GetInt("bonus_free", 0) == 1) StartCoroutine(AddBonus());
-  if (wonBefore) moneyCatBonus = levelBonus * 3;
+  bool wonBefore = keys::world_index.read() > 0;
+  if (wonBefore && keys::bonus_free.read() == 1) StartCoroutine(AddBonus());
+  if (wonBefore) moneyCatBonus = keys::SaturatingMultiply(levelBonus, 3);
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->Play("truck");
     audio->PlayMusic("music");
   }
 }
 
+namespace {
+
+// The record as it is stored, in one list: Save writes every entry but the last, in this order,
+// and Load reads them all. "currentcat" is written only where the level ends.
+struct Stored {
+  const keys::IntKey* intKey = nullptr;
+  int GameManager::*intField = nullptr;
+  const keys::FloatKey* floatKey = nullptr;
+  float GameManager::*floatField = nullptr;
+  constexpr Stored(const keys::IntKey& key, int GameManager::*field) : intKey(&key), intField(field) {}
+  constexpr Stored(const keys::FloatKey& key, float GameManager::*field) : floatKey(&key), floatField(field) {}
+};
+
+const Stored kRecord[] = {
+    {keys::money, &GameManager::money},
+    {keys::levelbonus, &GameManager::levelBonus},
+    {keys::moneycatbonus, &GameManager::moneyCatBonus},
+    {keys::cats, &GameManager::cats},
+    {keys::cat3, &GameManager::cat3},
+    {keys::speed, &GameManager::speed},
+    {keys::timelvl, &GameManager::cat3lvl},
+    {keys::time, &GameManager::time},
+    {keys::catSpeed, &GameManager::catSpeed},
+    {keys::cats_price, &GameManager::cats_price},
+    {keys::speed_price, &GameManager::speed_price},
+    {keys::time_price, &GameManager::cat3_price},
+    {keys::house_full, &GameManager::house_full},
+    {keys::house_units, &GameManager::house_units},
+    {keys::bt1count, &GameManager::bt1count},
+    {keys::bt2count, &GameManager::bt2count},
+    {keys::bt3count, &GameManager::bt3count},
+    {keys::currentcat, &GameManager::currentCat},
+};
+constexpr size_t kSaved = std::size(kRecord) - 1;
+
+}  // namespace
+
 void GameManager::Save() {
   PlayerPrefs::Batch batch;
-  PlayerPrefs::SetInt("money", money);
-  PlayerPrefs::SetInt("levelbonus", levelBonus);
-  PlayerPrefs::SetInt("moneycatbonus", moneyCatBonus);
-  PlayerPrefs::SetInt("cats", cats);
-  PlayerPrefs::SetInt("cat3", cat3);
-  PlayerPrefs::SetInt("speed", speed);
-  PlayerPrefs::SetInt("timelvl", cat3lvl);
-  PlayerPrefs::SetFloat("time", time);
-  PlayerPrefs::SetFloat("catSpeed", catSpeed);
-  PlayerPrefs::SetInt("cats_price", cats_price);
-  PlayerPrefs::SetInt("speed_price", speed_price);
-  PlayerPrefs::SetInt("time_price", cat3_price);
-  PlayerPrefs::SetInt("house_full", house_full);
-  PlayerPrefs::SetInt("house_units", house_units);
-  PlayerPrefs::SetInt("bt1count", bt1count);
-  PlayerPrefs::SetInt("bt2count", bt2count);
-  PlayerPrefs::SetInt("bt3count", bt3count);
+  for (size_t i = 0; i < kSaved; ++i) {
+    const Stored& entry = kRecord[i];
+    if (!entry.intKey) {
+      entry.floatKey->write(this->*entry.floatField);
+      continue;
+    }
+    int value = this->*entry.intField;
+    // A cat paid for is owned from the payment on: a kill before it arrives brings it in at the
+    // next start. Only one hire of each kind runs at a time.
+    if (entry.intField == &GameManager::cats && catbuy) value = keys::SaturatingAdd(value, 1, keys::kMaxCats);
+    if (entry.intField == &GameManager::cat3 && catbuy3) value = keys::SaturatingAdd(value, 1, keys::kMaxCats);
+    if (entry.intField == &GameManager::levelBonus && untripledBonus_) value = *untripledBonus_;
+    entry.intKey->write(value);
+  }
 }
 
 void GameManager::Load() {
-  money = PlayerPrefs::GetInt("money", 0);
-  levelBonus = PlayerPrefs::GetInt("levelbonus", 20);
-  moneyCatBonus = PlayerPrefs::GetInt("moneycatbonus", 40);
-  cats = PlayerPrefs::GetInt("cats", 1);
-  cat3 = PlayerPrefs::GetInt("cat3", 0);
-  speed = PlayerPrefs::GetInt("speed", 1);
-  cat3lvl = PlayerPrefs::GetInt("timelvl", 1);
-  time = PlayerPrefs::GetFloat("time", 3.0f);
-  catSpeed = PlayerPrefs::GetFloat("catSpeed", 0.2f);
-  cats_price = PlayerPrefs::GetInt("cats_price", 5);
-  speed_price = PlayerPrefs::GetInt("speed_price", 10);
-  cat3_price = PlayerPrefs::GetInt("time_price", 100);
-  house_full = PlayerPrefs::GetInt("house_full", 25);
-  house_units = PlayerPrefs::GetInt("house_units", 0);
-  bt1count = PlayerPrefs::GetInt("bt1count", 2);
-  bt2count = PlayerPrefs::GetInt("bt2count", 2);
-  bt3count = PlayerPrefs::GetInt("bt3count", 3);
-  currentCat = PlayerPrefs::GetInt("currentcat", 0);
-  if (currentCat < 0 || currentCat >= kCatLooks) {
-    // Cat looks are picked by this index; a damaged save must not pick one that is not there.
-    Debug::LogWarning("currentcat " + std::to_string(currentCat) + " is out of range; using look 0");
-    currentCat = 0;
+  for (const Stored& entry : kRecord) {
+    if (entry.intKey)
+      this->*entry.intField = entry.intKey->read();
+    else
+      this->*entry.floatField = entry.floatKey->read();
   }
   UpdateUI();
 }
@@ -110,12 +128,12 @@ void GameManager::UpdateUI() {
   setText(bt2_level, std::to_string(cats));
   setText(bt3_level, std::to_string(cat3lvl));
   setText(UI_houseCounter, std::to_string(house_units) + "/" + std::to_string(house_full));
-  setText(UI_cats_num, std::to_string(PlayerPrefs::GetInt("cats", 1)));
+  setText(UI_cats_num, std::to_string(keys::cats.read()));
 }
 
 void GameManager::AddHouseUnit() {
-  house_units += 1;
-  money += 5;
+  house_units = keys::SaturatingAdd(house_units, 1, keys::kMaxHouse);
+  money = keys::SaturatingAdd(money, 5);
   UpgradeCheck();
   UpdateUI();
   Save();
@@ -136,8 +154,8 @@ void GameManager::UpgradeCheck() {
   };
   const Row rows[] = {
       {BT1.get(), speed_price, doubleSpeed, false},
-      {BT2.get(), cats_price, false, catbuy},
-      {BT3.get(), cat3_price, false, catbuy3},
+      {BT2.get(), cats_price, cats >= keys::kMaxCats, catbuy},
+      {BT3.get(), cat3_price, cat3 >= keys::kMaxCats, catbuy3},
   };
   for (const Row& row : rows) {
     if (!row.button) continue;
@@ -160,7 +178,7 @@ Routine GameManager::SceneFadeOut() {
   if (GameObject* fade = FadeGO.get())
     if (auto* tween = fade->GetComponent<AuthoredTween>()) tween->DOPlayBackwards();
   co_await WaitSeconds{0.6f};
-  PlayerPrefs::SetInt("loading", 0);
+  keys::loading.write(0);
   SceneManager::LoadScene(1);
 }
 

@@ -4,8 +4,10 @@
 // The game scene is loaded afresh for every level, so a GameManager lives exactly one level;
 // whatever must outlive it is in the preferences store.
 
+#include <optional>
 #include <vector>
 
+#include "game/prefs_keys.h"
 #include "platform/engine.h"
 
 namespace cc {
@@ -86,9 +88,6 @@ class GameManager : public Component {
   /// Fills the win popup's bonus labels from the level just finished.
   void SetWinPopUpValues();
 
-  /// Cat looks there are; "currentcat" outside 0 to kCatLooks - 1 is a damaged save.
-  static constexpr int kCatLooks = 16;
-
   void Awake() override;
   void Start() override;
   void Fields(FieldVisitor& f) override;
@@ -134,7 +133,7 @@ class GameManager : public Component {
   Routine ButtonCat(int t);
   /// A hire in progress: the slider around `level` fills over `time` seconds, then one more of
   /// `owned` is stored under `key` and arrives as AddCat(bt); `hiring` ends.
-  Routine Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring);
+  Routine Hire(Ref<Text> level, int& owned, const keys::IntKey& key, int bt, bool& hiring);
   Routine SpeedUpFeedback();
 
   // ---- Rewarded boosts: the offers ask the shell for a video with a reward item; a paid video
@@ -166,6 +165,19 @@ class GameManager : public Component {
   void ShowSpeedFX(GameObject& cat);
 
  private:
+  /// Stores the whole end of the level at once, as the house completes.
+  void CommitLevelEnd();
+  /// The level bonus for a level won at map index `worldIndex`: (w × 1.07 + 1) × 30.
+  static int LevelBonusFor(int worldIndex);
+
+  /// The map index of the level this manager finished; -1 while building.
+  int finishedIndex_ = -1;
+  /// While a tripled bonus is not yet paid, the plain one: what a save stores as "levelbonus",
+  /// since "x3" is still 1 and the next start triples it again.
+  std::optional<int> untripledBonus_;
+  /// The bonus owed from the level before is not paid yet.
+  bool bonusOwed_ = false;
+
   /// How every new cat stands: this object's rotation, a quarter turn about the vertical.
   glm::quat catRotation() const;
 };

@@ -43,7 +43,7 @@ Routine GameManager::CheckRewardedVideoAvailable() {
     if (!doubleSpeed) show(DoubleSpeedButton);
     show(CatTeamButton);
   }
-  if (PlayerPrefs::GetInt("world_index", 0) <= 0) {
+  if (keys::world_index.read() <= 0) {
     // The first level checks once more for the money cat and then leaves the player alone.
     co_await WaitSeconds{60.0f};
   } else {
@@ -76,7 +76,7 @@ void GameManager::AddCatTeam() { StartCoroutine(AddCatTeamRoutine()); }
 Routine GameManager::AddCatTeamRoutine() {
   co_await WaitSeconds{1.0f};
   glm::vec3 at = TeamSpawn ? TeamSpawn->transform.position() : transform().position();
-  float speed = 2 * PlayerPrefs::GetFloat("catSpeed", 0.2f);
+  float speed = 2 * keys::catSpeed.read();
   for (int i = 0; i < 10; ++i) {
     GameObject* cat = Instantiate(CatTeamPrefab, at, catRotation());
     if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = speed;
@@ -133,10 +133,11 @@ Routine GameManager::AddMoneyCatBonus() {
   PlayEffect("cash");
   ShowFloatingBonus(moneyCatBonus);
   co_await WaitSeconds{0.9f};
-  money += moneyCatBonus;
+  money = keys::SaturatingAdd(money, moneyCatBonus);
   UpdateUI();
   UpgradeCheck();
-  PlayerPrefs::SetInt("moneycatbonus", moneyCatBonus);
+  // The payment is saved with the money, as every bonus is.
+  Save();
 }
 
 }  // namespace cc

@@ -7,6 +7,10 @@ namespace cc {
 
 Routine GameManager::SpawnCubes() {
   co_await WaitSeconds{3.0f};
+  // A house that was already full when the level loaded is complete by now, and its counter
+  // reset for the next, larger house. That house is built in the next level: nothing drops
+  // behind the win popup.
+  if (housecompleted) co_return;
   // What the house still needs is counted once, before the first cube. Counted anew before every
   // cube, a delivery made while the pile still drops (fast cats on a big house) would cut the pile
   // short by one, and the house could never be finished.

@@ -4,6 +4,7 @@
 
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
+#include "game/prefs_keys.h"
 #include "platform/haptics.h"
 #include "platform/tween.h"
 #include "sound/audio_manager.h"
@@ -18,8 +19,14 @@ void hideHighlight(const Ref<Button>& button) {
 }
 
 // Prices are computed in double precision and truncated toward zero: 3 × 1.4 × 10 is a hair
-// below 42 and gives 41.
-int price(int counter, double factor, int scale) { return static_cast<int>(counter * factor * scale); }
+// below 42 and gives 41. A price is at least 1 and at most the most money there can be, so no
+// counter the store hands back makes a purchase free or pay the player.
+int price(int counter, double factor, int scale) {
+  const double exact = counter * factor * scale;
+  return exact < 1 ? 1 : exact >= keys::kMaxMoney ? keys::kMaxMoney : static_cast<int>(exact);
+}
+
+int plusOne(int level) { return keys::SaturatingAdd(level, 1, keys::kMaxCount); }
 
 const glm::quat kQuarterTurnY = glm::quat(glm::radians(glm::vec3(0, 90, 0)));
 const glm::quat kQuarterTurnX = glm::quat(glm::radians(glm::vec3(90, 0, 0)));
@@ -34,16 +41,17 @@ void GameManager::ActionButton(int bt) {
   AudioManager* audio = AudioManager::instance.get();
   if (audio && audio->vibrate) Haptics::Selection();
 
+  bool bought = false;
   if (bt == 1 && money >= speed_price && !housecompleted && !doubleSpeed) {
     PlayEffect("actionbutton");
     hideHighlight(BT1);
-    money -= speed_price;
-    int w = PlayerPrefs::GetInt("world_index", 1);
-    speed += 1;
+    money = keys::SaturatingAdd(money, -speed_price);
+    int w = keys::world_index.read(1);
+    speed = plusOne(speed);
     speed_price = price(bt1count, 1.4, w > 5 ? 20 : 10);
-    bt1count += 1;
+    bt1count = plusOne(bt1count);
     PlayBTFeedback(1);
-    catSpeed += 0.02f;
+    catSpeed = std::min(catSpeed + 0.02f, keys::catSpeed.max);
     StartCoroutine(SpeedUpFeedback());
     for (Ref<GameObject>& ref : catsList) {
       GameObject* cat = ref.get();
@@ -51,32 +59,36 @@ void GameManager::ActionButton(int bt) {
       if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed += 0.02f;
       ShowSpeedFX(*cat);
     }
-    PlayerPrefs::SetFloat("catSpeed", catSpeed);
-  } else if (bt == 2 && money >= cats_price && !housecompleted) {
+    bought = true;
+  } else if (bt == 2 && money >= cats_price && !housecompleted && cats < keys::kMaxCats) {
     PlayEffect("actionbutton");
     hideHighlight(BT2);
     catbuy = true;
     if (BT2) BT2->interactable = false;
     PlayBTFeedback(2);
-    money -= cats_price;
-    int w = PlayerPrefs::GetInt("world_index", 1);
+    money = keys::SaturatingAdd(money, -cats_price);
+    int w = keys::world_index.read(1);
     cats_price = price(bt2count, 1.9, w > 1 ? 10 : 5);
-    bt2count += 1;
+    bt2count = plusOne(bt2count);
     StartCoroutine(FreeCat());
     waittime = 6;
-  } else if (bt == 3 && money >= cat3_price && !housecompleted) {
+    bought = true;
+  } else if (bt == 3 && money >= cat3_price && !housecompleted && cat3 < keys::kMaxCats) {
     PlayEffect("actionbutton");
     hideHighlight(BT3);
     catbuy3 = true;
     if (BT3) BT3->interactable = false;
     PlayBTFeedback(3);
-    money -= cat3_price;
-    cat3lvl += 1;
+    money = keys::SaturatingAdd(money, -cat3_price);
+    cat3lvl = plusOne(cat3lvl);
     cat3_price = price(bt3count, 1.07, 100);
-    bt3count += 1;
+    bt3count = plusOne(bt3count);
     StartCoroutine(FreeCat3());
     waittime = 6;
+    bought = true;
   }
+  // What was bought is saved with its price in one transaction, the cat of a hire included.
+  if (bought) Save();
   UpgradeCheck();
   UpdateUI();
 }
@@ -112,33 +124,34 @@ static void setHireProgress(const Ref<Text>& level, float progress) {
       if (auto* slider = holder->GetComponent<Slider>()) slider->value = progress;
 }
 
-Routine GameManager::FreeCat() { return Hire(bt2_level, cats, "cats", 2, catbuy); }
+Routine GameManager::FreeCat() { return Hire(bt2_level, cats, keys::cats, 2, catbuy); }
 
-Routine GameManager::FreeCat3() { return Hire(bt3_level, cat3, "cat3", 3, catbuy3); }
+Routine GameManager::FreeCat3() { return Hire(bt3_level, cat3, keys::cat3, 3, catbuy3); }
 
-Routine GameManager::Hire(Ref<Text> level, int& owned, const char* key, int bt, bool& hiring) {
+Routine GameManager::Hire(Ref<Text> level, int& owned, const keys::IntKey& key, int bt, bool& hiring) {
   float t = 0;
   while (t <= time) {
-    setHireProgress(level, t / time);
+    setHireProgress(level, time > 0 ? t / time : 1.0f);  // a stored hire time may be 0
     t += Time::deltaTime();
     co_await WaitFrame{};
   }
-  owned += 1;
-  PlayerPrefs::SetInt(key, owned);
+  owned = keys::SaturatingAdd(owned, 1, keys::kMaxCats);
+  hiring = false;
+  key.write(owned);
   AddCat(bt);
   UpdateUI();
-  hiring = false;
   UpgradeCheck();
 }
 
 Routine GameManager::AddCats() {
   co_await WaitSeconds{3.0f};
-  int owned = PlayerPrefs::GetInt("cats", 1);
+  // The store counts a hire already paid for; that cat comes with its own hire, not here.
+  int owned = keys::cats.read() - (catbuy ? 1 : 0);
   for (int i = 0; i < owned; ++i) {
     co_await WaitSeconds{0.8f};
     AddCat(0);
   }
-  int carriers = PlayerPrefs::GetInt("cat3", 0);
+  int carriers = keys::cat3.read() - (catbuy3 ? 1 : 0);
   for (int i = 0; i < carriers; ++i) {
     co_await WaitSeconds{0.8f};
     AddCat(1);
@@ -157,7 +170,7 @@ void GameManager::AddCat(int bt) {
   newCat = cat;
   if (auto* controller = cat->GetComponent<CatController>()) {
     if (bt == 1) controller->cat3 = true;
-    controller->catSpeed = doubleSpeed ? 1.0f : PlayerPrefs::GetFloat("catSpeed", 0.2f);
+    controller->catSpeed = doubleSpeed ? 1.0f : keys::catSpeed.read();
   }
   catsList.push_back(cat);
 }
@@ -174,7 +187,7 @@ Routine GameManager::ButtonCat(int t) {
     if (t != 2) controller->cat3 = true;
     if (auto* animator = cat->GetComponentInChildren<Animator>()) animator->SetTrigger("sitnew");
     controller->buttonCat = true;
-    controller->catSpeed = PlayerPrefs::GetFloat("catSpeed", 0.2f);
+    controller->catSpeed = keys::catSpeed.read();
   }
   catsList.push_back(cat);
   Destroy(fx1, 2.0f);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/cat_controller.h"
+#include "game/prefs_keys.h"
 #include "shell/velmora_manager.h"
 
 namespace cc {
@@ -23,7 +24,7 @@ void MoneyCat::Start() {
 }
 
 void MoneyCat::OnEnable() {
-  if (value) value->text = std::to_string(PlayerPrefs::GetInt("moneycatbonus", 40));
+  if (value) value->text = std::to_string(keys::moneycatbonus.read());
 }
 
 void MoneyCat::Update() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game_manager.h"
+#include "game/prefs_keys.h"
 #include "game/scroll_to_selected.h"
 #include "platform/analytics.h"
 #include "platform/tween.h"
@@ -31,7 +32,7 @@ GameObject* child(GameObject* parent, int i) {
 }  // namespace
 
 void TolvaneController::Start() {
-  PlayerPrefs::SetInt("mapbutton", 0);
+  keys::mapbutton.write(0);
 
   current_world = PlayerPrefs::GetInt("current_world", 0);
   if (current_world < 0 || current_world > kWorlds) {
@@ -41,12 +42,8 @@ void TolvaneController::Start() {
   }
   SetRibbons();
 
-  index = PlayerPrefs::GetInt("world_index", 1);
-  if (index < 0) {
-    Debug::LogWarning("world_index " + std::to_string(index) + " is out of range; using 0");
-    index = 0;
-  }
-  balloon_index = PlayerPrefs::GetInt("balloon_index", 1);
+  index = keys::world_index.read(1);
+  balloon_index = keys::balloon_index.read();
 
   const int revealed = std::min(index, static_cast<int>(imgs.size()));
   for (int i = 0; i < revealed; ++i)
@@ -86,27 +83,38 @@ void TolvaneController::CenterScrollToWorld() {
   scroll->_AnimTime = 1;
 }
 
+std::optional<TolvaneController::Step> TolvaneController::NextStep() const {
+  if (index < 0 || index >= static_cast<int>(imgs.size())) return std::nullopt;
+  Step step{current_world, index, balloon_index};
+  const std::string_view name = nameOf(piece(index));
+  if (name.find("full") != std::string_view::npos) step.current_world += 1;
+  // The base of worlds 1 and 2 is not animated: it shows from the next map start on.
+  if (name.find("base") != std::string_view::npos && step.current_world > 0) step.index += 1;
+  step.index += 1;
+  step.balloon_index += 1;
+  return step;
+}
+
 void TolvaneController::LevelUp() {
-  if (index >= static_cast<int>(imgs.size())) {
+  const std::optional<Step> step = NextStep();
+  if (!step) {
     Debug::Log("IMGS OVER!");
     return;
   }
-  const bool worldDone = nameOf(piece(index)).find("full") != std::string_view::npos;
+  const bool worldDone = step->current_world != current_world;
   if (worldDone) {
-    current_world += 1;
-    PlayerPrefs::SetInt("current_world", current_world);
+    current_world = step->current_world;
+    keys::current_world.write(current_world);
     SetRibbons();
   } else {
     CenterScrollToWorld();
   }
-  // The base of worlds 1 and 2 is not animated: it shows from the next map start on.
-  if (nameOf(piece(index)).find("base") != std::string_view::npos && current_world > 0) index += 1;
-  StartCoroutine(ShowFX(piece(index), targetValue, duration));
+  StartCoroutine(ShowFX(piece(step->index - 1), targetValue, duration));
 
-  index += 1;
-  PlayerPrefs::SetInt("world_index", index);
-  balloon_index += 1;
-  PlayerPrefs::SetInt("balloon_index", balloon_index);
+  index = step->index;
+  keys::world_index.write(index);
+  balloon_index = step->balloon_index;
+  keys::balloon_index.write(balloon_index);
 
   StartCoroutine(worldDone ? WorldUpRoutine() : LevelUpRoutine());
 
@@ -157,7 +165,7 @@ void TolvaneController::WorldButton(int world) {
     Debug::LogWarning("WORLD DONE");
     return;
   }
-  if (PlayerPrefs::GetInt("mapbutton", 1) == 1) {
+  if (keys::mapbutton.read() == 1) {
     if (WorldsUI) WorldsUI->SetActive(false);
     ContinueGame();
     return;
@@ -171,7 +179,7 @@ void TolvaneController::WorldButton(int world) {
 }
 
 void TolvaneController::PauseGame() {
-  PlayerPrefs::SetInt("mapbutton", 1);
+  keys::mapbutton.write(1);
   if (WorldsUI && WorldsUI->activeInHierarchy()) {
     showSettingsButton(false);
     CenterScrollToWorld();
@@ -192,7 +200,7 @@ Routine TolvaneController::Pause() {
 
 void TolvaneController::ContinueGame() {
   StopCoroutine(pause_);
-  PlayerPrefs::SetInt("mapbutton", 0);
+  keys::mapbutton.write(0);
   Time::SetTimeScale(1);
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->UnPauseAllMusic();

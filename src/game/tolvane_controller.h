@@ -12,6 +12,7 @@
 //               music and game time stop, until the current world's entry or the close control
 //               calls ContinueGame().
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ class TolvaneController : public Component {
   Routine ShowFX(Ref<Image> img, float endValue, float duration);
   /// Jumps the map to the current world's entry; later centrings take 1 s.
   void CenterScrollToWorld();
+  /// The counters one won level leaves behind, as `LevelUp` stores them.
+  struct Step {
+    int current_world;
+    int index;
+    int balloon_index;
+  };
+  /// What the next `LevelUp` will store, worked out without doing it, so that the level's end can
+  /// commit it together with the finished house. Empty when no piece is left to reveal.
+  std::optional<Step> NextStep() const;
   /// Records one won level: reveals the next piece or completes a world, saves the counters and
   /// starts the level-end presentation. With no piece left, logs "IMGS OVER!" and does nothing.
   void LevelUp();

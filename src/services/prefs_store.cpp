@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace cc {
@@ -83,6 +86,33 @@ std::optional<PrefValue> rowValue(sqlite3_stmt* statement, int typeColumn) {
   return std::nullopt;
 }
 
+std::optional<std::string> readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A path as the path part of an SQLite URI: the characters that would end it or start an escape
+// are percent-encoded.
+std::string uriPath(const fs::path& file) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : fs::absolute(file).string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7e) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string timeStamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -93,7 +123,9 @@ std::string timeStamp() {
 }
 
 // Moves the damaged file and its WAL companions aside under one new name that is not yet taken.
-bool moveAside(const fs::path& file, fs::path& aside, std::string& why) {
+// Companions that only the check made (SQLite opens them for a WAL file) were not part of what was
+// found: they are removed, not kept.
+bool moveAside(const fs::path& file, bool hadWal, bool hadShm, fs::path& aside, std::string& why) {
   std::string base = file.string() + ".damaged-" + timeStamp();
   std::error_code ec;
   aside = base;
@@ -105,16 +137,25 @@ bool moveAside(const fs::path& file, fs::path& aside, std::string& why) {
     return false;
   }
   // A stale WAL left beside the fresh file would be replayed into it.
-  for (const char* suffix : {"-wal", "-shm"}) {
+  for (auto [suffix, found] : {std::pair{"-wal", hadWal}, std::pair{"-shm", hadShm}}) {
     fs::path companion = file.string() + suffix;
-    if (fs::exists(companion, ec)) fs::rename(companion, aside.string() + suffix, ec);
+    if (found)
+      fs::rename(companion, aside.string() + suffix, ec);
+    else
+      fs::remove(companion, ec);
   }
   return true;
 }
 
 }  // namespace
 
-PrefsStore::PrefsStore(sqlite3* db, ErrorLog logError) : db_(db), logError_(std::move(logError)) {}
+PrefsStore::PrefsStore(sqlite3* db, ErrorLog logError, const PrefsOptions& options)
+    : db_(db), logError_(std::move(logError)), logWarning_(options.logWarning), clock_(options.clock) {
+  if (!clock_)
+    clock_ = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+}
 
 PrefsStore::~PrefsStore() {
   if (batchDepth_ > 0) {
@@ -132,25 +173,48 @@ std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logE
     if (logError) logError("prefs: cannot open store " + file.string() + ": " + why);
     return nullptr;
   };
+  // Whatever cannot be written is read into memory: the saved game shows and plays, unsaved.
+  auto unsaved = [&](const std::string& why) -> std::unique_ptr<PrefsStore> {
+    std::string readWhy;
+    auto store = readIntoMemory(file, logError, options, readWhy);
+    if (!store) return fail(why);
+    store->warn("prefs: cannot save to " + file.string() + " (" + why + "); " +
+                (readWhy.empty() ? "showing the saved progress, but progress will not be saved"
+                                 : "starting a game that will not be saved, as the store cannot be read either (" +
+                                       readWhy + ")"));
+    return store;
+  };
   std::error_code ec;
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
-    if (ec) return fail("cannot create its directory: " + ec.message());
+    if (ec) return unsaved("cannot create its directory: " + ec.message());
   }
+  const bool hadWal = fs::exists(file.string() + "-wal", ec), hadShm = fs::exists(file.string() + "-shm", ec);
+  // Opening a WAL file rebuilds its index; should the file turn out damaged, the index is put back
+  // as it was found. [Limit: an index above 4 MiB is kept as rebuilt]
+  std::optional<std::string> shmFound;
+  if (hadShm && fs::file_size(file.string() + "-shm", ec) <= 4u << 20) shmFound = readFile(file.string() + "-shm");
   Verdict verdict;
   std::string why;
-  auto store = connect(file.string(), logError, options, verdict, why);
-  if (verdict == Verdict::Ok) return store;
-  if (verdict == Verdict::Failed) return fail(why);
-  store.reset();  // the file must be closed before it is moved
+  auto store = connect(file.string(), logError, options, Access::ReadWrite, verdict, why);
+  if (verdict == Verdict::Ok) {
+    if (store->canWrite(why)) return store;
+    store.reset();
+    return unsaved(why);
+  }
+  if (verdict == Verdict::Failed) return unsaved(why);
 
   fs::path aside;
   std::string moveWhy;
-  if (!moveAside(file, aside, moveWhy)) return fail("it is damaged (" + why + ") and " + moveWhy);
+  if (!moveAside(file, hadWal, hadShm, aside, moveWhy)) {
+    if (logError) logError("prefs: store " + file.string() + " is damaged (" + why + ") and " + moveWhy);
+    return unsaved("it is damaged and cannot be moved aside");
+  }
+  if (shmFound) writeFile(aside.string() + "-shm", *shmFound);
   if (logError)
     logError("prefs: store " + file.string() + " is damaged (" + why + "); moved it to " +
              aside.string() + " and started a fresh store");
-  store = connect(file.string(), logError, options, verdict, why);
+  store = connect(file.string(), logError, options, Access::ReadWrite, verdict, why);
   if (verdict != Verdict::Ok) return fail("a fresh store failed too: " + why);
   return store;
 }
@@ -158,30 +222,92 @@ std::unique_ptr<PrefsStore> PrefsStore::open(const fs::path& file, ErrorLog logE
 std::unique_ptr<PrefsStore> PrefsStore::openInMemory(ErrorLog logError) {
   Verdict verdict;
   std::string why;
-  auto store = connect(":memory:", logError, {}, verdict, why);
-  if (verdict == Verdict::Ok) return store;
+  auto store = connect(":memory:", logError, {}, Access::ReadWrite, verdict, why);
+  if (verdict == Verdict::Ok) {
+    store->savesToDisk_ = false;
+    return store;
+  }
   if (logError) logError("prefs: cannot open an in-memory store: " + why);
   return nullptr;
 }
 
+std::unique_ptr<PrefsStore> PrefsStore::readIntoMemory(const fs::path& file, const ErrorLog& logError,
+                                                       const PrefsOptions& options, std::string& why) {
+  Verdict verdict;
+  PrefsOptions inMemory = options;
+  inMemory.vfs.clear();  // memory is never the disk that failed
+  auto memory = connect(":memory:", logError, inMemory, Access::ReadWrite, verdict, why);
+  if (!memory) return nullptr;
+  memory->savesToDisk_ = false;
+  why.clear();
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    why = "there is no saved game";
+    return memory;
+  }
+  // A folder that cannot be written may have no room for the WAL's index either; an immutable
+  // open reads the file as it lies, without the index (and without commits still in the WAL).
+  for (const std::string& name : {file.string(), "file:" + uriPath(file) + "?immutable=1"}) {
+    auto disk = connect(name, logError, options, name == file.string() ? Access::ReadOnly : Access::ReadOnlyUri,
+                        verdict, why);
+    if (verdict != Verdict::Ok) continue;
+    why.clear();
+    if (!disk->statements_[All]) return memory;  // a file with no table yet: nothing saved
+    PrefsStore::Batch batch(*memory);
+    for (auto& [key, value] : disk->all()) {
+      switch (value.type) {
+        case PrefType::Int: memory->setInt(key, value.i); break;
+        case PrefType::Float: memory->setFloat(key, value.f); break;
+        case PrefType::String: memory->setString(key, value.s); break;
+      }
+    }
+    return memory;
+  }
+  return memory;
+}
+
 std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLog logError,
-                                                PrefsOptions options, Verdict& verdict,
-                                                std::string& why) {
+                                                const PrefsOptions& options, Access access,
+                                                Verdict& verdict, std::string& why) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const bool readOnly = access != Access::ReadWrite;
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    (access == Access::ReadOnlyUri ? SQLITE_OPEN_URI : 0);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   // The store owns the handle from here on, even a failed one, so it is always closed.
-  std::unique_ptr<PrefsStore> store(new PrefsStore(db, std::move(logError)));
+  std::unique_ptr<PrefsStore> store(new PrefsStore(db, std::move(logError), options));
   if (rc != SQLITE_OK) {
     verdict = Verdict::Failed;
     why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return nullptr;
   }
   sqlite3_busy_timeout(db, options.busyTimeoutMs);
-  verdict = store->setUp(options, why);
+  verdict = store->setUp(options, readOnly, why);
+  // Closing the last connection folds the WAL into the main file and deletes it; a damaged store
+  // is kept aside exactly as it was found, companions and all.
+  if (verdict == Verdict::Damaged) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return verdict == Verdict::Ok ? std::move(store) : nullptr;
 }
 
-PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
+bool PrefsStore::canWrite(std::string& why) {
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    why = "the file is read-only";
+    return false;
+  }
+  // Rewriting the header's user version with its own value changes nothing but still has to
+  // reach the disk: a full disk or a folder without room for the WAL says so here, at start.
+  std::string version;
+  queryText(db_, "PRAGMA user_version", version);
+  const std::string probe = "PRAGMA user_version = " + (version.empty() ? std::string("0") : version);
+  std::string unused;
+  if (queryText(db_, probe.c_str(), unused) != SQLITE_OK) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+PrefsStore::Verdict PrefsStore::setUp(const PrefsOptions& options, bool readOnly, std::string& why) {
   auto verdictFor = [&](int rc) {
     why = sqlite3_errmsg(db_);
     int primary = rc & 0xff;
@@ -204,6 +330,12 @@ PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
     return Verdict::Damaged;
   }
   const bool fresh = text.empty();
+  if (readOnly) {
+    // Only read: a missing table is an empty store, and no statement but the listing is needed.
+    if (fresh) return Verdict::Ok;
+    if (int rc = sqlite3_prepare_v2(db_, kSql[All], -1, &statements_[All], nullptr)) return verdictFor(rc);
+    return Verdict::Ok;
+  }
   if (int rc = queryText(db_, "PRAGMA journal_mode=WAL", text)) return verdictFor(rc);
   if (text != "wal" && text != "memory")
     log("prefs: journal mode is " + text + ", not WAL; writes will be slower");
@@ -225,14 +357,42 @@ void PrefsStore::log(const std::string& line) const {
   if (logError_) logError_(line);
 }
 
-bool PrefsStore::run(Statement statement, std::string_view what, std::string_view key) const {
+void PrefsStore::warn(const std::string& line) const {
+  if (logWarning_)
+    logWarning_(line);
+  else
+    log(line);
+}
+
+void PrefsStore::diskRefused(const std::string& line) {
+  const double now = clock_();
+  if (warnedDisk_ && now - lastDiskWarning_ < kDiskWarningSeconds) {
+    ++diskFailuresUnreported_;
+    return;
+  }
+  std::string text = line + "; playing on, but progress is not being saved";
+  if (diskFailuresUnreported_ > 0)
+    text += " (" + std::to_string(diskFailuresUnreported_) + " more writes failed since the last warning)";
+  warn(text);
+  warnedDisk_ = true;
+  lastDiskWarning_ = now;
+  diskFailuresUnreported_ = 0;
+}
+
+bool PrefsStore::run(Statement statement, std::string_view what, std::string_view key) {
   sqlite3_stmt* s = statements_[statement];
   ResetOnExit reset{s};
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
   std::string line = "prefs: could not " + std::string(what);
   if (!key.empty()) line += " \"" + std::string(key) + "\"";
-  log(line + ": " + sqlite3_errmsg(db_));
+  line += ": " + std::string(sqlite3_errmsg(db_));
+  // A full or failing disk would refuse every save of the game, a line each: say it once a minute.
+  const int primary = sqlite3_extended_errcode(db_) & 0xff;
+  if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
+    diskRefused(line);
+  else
+    log(line);
   return false;
 }
 

@@ -54,10 +54,19 @@ struct PrefsOptions {
   /// How long a write waits for another process holding the file's write lock, in milliseconds,
   /// before it fails with a logged error. [Limit: >= 0]
   int busyTimeoutMs = 1000;
+  /// Receives the warnings: a store opened without saving, writes the disk refuses. Empty: they
+  /// go to the error log.
+  std::function<void(const std::string&)> logWarning = {};
+  /// Seconds on a steady clock, for spacing the disk warnings; empty: the system's steady clock.
+  std::function<double()> clock = {};
+  /// SQLite VFS to open the file with; empty: the default. Tests use a VFS that fails on purpose.
+  std::string vfs = {};
 };
 
-/// A typed preferences store. Main thread only; never throws. Errors (a refused value, a locked or
-/// full disk) are one line to the error log and leave the store usable.
+/// A typed preferences store. Main thread only; never throws. Errors (a refused value, a locked
+/// file) are one line to the error log and leave the store usable. A write the disk refuses (full,
+/// failing) is a warning, at most one a minute (kDiskWarningSeconds) with the count of the writes
+/// lost since the last one: the game plays on and the player is told, without a line per save.
 class PrefsStore final : public PrefsBackend {
  public:
   /// Receives one human-readable line per error. May be empty.
@@ -68,11 +77,18 @@ class PrefsStore final : public PrefsBackend {
   /// Longest string value, in bytes; a longer one is refused. [Limit: 1 MiB]
   static constexpr std::size_t kMaxStringBytes = 1024 * 1024;
 
+  /// Shortest time between two warnings about writes the disk refused. [Limit: 60 s]
+  static constexpr double kDiskWarningSeconds = 60;
+
   /// Opens the store file, creating it and its directories if needed (an empty file is a new
   /// store). A file that is not a database, fails SQLite's quick check or holds a table of the
-  /// wrong shape is renamed to "<file>.damaged-<YYYYmmdd-HHMMSS>[-N]" (kept, never deleted), one
-  /// line naming both paths goes to the log, and a fresh empty store takes its place. Returns
-  /// nullptr, with the reason logged, only when not even a fresh store can be made.
+  /// wrong shape is renamed to "<file>.damaged-<YYYYmmdd-HHMMSS>[-N]", with its "-wal" and "-shm"
+  /// companions beside it under the same new name, all exactly as found (kept, never deleted);
+  /// one line naming both paths goes to the log, and a fresh empty store takes its place.
+  /// A store that cannot be written (a read-only file or folder, a full disk) is read as it is
+  /// into memory, with one warning that progress will not be saved: the player sees the saved
+  /// game and plays on, and nothing reaches the file. Returns nullptr, with the reason logged,
+  /// only when neither a store nor a fresh in-memory one can be made.
   static std::unique_ptr<PrefsStore> open(const std::filesystem::path& file, ErrorLog logError,
                                           PrefsOptions options = {});
   /// A store that lives in memory only, for tests and throwaway runs.
@@ -131,26 +147,43 @@ class PrefsStore final : public PrefsBackend {
 
   /// SQLite's sync level as the connection reports it: "OFF", "NORMAL", "FULL" or "EXTRA".
   std::string synchronousMode() const;
+  /// False when the store lives in memory only: opened in memory, or a file that could not be
+  /// written was read into memory.
+  bool savesToDisk() const { return savesToDisk_; }
 
  private:
   enum Statement { Get, Set, Delete, DeleteAll, All, Begin, Commit, Rollback, Sync, StatementCount };
   enum class Verdict { Ok, Damaged, Failed };
+  /// ReadOnlyUri: `name` is an SQLite URI ("file:...?immutable=1").
+  enum class Access { ReadWrite, ReadOnly, ReadOnlyUri };
 
-  PrefsStore(sqlite3* db, ErrorLog logError);
+  PrefsStore(sqlite3* db, ErrorLog logError, const PrefsOptions& options);
   static std::unique_ptr<PrefsStore> connect(const std::string& name, ErrorLog logError,
-                                             PrefsOptions options, Verdict& verdict,
-                                             std::string& why);
-  Verdict setUp(PrefsOptions options, std::string& why);
+                                             const PrefsOptions& options, Access access,
+                                             Verdict& verdict, std::string& why);
+  static std::unique_ptr<PrefsStore> readIntoMemory(const std::filesystem::path& file,
+                                                    const ErrorLog& logError,
+                                                    const PrefsOptions& options, std::string& why);
+  Verdict setUp(const PrefsOptions& options, bool readOnly, std::string& why);
+  bool canWrite(std::string& why);
+  void warn(const std::string& line) const;
+  void diskRefused(const std::string& line);
   std::optional<PrefValue> read(std::string_view key) const;
   bool keyFits(std::string_view key) const;
   sqlite3_stmt* bindSet(std::string_view key, PrefType type);
-  bool run(Statement statement, std::string_view what, std::string_view key = {}) const;
+  bool run(Statement statement, std::string_view what, std::string_view key = {});
   void log(const std::string& line) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statements_[StatementCount] = {};
   ErrorLog logError_;
+  ErrorLog logWarning_;
+  std::function<double()> clock_;
   int batchDepth_ = 0;
+  bool savesToDisk_ = true;
+  bool warnedDisk_ = false;
+  double lastDiskWarning_ = 0;  ///< clock seconds of the last disk warning
+  int diskFailuresUnreported_ = 0;
 };
 
 }  // namespace cc

@@ -1,6 +1,7 @@
 #include "shell/velmora_manager.h"
 
 #include "ads/admob_manager.h"
+#include "game/prefs_keys.h"
 #include "platform/application.h"
 #include "platform/tween.h"
 #include "shell/pop_message.h"
@@ -13,9 +14,9 @@ Ref<VelmoraManager> VelmoraManager::Instance;
 void VelmoraManager::Awake() {
   ClaimInstance(Instance);  // a duplicate still covers the screen when a cold start asks for it
 
-  if (PlayerPrefs::GetInt("loading", 1) == 1) {
+  if (keys::loading.read() == 1) {
     if (LoadingCanvas) LoadingCanvas->SetActive(true);
-    PlayerPrefs::SetInt("loading", 0);
+    keys::loading.write(0);
   }
 }
 
@@ -25,7 +26,7 @@ void VelmoraManager::Start() {
   StartCoroutine(Timer());
 }
 
-void VelmoraManager::OnApplicationPause(bool) { PlayerPrefs::SetInt("loading", 1); }
+void VelmoraManager::OnApplicationPause(bool) { keys::loading.write(1); }
 
 Routine VelmoraManager::Timer() {
   if (ads) ads->RequestInterstitial();

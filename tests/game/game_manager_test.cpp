@@ -1,5 +1,7 @@
 #include "game/game_manager.h"
 
+#include <limits>
+
 #include "game_fixture.h"
 
 namespace cc {
@@ -124,6 +126,90 @@ TEST_F(GameManagerTest, ASecondGameManagerLeavesTheFirstInCharge) {
   frames(1);
   EXPECT_EQ(GameManager::Instance.get(), first);
   EXPECT_EQ(rt.findObject("SecondManager", true), nullptr);
+}
+
+}  // namespace
+}  // namespace cc
+
+namespace cc {
+namespace {
+
+// A value another tool or a damaged disk left under a key, and what the level must load instead.
+struct StoredValue {
+  const char* key;
+  bool isFloat;
+  double stored;
+  double (*field)(const GameManager&);
+  double loaded;
+};
+
+template <auto Field>
+double read(const GameManager& gm) {
+  return static_cast<double>(gm.*Field);
+}
+
+class GuardedLoadTest : public GameFixture, public ::testing::WithParamInterface<StoredValue> {};
+
+TEST_P(GuardedLoadTest, EveryNumberIsHeldToItsRangeWhenLoaded) {
+  const StoredValue& c = GetParam();
+  store().setInt("version", 4);
+  if (c.isFloat)
+    store().setFloat(c.key, static_cast<float>(c.stored));
+  else
+    store().setInt(c.key, static_cast<int32_t>(c.stored));
+  load();
+  GameManager* gm = GameManager::Instance.get();
+  EXPECT_DOUBLE_EQ(c.field(*gm), c.loaded) << c.key;
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, GuardedLoadTest,
+    ::testing::Values(StoredValue{"money", false, -5, read<&GameManager::money>, 0},
+                      StoredValue{"money", false, 2147483647, read<&GameManager::money>, keys::kMaxMoney},
+                      StoredValue{"cats_price", false, -3, read<&GameManager::cats_price>, 1},
+                      StoredValue{"time_price", false, 0, read<&GameManager::cat3_price>, 1},
+                      StoredValue{"house_full", false, 0, read<&GameManager::house_full>, 1},
+                      StoredValue{"cats", false, 100000, read<&GameManager::cats>, keys::kMaxCats},
+                      StoredValue{"cat3", false, -1, read<&GameManager::cat3>, 0},
+                      StoredValue{"bt1count", false, 2147483647, read<&GameManager::bt1count>, keys::kMaxCount},
+                      StoredValue{"time", true, kNaN, read<&GameManager::time>, 3.0},
+                      StoredValue{"time", true, -1, read<&GameManager::time>, 0},
+                      StoredValue{"catSpeed", true, kInf, read<&GameManager::catSpeed>, 50}),
+    [](const auto& info) { return std::string(info.param.key) + "_" + std::to_string(info.index); });
+
+TEST_F(GameManagerTest, MoneyAndCountersSaturateInsteadOfWrapping) {
+  store().setInt("version", 4);
+  store().setInt("money", keys::kMaxMoney);
+  store().setInt("bt1count", -7);
+  store().setInt("speed", keys::kMaxCount);
+  load();
+  GameManager* gm = GameManager::Instance.get();
+  gm->AddHouseUnit();
+  EXPECT_EQ(gm->money, keys::kMaxMoney) << "a cube on top of the most money there can be";
+  gm->ActionButton(1);
+  EXPECT_EQ(gm->money, keys::kMaxMoney - 10);
+  EXPECT_EQ(gm->speed_price, 1) << "a price from a counter of 0 is still a price";
+  EXPECT_EQ(gm->speed, keys::kMaxCount);
+  EXPECT_EQ(store().getInt("money", 0), keys::kMaxMoney - 10) << "the purchase is saved with its price";
+}
+
+TEST_F(GameManagerTest, NoHireBeyondTheCatsALevelHolds) {
+  store().setInt("version", 4);
+  store().setInt("money", 100000);
+  store().setInt("cats", keys::kMaxCats);
+  store().setInt("cat3", keys::kMaxCats);
+  load();
+  GameManager* gm = GameManager::Instance.get();
+  gm->ActionButton(2);
+  gm->ActionButton(3);
+  EXPECT_EQ(gm->money, 100000);
+  EXPECT_FALSE(gm->catbuy);
+  EXPECT_FALSE(gm->catbuy3);
+  EXPECT_FALSE(gm->BT2->interactable) << "shown as it acts: not for sale";
+  EXPECT_FALSE(gm->BT3->interactable);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -338,6 +339,38 @@ TEST_F(TownMapTest, WithNoPieceLeftALevelUpOnlyLogs) {
   EXPECT_TRUE(press("WorldButton3"));
   EXPECT_FALSE(shown("EndPopUp")) << "the game was not finished in this scene";
 }
+
+// The level's end commits what LevelUp will store before LevelUp runs, so the two must agree.
+struct LevelStep {
+  const char* what;
+  int current_world;
+  int world_index;
+};
+
+class NextStepTest : public TownMapTest, public ::testing::WithParamInterface<LevelStep> {};
+
+TEST_P(NextStepTest, PredictsWhatTheLevelUpStores) {
+  store().setInt("current_world", GetParam().current_world);
+  store().setInt("world_index", GetParam().world_index);
+  store().setInt("balloon_index", 4);
+  load();
+  const std::optional<TolvaneController::Step> step = map().NextStep();
+  levelEnd();
+  if (!step) {
+    EXPECT_THAT(logged(), Contains("info: IMGS OVER!"));
+    EXPECT_EQ(store().getInt("world_index", 0), GetParam().world_index);
+    return;
+  }
+  EXPECT_EQ(step->current_world, store().getInt("current_world", 0));
+  EXPECT_EQ(step->index, store().getInt("world_index", 0));
+  EXPECT_EQ(step->balloon_index, store().getInt("balloon_index", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(TownMap, NextStepTest,
+                         ::testing::Values(LevelStep{"PlainPiece", 0, 1}, LevelStep{"WorldDone", 0, 5},
+                                           LevelStep{"BaseSkipped", 1, 6}, LevelStep{"GameDone", 2, 17},
+                                           LevelStep{"NoPieceLeft", 3, 18}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TownMapTest, AtAPlainLevelEndTheCurrentWorldLeadsOnOnlyOnceTheWinPopupShows) {
   store().setInt("world_index", 2);

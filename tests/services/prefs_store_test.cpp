@@ -16,6 +16,8 @@
 #include <limits>
 #include <random>
 
+#include "failing_vfs.h"
+
 namespace cc {
 namespace {
 
@@ -360,17 +362,139 @@ TEST_F(PrefsFile, AnEmptyFileIsANewStoreAndMissingDirectoriesAreMade) {
   EXPECT_TRUE(logs_.empty());
 }
 
-TEST_F(PrefsFile, OpenReturnsNullWithAReasonWhenNoStoreCanBeMade) {
+TEST_F(PrefsFile, WhereNoStoreCanBeMadeTheGamePlaysInMemoryWithOneWarning) {
   writeBytes(dir_ / "plain", "not a folder");
   fs::create_directories(dir_ / "folder");
   for (const fs::path& file : {dir_ / "plain" / "prefs.db", dir_ / "folder"}) {
     logs_.clear();
     auto store = PrefsStore::open(file, [this](const std::string& line) { logs_.push_back(line); });
-    EXPECT_FALSE(store) << file;
+    ASSERT_TRUE(store) << file;
+    EXPECT_FALSE(store->savesToDisk());
+    store->setInt("money", 5);
+    EXPECT_EQ(store->getInt("money", 0), 5);
     ASSERT_EQ(logs_.size(), 1u) << file;
     EXPECT_THAT(logs_[0], HasSubstr(file.string()));
+    EXPECT_THAT(logs_[0], HasSubstr("will not be saved"));
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+// What a killed game leaves: the main file holding most keys, and a WAL with the last commit
+// beside it, with its index.
+void killedWithWal(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    PrefsStore::Batch batch(*store);
+    for (int k = 0; k < 400; ++k) store->setString(keyOf("key", k), std::string(200, 'v'));
+  }
+  inChild([&] {
+    auto store = PrefsStore::open(file, {});
+    store->setInt("money", 500);
+    _exit(0);
+    return 0;
+  });
+}
+
+TEST_F(PrefsFile, ADamagedStoreIsKeptAsideWithItsWalAndIndexExactlyAsFound) {
+  killedWithWal(file_);
+  // A page of keys the last commit did not touch goes bad on the disk.
+  std::string bytes = readBytes(file_);
+  ASSERT_GT(bytes.size(), 4u * 4096);
+  for (std::size_t i = 2 * 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+  writeBytes(file_, bytes);
+  const std::string wal = readBytes(file_.string() + "-wal"), shm = readBytes(file_.string() + "-shm");
+  ASSERT_FALSE(wal.empty());
+  ASSERT_FALSE(shm.empty());
+
+  auto store = open();
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->all().empty());
+  auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 3u);
+  std::sort(aside.begin(), aside.end());
+  EXPECT_TRUE(readBytes(aside[0]) == bytes) << "the damaged file as found";
+  EXPECT_EQ(aside[1].string(), aside[0].string() + "-shm");
+  EXPECT_TRUE(readBytes(aside[1]) == shm) << "its WAL index as found";
+  EXPECT_EQ(aside[2].string(), aside[0].string() + "-wal");
+  EXPECT_TRUE(readBytes(aside[2]) == wal) << "its WAL as found, not folded into the damaged file";
+  ASSERT_EQ(logs_.size(), 1u);
+}
+
+struct Unwritable {
+  const char* name;
+  bool readOnly;
+  bool diskFull;
+  bool killed;  // the last commit is still in the WAL
+};
+
+class UnwritableStore : public PrefsFile, public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(UnwritableStore, ShowsTheSavedGameWithOneWarningAndWritesNothing) {
+  const Unwritable& c = GetParam();
+  if (c.killed) {
+    killedWithWal(file_);
+  } else {
+    open()->setInt("money", 500);
+  }
+  const std::string before = readBytes(file_);
+  test::FailingVfs::install();
+  test::FailingVfs::readOnly = c.readOnly;
+  test::FailingVfs::diskFull = c.diskFull;
+
+  auto store = open({.vfs = test::FailingVfs::kName});
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->savesToDisk());
+  EXPECT_EQ(store->getInt("money", 0), 500) << "the saved progress shows";
+  store->setInt("money", 600);
+  for (int k = 0; k < 20; ++k) store->setInt(keyOf("save", k), k);
+  EXPECT_EQ(store->getInt("money", 0), 600) << "the game plays on in memory";
+  ASSERT_EQ(logs_.size(), 1u) << "one warning, none per write";
+  EXPECT_THAT(logs_[0], HasSubstr(file_.string()));
+  EXPECT_THAT(logs_[0], HasSubstr("progress will not be saved"));
+  store.reset();
+
+  test::FailingVfs::install();
+  EXPECT_TRUE(readBytes(file_) == before);
+  EXPECT_EQ(open()->getInt("money", 0), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrefsStore, UnwritableStore,
+                         ::testing::Values(Unwritable{"ReadOnlyFile", true, false, false},
+                                           Unwritable{"ReadOnlyAfterAKill", true, false, true},
+                                           Unwritable{"FullDiskAtStart", false, true, false},
+                                           Unwritable{"FullDiskAfterAKill", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFile, ADiskThatFillsDuringPlayWarnsAtMostOnceAMinute) {
+  test::FailingVfs::install();
+  double now = 1000;
+  std::vector<std::string> warnings;
+  auto store = open({.logWarning = [&](const std::string& line) { warnings.push_back(line); },
+                     .clock = [&] { return now; },
+                     .vfs = test::FailingVfs::kName});
+  ASSERT_TRUE(store);
+  store->setInt("money", 5);
+  test::FailingVfs::diskFull = true;
+  for (int k = 0; k < 50; ++k) {
+    PrefsStore::Batch save(*store);
+    store->setInt("money", k);
+  }
+  EXPECT_EQ(warnings.size(), 1u);
+  now += 59;
+  store->setInt("money", 7);
+  EXPECT_EQ(warnings.size(), 1u);
+  now += 2;
+  store->setInt("money", 8);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_THAT(warnings[1], HasSubstr("more writes failed"));
+  EXPECT_EQ(store->getInt("money", 0), 5) << "the failed writes are lost, the store keeps working";
+
+  test::FailingVfs::diskFull = false;
+  store->setInt("money", 9);
+  EXPECT_EQ(store->getInt("money", 0), 9);
+  EXPECT_EQ(warnings.size(), 2u);
+  EXPECT_TRUE(logs_.empty()) << "a full disk is a warning, not an error";
+  test::FailingVfs::install();
 }
 
 TEST_F(PrefsFile, WritesAgainstALockedFileAreLoggedOnceEachAndLost) {
