@@ -95,7 +95,7 @@ void GameManager::DoubleSpeedFeedback() {
   for (Ref<GameObject>& ref : catsList) {
     GameObject* cat = ref.get();
     if (!cat) continue;
-    if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = 1;
+    if (auto* controller = cat->GetComponent<CatController>()) controller->SetBoostSpeed(1);
     ShowSpeedFX(*cat);
   }
   PlayEffect("speedup");
@@ -117,7 +117,7 @@ Routine GameManager::EndDoubleSpeed() {
   for (Ref<GameObject>& ref : catsList) {
     GameObject* cat = ref.get();
     if (!cat) continue;
-    if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = catSpeed;
+    if (auto* controller = cat->GetComponent<CatController>()) controller->SetBoostSpeed(catSpeed);
     ShowSpeedFX(*cat);
   }
   if (BT1) BT1->interactable = true;

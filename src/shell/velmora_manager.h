@@ -35,7 +35,7 @@ class VelmoraManager : public Component {
   bool TESTADS = false;        ///< use the ads SDK's test unit ids; no unlock analytics
   bool DISABLEADS = false;     ///< CallInterstitial and ShowBanner do nothing
   bool SPLASH_EDITOR = false;  ///< for runs inside an editor; the game does not read it
-  bool SPLASH_BUILD = false;   ///< run the boot splash
+  bool SPLASH_BUILD = false;   ///< run the boot splash; without it the first frame uncovers the screen
   Ref<AdmobManager> ads;
   bool open = false;           ///< the ribbon is open
 
@@ -65,6 +65,8 @@ class VelmoraManager : public Component {
   void OpenRibbon();
   void CloseRibbon();
   Routine Timer();
+  /// Hides the loading canvas at the end of the first frame, when there is no boot splash to.
+  Routine UncoverAfterFirstFrame();
 };
 
 }  // namespace cc
