@@ -20,6 +20,12 @@ inline constexpr glm::vec3 kBannerBackground{0, -900, 0};  // behind the bottom 
 inline constexpr glm::vec3 kSettingsButton{440, 820, 0};
 inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
 inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
+// The settings panel: the two switches in the middle, the links and quitting below them.
+inline constexpr glm::vec3 kSoundSwitch{0, 120, 0};
+inline constexpr glm::vec3 kVibrationSwitch{0, -120, 0};
+inline constexpr glm::vec3 kSettingsClose{300, 400, 0};
+inline constexpr glm::vec3 kPrivacyPolicyButton{0, -330, 0};
+inline constexpr glm::vec3 kExitAppButton{0, -480, 0};
 inline constexpr float kRibbonClosedX = -900;
 
 // World: the pile in the middle, the house beside it with its door toward the pile, and where
@@ -97,6 +103,7 @@ inline constexpr glm::vec3 kWinLevelBonusX3{0, -20, 0};
 inline constexpr glm::vec3 kWinRewardVideoX3{0, -200, 0};
 inline constexpr glm::vec3 kWinNextButton{0, -360, 0};
 inline constexpr glm::vec3 kWinNoThanks{0, -480, 0};
+inline constexpr glm::vec3 kEndRateUs{0, -300, 0};  // on the end popup, below its text
 
 // The markers of running boosts, top left and top right under the money bar.
 inline constexpr glm::vec3 kDoubleProfitFlag{-380, 680, 0};

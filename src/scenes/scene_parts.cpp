@@ -26,4 +26,8 @@ Button* makeButton(const std::string& name, GameObject* parent, glm::vec3 positi
   return makeImage(name, parent, position, sprite)->gameObject().AddComponent<Button>();
 }
 
+void OnShown::OnEnable() {
+  if (action) action();
+}
+
 }  // namespace cc

@@ -1,6 +1,7 @@
 #pragma once
 // The small pieces the scenes are put together from: placed objects, labels, images, buttons.
 
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -16,5 +17,14 @@ Text* makeLabel(const std::string& name, GameObject* parent, glm::vec3 position,
                 float fontSize = 48);
 /// A pressable picture.
 Button* makeButton(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite);
+
+/// What a panel's show animation calls: `action` runs each time its object is shown (not when the
+/// scene starts with it hidden).
+class OnShown : public Component {
+  CC_COMPONENT(OnShown)
+ public:
+  std::function<void()> action;
+  void OnEnable() override;
+};
 
 }  // namespace cc

@@ -131,6 +131,7 @@ TownMap buildTownMap(GameObject* canvas) {
 
   GameObject* endPopUp = &makeImage("EndPopUp", worldsUI, {0, 0, 0}, "end_popup_panel")->gameObject();
   makeLabel("Text", endPopUp, {0, 0, 0}, "YOU BUILT ALL THREE WORLDS!", 56);
+  map.rateUs = &makeButton("RateUs", endPopUp, layout::kEndRateUs, "button_rate_us")->gameObject();
   endPopUp->SetActive(false);
 
   Ref<GameObject> panel = worldsUI;
