@@ -42,7 +42,7 @@ void RewardedContinue::WatchVideoAd() {
   VelmoraManager* shell = VelmoraManager::Instance.get();
   if (shell && shell->HasVideo()) {
     showingVideo = true;
-    shell->ShowRewardVideo(0);
+    shell->ShowRewardVideo(toInt(RewardItem::TripledBonus));
   } else if (PopMessage* pop = PopMessage::Instance.get()) {
     pop->Show("NO VIDEO AVAILABLE");
   }

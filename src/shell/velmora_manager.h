@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ads/reward_item.h"
 #include "platform/engine.h"
 #include "shell/velmora_config.h"
 
@@ -48,7 +49,7 @@ class VelmoraManager : public Component {
   void CallInterstitial();
   void ShowBanner();
   void HideBanner();
-  /// A rewarded video that pays reward item `id`.
+  /// A rewarded video that pays reward item `id` (a RewardItem's number; another pays nothing).
   void ShowRewardVideo(int id);
   bool HasVideo();
   /// True when online; offline with `msg` shows "NO INTERNET AVAILABLE".
