@@ -482,7 +482,6 @@ void NavigationWorld::join(NavMeshAgent& agent) {
     log::warning("navigation: " + agent.gameObject().name + " is not on the walkable mesh");
     return;
   }
-  // Parameters change rarely; pushParams keeps them current from here on.
   if (impl_->inCrowd >= impl_->crowd->getAgentCount() && !growCrowd()) {
     // A waiting agent asks again every frame; one line says it for all of them.
     if (!impl_->warnedFull)
@@ -491,6 +490,7 @@ void NavigationWorld::join(NavMeshAgent& agent) {
     impl_->warnedFull = true;
     return;
   }
+  // Parameters change rarely; pushParams keeps them current from here on.
   float speed = agent.isStopped ? 0.0f : std::max(0.0f, agent.speed);
   dtCrowdAgentParams params = agentParams(agent, speed, settings_);
   int slot = impl_->crowd->addAgent(point.data(), &params);

@@ -174,9 +174,9 @@ Routine CatController::TempSpeed() {
   boostedInBurst_ = false;
   co_await WaitSeconds{1.0f};
   inBurst_ = false;
-  // Halving undoes the doubling, an upgrade bought meanwhile included. Once double speed has
-  // rewritten the speed there is no doubling left to undo: the cat walks at double speed's 1, or
-  // at the player's upgraded speed once it is over.
+  // Halving undoes the doubling (an upgrade bought meanwhile is halved with it). Once double
+  // speed has rewritten the speed there is no doubling left to undo: the cat walks at double
+  // speed's 1 while it runs, or at the player's upgraded speed once it is over.
   const GameManager* gm = GameManager::Instance.get();
   if (boostedInBurst_ && gm)
     catSpeed = gm->doubleSpeed ? 1.0f : gm->catSpeed;

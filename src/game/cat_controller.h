@@ -60,7 +60,7 @@ class CatController : public Component {
   void Attach(GameObject& cube, glm::vec3 at);
   void PayOut();
 
-  bool inBurst_ = false;      // the first second of a tap burst, while the speed is doubled
+  bool inBurst_ = false;         // the first second of a tap burst, while the speed is doubled
   bool boostedInBurst_ = false;  // double speed started or ended during that second
 };
 

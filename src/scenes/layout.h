@@ -20,13 +20,13 @@ inline constexpr glm::vec3 kBannerBackground{0, -900, 0};  // behind the bottom 
 inline constexpr glm::vec3 kSettingsButton{440, 820, 0};
 inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
 inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
+inline constexpr float kRibbonClosedX = -900;
 // The settings panel: the two switches in the middle, the links and quitting below them.
 inline constexpr glm::vec3 kSoundSwitch{0, 120, 0};
 inline constexpr glm::vec3 kVibrationSwitch{0, -120, 0};
 inline constexpr glm::vec3 kSettingsClose{300, 400, 0};
 inline constexpr glm::vec3 kPrivacyPolicyButton{0, -330, 0};
 inline constexpr glm::vec3 kExitAppButton{0, -480, 0};
-inline constexpr float kRibbonClosedX = -900;
 
 // World: the pile in the middle, the house beside it with its door toward the pile, and where
 // cats appear. A level's cubes spread ±0.3 m across and ±0.005 m per house unit along the pile
