@@ -11,7 +11,7 @@
 
 #include "engine/runtime.h"
 #include "engine/scene.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/haptics.h"
 
-#include "game_fixture.h"
+#include "../game/game_fixture.h"
 
 namespace cc {
 namespace {
