@@ -67,8 +67,12 @@ int main(int argc, char** argv) {
   script->add_option("--expect", expectFile, "Check the trace against the records in this file");
 
   CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
-  bool quick = false;
-  bench->add_flag("--quick", quick, "Fewer repetitions");
+  cc::BenchOptions benchOptions;
+  bench->add_flag("--quick", benchOptions.quick, "Fewer repetitions");
+  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)");
+  bench->add_option("--soak", benchOptions.soakHours,
+                    "Play this many game hours with the bot and sample resident memory each hour")
+      ->check(CLI::Range(0.0, 1000.0));
 
   try {
     cli.parse(argc, argv);
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
-  if (*bench) return cc::runBench(quick);
+  if (*bench) return cc::runBench(benchOptions);
 
   if (*script) {
     std::vector<std::string> trace;
