@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
+#include "scenes/online_ui.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
@@ -262,6 +263,9 @@ void buildGameScene() {
   shell->soundBT = soundBT;
   shell->vibrateBT = vibrateBT;
   Assets::Configure(shell->velmoraConfig);
+
+  // --- Online services: cross-promotion, rating, the daily gift, the gallery, pings.
+  buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
 
   // The shell's controls, as the scene binds them.
   Ref<VelmoraManager> shellRef = shell;
