@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_BUILD = cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: deps play test test-debug test-asan bench release clean
+.PHONY: deps play test test-debug test-asan bench release package clean
 
 deps:
 	@bash scripts/deps
@@ -30,6 +30,13 @@ test: test-debug test-asan
 bench: release
 	./build/release/catcrew bench
 	./build/release/catcrew_bench
+
+# The Debian package, build/package/catcrew_VERSION_amd64.deb: only the game and its desktop
+# files are built for it, not the tests.
+package: deps
+	cmake --preset package >/dev/null
+	$(call CMAKE_BUILD,package)
+	cd build/package && cpack
 
 clean:
 	rm -rf build

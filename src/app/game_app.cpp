@@ -12,6 +12,8 @@
 
 namespace cc {
 
+std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite"; }
+
 GameApp::GameApp() {
   logListener_ = log::addListener([](LogLevel level, std::string_view text) {
     TraceRecord("log").add("level", log::levelName(level)).add("text", text).emit();
@@ -55,7 +57,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   warnUnknownSettings();
 
   std::filesystem::create_directories(paths_.data, ec);
-  prefs_ = PrefsStore::open(paths_.data / "prefs.sqlite", [](const std::string& e) { log::error(e); });
+  prefs_ = PrefsStore::open(prefsStorePath(paths_.data), [](const std::string& e) { log::error(e); });
   if (!prefs_) prefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
 
   if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal")

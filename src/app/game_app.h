@@ -42,6 +42,9 @@ struct AppOptions {
   uint64_t seed = 1;
 };
 
+/// The preferences store's file in a data directory; the save commands open the same one.
+std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir);
+
 class GameApp {
  public:
   GameApp();

@@ -10,6 +10,7 @@
 #include "app/bench.h"
 #include "app/desktop.h"
 #include "app/game_app.h"
+#include "app/save_commands.h"
 #include "app/scenario.h"
 #include "backends/openal/openal_audio_backend.h"
 #include "core/log.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
                     "Play this many game hours with the bot and sample resident memory each hour")
       ->check(CLI::Range(0.0, 1000.0));
 
+  cc::SaveCommands save(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
   if (!configFile.empty()) options.configFile = configFile;
 
   if (*bench) return cc::runBench(benchOptions);
+  if (save.chosen()) return save.run(options.dataDir);
 
   if (*script) {
     std::vector<std::string> trace;

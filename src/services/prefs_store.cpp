@@ -346,6 +346,35 @@ std::vector<std::pair<std::string, PrefValue>> PrefsStore::all() const {
   return rows;
 }
 
+bool PrefsStore::replaceAll(const std::vector<std::pair<std::string, PrefValue>>& rows) {
+  if (batchDepth_ > 0) {
+    log("prefs: replaceAll() inside a batch; refused");
+    return false;
+  }
+  for (const auto& [key, value] : rows) {
+    if (!keyFits(key)) return false;
+    if (value.type == PrefType::String && value.s.size() > kMaxStringBytes) {
+      log("prefs: refused a string of " + std::to_string(value.s.size()) + " bytes for \"" +
+          key.substr(0, 32) + "\" (limit " + std::to_string(kMaxStringBytes) + ")");
+      return false;
+    }
+  }
+  if (!run(Begin, "begin replacing every key")) return false;
+  bool ok = run(DeleteAll, "delete every key");
+  for (auto row = rows.begin(); ok && row != rows.end(); ++row) {
+    const auto& [key, value] = *row;
+    sqlite3_stmt* s = bindSet(key, value.type);
+    if (value.type == PrefType::Int) sqlite3_bind_int(s, 3, value.i);
+    if (value.type == PrefType::Float) sqlite3_bind_double(s, 3, static_cast<double>(value.f));
+    if (value.type == PrefType::String) bindText(s, 3, value.s);
+    ok = run(Set, "write", key);
+  }
+  if (ok) ok = run(Commit, "commit the replaced keys");
+  // SQLite may already have rolled back on its own after a failed write.
+  if (!ok && !sqlite3_get_autocommit(db_)) run(Rollback, "roll back replacing every key");
+  return ok;
+}
+
 std::string PrefsStore::synchronousMode() const {
   static const char* const kLevels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
   sqlite3_stmt* s = statements_[Sync];

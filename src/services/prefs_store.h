@@ -124,6 +124,11 @@ class PrefsStore final : public PrefsBackend {
   /// Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, PrefValue>> all() const;
 
+  /// Replaces every key with rows (a restored save) in one transaction: on any failure (a key or
+  /// string over its limit, a locked or full disk) nothing is changed and the reason is logged.
+  /// Refused inside a batch, whose commit it would otherwise split. True when committed.
+  bool replaceAll(const std::vector<std::pair<std::string, PrefValue>>& rows);
+
   /// SQLite's sync level as the connection reports it: "OFF", "NORMAL", "FULL" or "EXTRA".
   std::string synchronousMode() const;
 

@@ -415,5 +415,47 @@ TEST_F(PrefsFile, AWriteTheDiskRefusesIsLoggedAndTheStoreKeepsWorking) {
   EXPECT_TRUE(logs_.empty());
 }
 
+TEST_F(PrefsFile, ReplacingEveryKeyIsAllOrNothing) {
+  auto store = open();
+  store->setInt("money", 7);
+  store->setInt("house_units", 3);
+  const std::vector<std::pair<std::string, PrefValue>> restored = {
+      {"cats", {.type = PrefType::Int, .i = 4, .f = 0, .s = {}}},
+      {"catSpeed", {.type = PrefType::Float, .i = 0, .f = 0.35f, .s = {}}},
+      {"_timer", {.type = PrefType::String, .i = 0, .f = 0, .s = "Standby"}}};
+  ASSERT_TRUE(store->replaceAll(restored));
+  EXPECT_FALSE(store->hasKey("money"));
+  EXPECT_EQ(open()->getInt("cats", 0), 4);
+  EXPECT_EQ(store->all().size(), 3u);
+
+  auto tooLong = restored;
+  tooLong.push_back({std::string(PrefsStore::kMaxKeyBytes + 1, 'k'), {}});
+  EXPECT_FALSE(store->replaceAll(tooLong));
+  store->beginBatch();
+  EXPECT_FALSE(store->replaceAll({}));
+  store->commitBatch();
+  EXPECT_EQ(logs_.size(), 2u);
+  EXPECT_EQ(store->all().size(), 3u);
+}
+
+TEST_F(PrefsFile, AReplacementTheDiskRefusesHalfWayChangesNothing) {
+  open()->setInt("money", 7);
+  int status = inChild([&] {
+    auto store = PrefsStore::open(file_, {});
+    if (!store) return 1;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    PrefValue big{.type = PrefType::String, .i = 0, .f = 0, .s = std::string(512 * 1024, 's')};
+    if (store->replaceAll({{"cats", {}}, {"save", big}})) return 2;
+    return store->getInt("money", 0) == 7 && !store->hasKey("cats") ? 0 : 3;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto store = open();
+  EXPECT_EQ(store->getInt("money", 0), 7);
+  EXPECT_EQ(store->all().size(), 1u);
+}
+
 }  // namespace
 }  // namespace cc
