@@ -188,28 +188,31 @@ Routine AdmobManager::RewardUser() {
   co_await WaitSeconds{0.1f};
   if (!testAds()) Analytics::LogEvent("ad_item_unlocked", {{"item", static_cast<int64_t>(item)}});
   // The reward's routines run on the level's state, not here: they belong to the level.
-  GameManager* gm = GameManager::Instance.get();
-  auto unlocked = [](const char* event) { Analytics::LogEvent(event, event, event); };
-  if (item == 0) {
-    PlayerPrefs::SetInt("x3", 1);
-    if (gm) gm->StartCoroutine(gm->SceneFadeOut());
-    unlocked("RewardedX3");
-  }
-  if (item == 1) {
-    if (gm) gm->DoubleProfitFeedback();
-    unlocked("RewardedDoubleProfit");
-  }
-  if (item == 2) {
-    if (gm) gm->StartCoroutine(gm->AddMoneyCatBonus());
-    unlocked("RewardedMoneyCat");
-  }
-  if (item == 3) {
-    if (gm) gm->StartCoroutine(gm->AddCatTeamRoutine());
-    unlocked("RewardedCatTeam");
-  }
-  if (item == 4) {
-    if (gm) gm->DoubleSpeedFeedback();
-    unlocked("RewardedFlashCats");
+  struct Row {
+    RewardItem reward;
+    const char* event;
+    void (*pay)(GameManager&);
+  };
+  static constexpr Row kRows[] = {
+      {RewardItem::TripledBonus, "RewardedX3",
+       [](GameManager& gm) {
+         PlayerPrefs::SetInt("x3", 1);
+         gm.StartCoroutine(gm.SceneFadeOut());
+       }},
+      {RewardItem::DoubleProfit, "RewardedDoubleProfit", [](GameManager& gm) { gm.DoubleProfitFeedback(); }},
+      {RewardItem::MoneyCatBonus, "RewardedMoneyCat",
+       [](GameManager& gm) { gm.StartCoroutine(gm.AddMoneyCatBonus()); }},
+      {RewardItem::CatTeam, "RewardedCatTeam", [](GameManager& gm) { gm.StartCoroutine(gm.AddCatTeamRoutine()); }},
+      {RewardItem::DoubleSpeed, "RewardedFlashCats", [](GameManager& gm) { gm.DoubleSpeedFeedback(); }},
+  };
+  for (const Row& row : kRows) {
+    if (item != toInt(row.reward)) continue;
+    // The tripled bonus is owed even when the level is gone: the next one pays it.
+    if (GameManager* gm = GameManager::Instance.get())
+      row.pay(*gm);
+    else if (row.reward == RewardItem::TripledBonus)
+      PlayerPrefs::SetInt("x3", 1);
+    Analytics::LogEvent(row.event, row.event, row.event);
   }
 }
 

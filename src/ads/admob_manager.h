@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/reward_item.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 
@@ -22,7 +23,7 @@ class AdmobManager : public Component {
   std::shared_ptr<ads::InterstitialAd> interstitial;        ///< the pacing slot
   std::shared_ptr<ads::InterstitialAd> splashInterstitial;
   std::shared_ptr<ads::RewardedAd> rewardedAd;
-  int item = 0;  ///< reward item of the last ShowRewardBasedVideo
+  int item = 0;  ///< reward item (a RewardItem's number) of the last ShowRewardBasedVideo
   std::string ad_unit_banner;
   std::string ad_unit_splash;
   std::string ad_unit_interstitial;
@@ -56,9 +57,8 @@ class AdmobManager : public Component {
   void HandleRewardedAdClosed();
   /// A watched video: RewardUser pays the item asked for last.
   void HandleUserEarnedReward();
-  /// 0.1 s after the reward: "ad_item_unlocked" (not with test ads), then the item's reward and
-  /// its event — 0 tripled bonus ("x3" = 1, then the reload), 1 double profit, 2 money cat
-  /// bonus, 3 cat team, 4 double speed. Another item pays nothing.
+  /// 0.1 s after the reward: "ad_item_unlocked" (not with test ads), then the RewardItem's reward
+  /// and its event (the tripled bonus stores "x3" = 1, then reloads). Another item pays nothing.
   Routine RewardUser();
 
  private:

@@ -1,5 +1,6 @@
 #include "engine/navigation.h"
 
+#include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <utility>
 
 #include "core/log.h"
 #include "engine/fields.h"
@@ -104,6 +106,7 @@ struct NavigationWorld::Impl {
   dtQueryFilter filter;
   std::vector<Ref<Component>> inMesh;  // the surfaces and obstacles the mesh was built from
   int inCrowd = 0;
+  bool warnedFull = false;  // the crowd at its limit has said so; said again once room frees up
 
   // The nearest mesh point within `reach` (m) of `p`, as a polygon and a point in Detour units.
   bool nearest(glm::vec3 p, float reach, dtPolyRef* ref, Vec3* point) const {
@@ -219,14 +222,15 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   bool ok = query && dtStatusSucceed(query->init(mesh.get(), kQueryNodes));
   if (ok) {
     if (!impl_->crowd) impl_->crowd.reset(dtAllocCrowd());
-    ok = impl_->crowd &&
-         impl_->crowd->init(std::max(1, settings_.maxAgents), settings_.agentRadius * kScale, mesh.get());
+    const int room = std::clamp(static_cast<int>(agents_.size()), std::max(1, settings_.maxAgents),
+                                std::max(settings_.maxAgents, settings_.maxAgentsLimit));
+    ok = impl_->crowd && impl_->crowd->init(room, settings_.agentRadius * kScale, mesh.get());
   }
   if (!ok) {
     impl_->crowd.reset();
     impl_->query.reset();
     impl_->mesh.reset();
-    stats_.polygons = 0;
+    stats_.polygons = stats_.capacity = 0;
     stats_.lastBuildMs = msSince(start);
     log::warning(verts.empty() ? "navigation: no walkable ground in the scene; agents wait off the mesh"
                                : "navigation: the mesh could not be built; agents wait off the mesh");
@@ -238,6 +242,7 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   impl_->query = std::move(query);
   impl_->mesh = std::move(mesh);
   for (NavMeshAgent* a : agents_) join(*a);
+  stats_.capacity = impl_->crowd->getAgentCount();
   stats_.polygons = polygons;
   stats_.agents = impl_->inCrowd;
   stats_.lastBuildMs = msSince(start);
@@ -279,14 +284,19 @@ void NavigationWorld::join(NavMeshAgent& agent) {
     log::warning("navigation: " + agent.gameObject().name + " is not on the walkable mesh");
     return;
   }
+  if (impl_->inCrowd >= impl_->crowd->getAgentCount() && !growCrowd()) {
+    // A waiting agent asks again every frame; one line says it for all of them.
+    if (!impl_->warnedFull)
+      log::warning("navigation: the crowd is full at " + std::to_string(impl_->inCrowd) + " agents; " +
+                   agent.gameObject().name + " and any more wait where they stand");
+    impl_->warnedFull = true;
+    return;
+  }
   // Parameters change rarely; pushParams keeps them current from here on.
   float speed = agent.isStopped ? 0.0f : std::max(0.0f, agent.speed);
   dtCrowdAgentParams params = agentParams(agent, speed, settings_);
   int slot = impl_->crowd->addAgent(point.data(), &params);
-  if (slot < 0) {
-    log::warning("navigation: the crowd is full; " + agent.gameObject().name + " stays where it is");
-    return;
-  }
+  if (slot < 0) return;  // the crowd has room, so Detour refused the point itself
   agent.slot_ = slot;
   agent.sentSpeed_ = speed;
   agent.sentRadius_ = agent.radius;
@@ -305,6 +315,37 @@ void NavigationWorld::leave(NavMeshAgent& agent) {
   if (impl_->crowd) impl_->crowd->removeAgent(agent.slot_);
   agent.slot_ = -1;
   stats_.agents = --impl_->inCrowd;
+  impl_->warnedFull = false;
+}
+
+// Detour's crowd has a fixed size, so a bigger one takes every agent over: each joins at the
+// place it stands, with its destination asked again and its velocity kept, so nobody stops.
+bool NavigationWorld::growCrowd() {
+  const int size = impl_->crowd->getAgentCount();
+  const int bigger = std::min(std::max(settings_.maxAgents, settings_.maxAgentsLimit), 2 * size);
+  if (bigger <= size) return false;
+  Owned<dtCrowd, dtFreeCrowd> crowd(dtAllocCrowd());
+  if (!crowd || !crowd->init(bigger, settings_.agentRadius * kScale, impl_->mesh.get())) return false;
+  crowd->setObstacleAvoidanceParams(0, impl_->crowd->getObstacleAvoidanceParams(0));
+
+  Owned<dtCrowd, dtFreeCrowd> old = std::move(impl_->crowd);
+  impl_->crowd = std::move(crowd);
+  std::vector<std::pair<NavMeshAgent*, int>> moving;
+  for (NavMeshAgent* a : agents_)
+    if (a->slot_ >= 0) moving.emplace_back(a, std::exchange(a->slot_, -1));
+  impl_->inCrowd = 0;
+  for (auto [a, oldSlot] : moving) {
+    join(*a);
+    if (a->slot_ < 0) continue;
+    const dtCrowdAgent* was = old->getAgent(oldSlot);
+    dtCrowdAgent* now = impl_->crowd->getEditableAgent(a->slot_);
+    dtVcopy(now->vel, was->vel);
+    dtVcopy(now->dvel, was->dvel);
+    dtVcopy(now->nvel, was->nvel);
+  }
+  stats_.capacity = bigger;
+  log::info("navigation: the crowd grew to room for " + std::to_string(bigger) + " agents");
+  return true;
 }
 
 void NavigationWorld::pushParams(NavMeshAgent& a) {

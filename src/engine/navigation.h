@@ -123,7 +123,12 @@ struct NavMeshBuildSettings {
   float maxSlope = 45.0f;      ///< degrees; steeper faces are not walkable
   /// How far SetDestination, Warp and a joining agent look for the mesh.
   float sampleDistance = 0.25f;
-  int maxAgents = 1200;  ///< agents in the crowd at once; [Limit: >= 1]
+  /// Agents the crowd has room for at first. A full crowd grows to twice its size (every agent
+  /// taken over where it stands, its destination kept) up to `maxAgentsLimit`; [Limit: >= 1]
+  int maxAgents = 1200;
+  /// The crowd never grows past this; agents beyond it wait where they stand, with one warning
+  /// until room frees up. [Limit: >= maxAgents]
+  int maxAgentsLimit = 8192;
   /// Other agents and walls closer than this many agent radii steer an agent: 8 cm, 80 ms
   /// ahead at 1 m/s. Each radius more costs about 0.4 µs per agent in a crowd of 1,000. [Limit: >= 1]
   float collisionQueryRadii = 4.0f;
@@ -148,6 +153,7 @@ struct NavMeshBuildSettings {
 /// What the last frame's navigation cost, for benchmarks and diagnostics.
 struct NavigationStats {
   int agents = 0;           ///< agents walking in the crowd
+  int capacity = 0;         ///< agents the crowd has room for now
   double lastUpdateMs = 0;  ///< wall time of the last frame's crowd update
   double lastStepMs = 0;    ///< the whole step: parameters in, crowd update, positions out
   double lastBuildMs = 0;   ///< wall time of the last mesh build
@@ -188,6 +194,7 @@ class NavigationWorld : public System {
   void step();
   bool ensureBuilt();
   void join(NavMeshAgent& agent);
+  bool growCrowd();
   void leave(NavMeshAgent& agent);
   void pushParams(NavMeshAgent& agent);
 

@@ -171,10 +171,25 @@ void CatController::OnTap() {
 
 Routine CatController::TempSpeed() {
   catSpeed *= 2;
+  inBurst_ = true;
+  boostedInBurst_ = false;
   co_await WaitSeconds{1.0f};
-  catSpeed *= 0.5f;
+  inBurst_ = false;
+  // Halving undoes the doubling (an upgrade bought meanwhile is halved with it). Once double
+  // speed has rewritten the speed there is no doubling left to undo: the cat walks at double
+  // speed's 1 while it runs, or at the player's upgraded speed once it is over.
+  const GameManager* gm = GameManager::Instance.get();
+  if (boostedInBurst_ && gm)
+    catSpeed = gm->doubleSpeed ? 1.0f : gm->catSpeed;
+  else
+    catSpeed *= 0.5f;
   co_await WaitSeconds{1.0f};
   cooldown = true;
+}
+
+void CatController::SetBoostSpeed(float speed) {
+  catSpeed = speed;
+  if (inBurst_) boostedInBurst_ = true;
 }
 
 std::string CatController::targetKind() const {

@@ -47,6 +47,11 @@ class CatController : public Component {
   /// The kind of target as the dump shows it: "cube", "house" or "none".
   std::string targetKind() const;
 
+  /// Double speed sets a listed cat's speed through here (1 when it starts, the GameManager's
+  /// `catSpeed` when it ends). A tap burst under way then ends where double speed says instead of
+  /// halving a speed it never doubled.
+  void SetBoostSpeed(float speed);
+
  private:
   Routine GetTargets();
   Routine Brick2Timer();
@@ -54,6 +59,9 @@ class CatController : public Component {
   Routine TempSpeed();
   void Attach(GameObject& cube, glm::vec3 at);
   void PayOut();
+
+  bool inBurst_ = false;         // the first second of a tap burst, while the speed is doubled
+  bool boostedInBurst_ = false;  // double speed started or ended during that second
 };
 
 }  // namespace cc

@@ -26,6 +26,8 @@ void GameManager::Awake() {
   if (Scenery[0]) Scenery[0]->SetActive(false);
   int world = PlayerPrefs::GetInt("current_world", 0);
   int last = static_cast<int>(Scenery.size()) - 1;
+  // Once the last world is complete the counter stands one past it: the finished town is the last.
+  if (world == last + 1) world = last;
   if (world < 0 || world > last) {
     // A damaged save, or a value from a game with more worlds: show the nearest world we have.
     Debug::LogWarning("current_world " + std::to_string(world) + " is out of range; showing world " +

@@ -136,9 +136,8 @@ class GameManager : public Component {
   Routine Hire(Ref<Text> level, int& owned, const keys::IntKey& key, int bt, bool& hiring);
   Routine SpeedUpFeedback();
 
-  // ---- Rewarded boosts: the offers ask the shell for a video with a reward item; a paid video
-  // calls back into the reward operations. Item numbers: 0 tripled bonus, 1 double profit, 2 money
-  // cat bonus, 3 cat team, 4 double speed.
+  // ---- Rewarded boosts: the offers ask the shell for a video with a reward item (ads/reward_item.h);
+  // a paid video calls back into the reward operations.
   /// The win popup's triple control: a video for item 0, or the decline control when none is ready.
   void PlayRewardVideoX3();
   void PlayRewardVideoDoubleProfit();

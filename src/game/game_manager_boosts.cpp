@@ -14,8 +14,8 @@ namespace {
 
 bool hasVideo() { return VelmoraManager::Instance && VelmoraManager::Instance->HasVideo(); }
 
-void showRewardVideo(int item) {
-  if (VelmoraManager::Instance) VelmoraManager::Instance->ShowRewardVideo(item);
+void showRewardVideo(RewardItem item) {
+  if (VelmoraManager::Instance) VelmoraManager::Instance->ShowRewardVideo(toInt(item));
 }
 
 void show(const Ref<GameObject>& object) {
@@ -26,15 +26,15 @@ void show(const Ref<GameObject>& object) {
 
 void GameManager::PlayRewardVideoX3() {
   if (hasVideo())
-    showRewardVideo(0);
+    showRewardVideo(RewardItem::TripledBonus);
   else
     show(NoThanksButton);
 }
 
 // The other offers ask even with no video ready: the ad manager then tells the player itself.
-void GameManager::PlayRewardVideoDoubleProfit() { showRewardVideo(1); }
-void GameManager::PlayRewardVideoCatTeam() { showRewardVideo(3); }
-void GameManager::PlayRewardVideoDoubleSpeed() { showRewardVideo(4); }
+void GameManager::PlayRewardVideoDoubleProfit() { showRewardVideo(RewardItem::DoubleProfit); }
+void GameManager::PlayRewardVideoCatTeam() { showRewardVideo(RewardItem::CatTeam); }
+void GameManager::PlayRewardVideoDoubleSpeed() { showRewardVideo(RewardItem::DoubleSpeed); }
 
 Routine GameManager::CheckRewardedVideoAvailable() {
   co_await WaitSeconds{4.0f};
@@ -95,7 +95,7 @@ void GameManager::DoubleSpeedFeedback() {
   for (Ref<GameObject>& ref : catsList) {
     GameObject* cat = ref.get();
     if (!cat) continue;
-    if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = 1;
+    if (auto* controller = cat->GetComponent<CatController>()) controller->SetBoostSpeed(1);
     ShowSpeedFX(*cat);
   }
   PlayEffect("speedup");
@@ -117,7 +117,7 @@ Routine GameManager::EndDoubleSpeed() {
   for (Ref<GameObject>& ref : catsList) {
     GameObject* cat = ref.get();
     if (!cat) continue;
-    if (auto* controller = cat->GetComponent<CatController>()) controller->catSpeed = catSpeed;
+    if (auto* controller = cat->GetComponent<CatController>()) controller->SetBoostSpeed(catSpeed);
     ShowSpeedFX(*cat);
   }
   if (BT1) BT1->interactable = true;

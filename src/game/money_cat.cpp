@@ -39,7 +39,7 @@ void MoneyCat::OnTriggerEnter(Collider& other) {
 }
 
 void MoneyCat::OnTap() {
-  if (VelmoraManager::Instance) VelmoraManager::Instance->ShowRewardVideo(2);
+  if (VelmoraManager::Instance) VelmoraManager::Instance->ShowRewardVideo(toInt(RewardItem::MoneyCatBonus));
   Destroy(&gameObject());
 }
 

@@ -1,5 +1,7 @@
 #include "game/rewarded_continue.h"
 
+#include <algorithm>
+
 #include "shell/pop_message.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
@@ -23,7 +25,8 @@ Routine RewardedContinue::GoTimer() {
   while (circle && circle->fillAmount > 0) {
     co_await WaitSeconds{time};
     if (!circle) co_return;
-    circle->fillAmount -= time / 6;
+    // Steps of time / 6 in float do not land on 0; the empty ring reads exactly 0.
+    circle->fillAmount = std::max(0.0f, circle->fillAmount - time / 6);
     if (circle->fillAmount < 0.6f && NoThanksButton) NoThanksButton->SetActive(true);
   }
 }
@@ -39,7 +42,7 @@ void RewardedContinue::WatchVideoAd() {
   VelmoraManager* shell = VelmoraManager::Instance.get();
   if (shell && shell->HasVideo()) {
     showingVideo = true;
-    shell->ShowRewardVideo(0);
+    shell->ShowRewardVideo(toInt(RewardItem::TripledBonus));
   } else if (PopMessage* pop = PopMessage::Instance.get()) {
     pop->Show("NO VIDEO AVAILABLE");
   }

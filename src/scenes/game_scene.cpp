@@ -218,6 +218,8 @@ void buildGameScene() {
   GameObject* vibrateBT = makeSwitch("vibrateBT", layout::kVibrateSwitch);
   GameObject* settingsClose =
       makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
+  GameObject* privacy = makeButtonObject("PrivacyPolicy", settingsMenu, layout::kPrivacyPolicyButton, "button_privacy");
+  GameObject* exitApp = makeButtonObject("ExitApp", settingsMenu, layout::kExitAppButton, "button_exit");
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
@@ -268,16 +270,36 @@ void buildGameScene() {
   // The shell's controls, as the scene binds them.
   Ref<VelmoraManager> shellRef = shell;
   Ref<GameObject> menuRef = settingsMenu;
+  // The open settings panel covers the bottom of the screen: the banner goes while it is open.
   settingsButton->GetComponent<Button>()->onClick.AddListener([shellRef, menuRef] {
     if (!shellRef || !menuRef) return;
     menuRef->SetActive(true);
     shellRef->OpenSettings();
     shellRef->SetAppStates("SETTINGS");
+    shellRef->HideBanner();
   });
   settingsClose->GetComponent<Button>()->onClick.AddListener([shellRef, menuRef] {
     if (menuRef) menuRef->SetActive(false);
-    if (shellRef) shellRef->SetAppStates("MENU");
+    if (!shellRef) return;
+    shellRef->SetAppStates("MENU");
+    shellRef->ShowBanner();
   });
+  auto bindShell = [shellRef](GameObject* control, void (VelmoraManager::*op)()) {
+    control->GetComponent<Button>()->onClick.AddListener([shellRef, op] {
+      if (shellRef) (shellRef.get()->*op)();
+    });
+  };
+  bindShell(privacy, &VelmoraManager::PrivacyPolicy);
+  bindShell(exitApp, &VelmoraManager::ExitApp);
+  bindShell(map.rateUs, &VelmoraManager::RateUs);
+  // Pacing interstitials come between levels and when the player leaves the map: when the win
+  // popup shows, when it is left by going on or declining the tripled bonus, and when the map is
+  // closed. Pacing lets at most one through every sixteen seconds of play.
+  map.winPopUp->AddComponent<OnShown>()->action = [shellRef] {
+    if (shellRef) shellRef->CallInterstitial();
+  };
+  for (GameObject* control : {map.nextButton, map.noThanks, map.mapCloseButton})
+    bindShell(control, &VelmoraManager::CallInterstitial);
   moreGames->GetComponent<Button>()->onClick.AddListener([shellRef] {
     if (shellRef) shellRef->MoreGamesButtonSwitch();
   });

@@ -76,6 +76,9 @@ inline constexpr RectLayout kSettingsPanel = centred({900, 1000});
 inline constexpr RectLayout kSoundSwitch = centred({420, 150}, {0, 120});
 inline constexpr RectLayout kVibrateSwitch = centred({420, 150}, {0, -120});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {360, 420});
+// Below the switches: the privacy page and quitting.
+inline constexpr RectLayout kPrivacyPolicyButton = centred({520, 110}, {0, -300});
+inline constexpr RectLayout kExitAppButton = centred({520, 110}, {0, -430});
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
@@ -166,5 +169,6 @@ inline constexpr RectLayout kWinNextButton = centred({520, 130}, {0, -360});
 inline constexpr RectLayout kWinNoThanks = centred({420, 100}, {0, -480});
 inline constexpr RectLayout kEndPopUp = centred({900, 900});
 inline constexpr RectLayout kEndText = centred({820, 300});
+inline constexpr RectLayout kEndRateUs = centred({520, 130}, {0, -300});  // below the end popup's text
 
 }  // namespace cc::layout

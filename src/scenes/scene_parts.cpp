@@ -32,4 +32,8 @@ Canvas* makeCanvas(const std::string& name) {
   return object->AddComponent<Canvas>();
 }
 
+void OnShown::OnEnable() {
+  if (action) action();
+}
+
 }  // namespace cc

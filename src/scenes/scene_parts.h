@@ -2,6 +2,7 @@
 // The small pieces the screens are put together from: placed controls, labels, images, buttons.
 // Each gets a RectTransform laid out in its parent (scenes/layout.h has the layouts).
 
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -19,5 +20,14 @@ Text* makeLabel(const std::string& name, GameObject* parent, const RectLayout& l
 Button* makeButton(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite);
 /// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout.
 Canvas* makeCanvas(const std::string& name);
+
+/// What a panel's show animation calls: `action` runs each time its object is shown (not when the
+/// scene starts with it hidden).
+class OnShown : public Component {
+  CC_COMPONENT(OnShown)
+ public:
+  std::function<void()> action;
+  void OnEnable() override;
+};
 
 }  // namespace cc

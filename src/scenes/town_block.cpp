@@ -131,8 +131,8 @@ Routine MoneyCatPatience::Wait() {
 void MoneyCatPatience::Fields(FieldVisitor& f) { f("seconds", seconds); }
 
 void NavMeshBaker::Start() {
-  // The crowd walks every slot it has each frame, so it gets room for the cats a level can hold,
-  // not the engine's thousand.
+  // The crowd walks every slot it has each frame, so it starts with room for the cats a level
+  // usually holds, not the engine's thousand, and grows when stacked cat teams fill it.
   NavMeshBuildSettings settings;
   settings.maxAgents = layout::kMaxCats;
   settings.cellSize = layout::kNavCellSize;

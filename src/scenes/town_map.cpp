@@ -140,6 +140,7 @@ TownMap buildTownMap(GameObject* canvas) {
   GameObject* endPopUp = &makeImage("EndPopUp", worldsUI, layout::kEndPopUp, "end_popup_panel")->gameObject();
   endPopUp->GetComponent<RectTransform>()->backdrop = true;
   makeLabel("Text", endPopUp, layout::kEndText, "YOU BUILT ALL THREE WORLDS!", 56);
+  map.rateUs = &makeButton("RateUs", endPopUp, layout::kEndRateUs, "button_rate_us")->gameObject();
   endPopUp->SetActive(false);
 
   Ref<GameObject> panel = worldsUI;

@@ -20,6 +20,7 @@ struct TownMap {
   GameObject* noThanks;        ///< NoThanksButton, hidden at first, nothing bound
   GameObject* nextButton;      ///< NextButton, the win popup's go-on control, nothing bound
   GameObject* endPopUp;        ///< hidden at first
+  GameObject* rateUs;          ///< RateUs on the end popup: the store page, nothing bound
   GameObject* mapButton;       ///< PauseGame: shows the panel and pauses the game
 };
 

@@ -24,6 +24,13 @@ void VelmoraManager::Start() {
   State = "SPLASH";
   ads = gameObject().GetComponent<AdmobManager>();
   StartCoroutine(Timer());
+  // Without the boot splash nothing else would ever take the loading canvas away.
+  if (!SPLASH_BUILD) StartCoroutine(UncoverAfterFirstFrame());
+}
+
+Routine VelmoraManager::UncoverAfterFirstFrame() {
+  co_await WaitEndOfFrame{};
+  if (LoadingCanvas) LoadingCanvas->SetActive(false);
 }
 
 void VelmoraManager::OnApplicationPause(bool) { keys::loading.write(1); }

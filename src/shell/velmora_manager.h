@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ads/reward_item.h"
 #include "platform/engine.h"
 #include "shell/velmora_config.h"
 
@@ -35,7 +36,7 @@ class VelmoraManager : public Component {
   bool TESTADS = false;        ///< use the ads SDK's test unit ids; no unlock analytics
   bool DISABLEADS = false;     ///< CallInterstitial and ShowBanner do nothing
   bool SPLASH_EDITOR = false;  ///< for runs inside an editor; the game does not read it
-  bool SPLASH_BUILD = false;   ///< run the boot splash
+  bool SPLASH_BUILD = false;   ///< run the boot splash; without it the first frame uncovers the screen
   Ref<AdmobManager> ads;
   bool open = false;           ///< the ribbon is open
 
@@ -48,7 +49,7 @@ class VelmoraManager : public Component {
   void CallInterstitial();
   void ShowBanner();
   void HideBanner();
-  /// A rewarded video that pays reward item `id`.
+  /// A rewarded video that pays reward item `id` (a RewardItem's number; another pays nothing).
   void ShowRewardVideo(int id);
   bool HasVideo();
   /// True when online; offline with `msg` shows "NO INTERNET AVAILABLE".
@@ -65,6 +66,8 @@ class VelmoraManager : public Component {
   void OpenRibbon();
   void CloseRibbon();
   Routine Timer();
+  /// Hides the loading canvas at the end of the first frame, when there is no boot splash to.
+  Routine UncoverAfterFirstFrame();
 };
 
 }  // namespace cc

@@ -25,6 +25,15 @@ void AudioManager::Awake() {
   };
   makeSources(audioFiles, "effects");
   makeSources(musicFiles, "music");
+
+  // The master volume and the haptics switch outlive the scene, this manager does not: a new
+  // level takes the switches as the player left them, so the settings panel shows what the game
+  // really does and the first press changes it. A scene that starts muted or without vibration
+  // still does, and says so to the platform.
+  mute = mute || AudioListener::volume() == 0;
+  vibrate = vibrate && Haptics::hapticsActive();
+  if (mute && AudioListener::volume() != 0) AudioListener::SetVolume(0);
+  if (!vibrate && Haptics::hapticsActive()) Haptics::SetHapticsActive(false);
 }
 
 AudioFile* AudioManager::Find(std::vector<AudioFile>& list, const std::string& name) {

@@ -31,7 +31,9 @@ class AudioManager : public Component {
   bool fadeIn = false;
   std::string fadeInUsedString;
   std::string fadeOutUsedString;
+  /// Sound is off. At creation it also takes the master volume: 0 reads as muted.
   bool mute = false;
+  /// Vibration is on. At creation it also takes the haptics switch: off reads as off.
   bool vibrate = true;
 
   void Awake() override;

@@ -6,10 +6,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "core/log.h"
 
 namespace cc {
 namespace {
@@ -278,6 +280,51 @@ TEST_F(Navigation, TheCrowdTakesElevenHundredCats) {
   rt.frame(kFrame);
   EXPECT_EQ(nav.stats().agents, 1100);
 }
+
+struct CrowdCase {
+  const char* name;
+  int maxAgents, maxAgentsLimit;
+  int walking;   // of the ten agents
+  int capacity;  // the crowd's room at the end
+  int warnings;  // "crowd is full" lines over a second of frames
+};
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdSize : public Navigation, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdSize, AFullCrowdGrowsAndOnlyItsLimitKeepsAgentsWaitingWithOneWarning) {
+  const CrowdCase& c = GetParam();
+  int warnings = 0;
+  const int listener = log::addListener([&](LogLevel level, std::string_view text) {
+    warnings += level == LogLevel::Warning && text.find("crowd is full") != std::string_view::npos;
+  });
+  ASSERT_TRUE(nav.Build({.maxAgents = c.maxAgents, .maxAgentsLimit = c.maxAgentsLimit}));
+  std::vector<NavMeshAgent*> agents;
+  NavMeshAgent* early = agent({-0.6f, 0, -0.5f});
+  ASSERT_TRUE(early->SetDestination({0.6f, 0, -0.5f}));
+  run(0.2);
+  const float earlySpeed = glm::length(early->velocity());
+  for (int i = 0; i < 9; ++i) agents.push_back(agent({-0.6f, 0, -0.4f + 0.1f * static_cast<float>(i)}));
+  for (NavMeshAgent* a : agents) a->SetDestination(a->transform().position() + glm::vec3(1.2f, 0, 0));
+  rt.frame(kFrame);
+  EXPECT_GE(glm::length(early->velocity()), earlySpeed * 0.9f) << "the crowd's growth stops nobody";
+  run(1);
+  log::removeListener(listener);
+
+  agents.push_back(early);
+  int walked = 0;
+  for (NavMeshAgent* a : agents) walked += a->transform().position().x > -0.4f;
+  EXPECT_EQ(walked, c.walking);
+  EXPECT_EQ(nav.stats().agents, c.walking);
+  EXPECT_EQ(nav.stats().capacity, c.capacity);
+  EXPECT_EQ(warnings, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, CrowdSize,
+                         ::testing::Values(CrowdCase{"RoomForAll", 16, 64, 10, 16, 0},
+                                           CrowdCase{"GrowsTwice", 3, 64, 10, 12, 0},
+                                           CrowdCase{"StopsAtItsLimit", 2, 8, 8, 8, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Lifecycle ----------------------------------------------------------------------------------
 

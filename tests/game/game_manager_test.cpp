@@ -108,13 +108,13 @@ TEST_F(GameManagerTest, ResetWipesProgressAndReloadsAFreshLevel) {
   EXPECT_EQ(rt.frameCount(), 30u);
   EXPECT_EQ(GameManager::Instance->money, 900) << "the old level is still there until the fade ends";
   Ref<GameManager> before = GameManager::Instance;
-  seconds(0.2);
+  for (int i = 0; i < 12 && before; ++i) frames(1);
   EXPECT_FALSE(before);
   ASSERT_TRUE(GameManager::Instance);
   EXPECT_EQ(GameManager::Instance->money, 0);
   EXPECT_EQ(store().getInt("version", 0), 4);
   // The fresh level's wipe also takes the "loading" = 0 the fade wrote: a reset starts like a
-  // first start, under the loading canvas.
+  // first start, under the loading canvas (until its first frame here, with no boot splash).
   EXPECT_TRUE(rt.findObject("LoadingCanvas", true)->activeSelf());
 }
 

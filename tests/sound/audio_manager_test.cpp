@@ -1,5 +1,7 @@
 #include "sound/audio_manager.h"
 
+#include "platform/haptics.h"
+
 #include "../game/game_fixture.h"
 
 namespace cc {
@@ -115,19 +117,21 @@ TEST_F(AudioManagerTest, ASecondManagerDestroysItsOwnObject) {
   EXPECT_EQ(rt.findObject("SecondAudio", true), nullptr);
 }
 
-TEST_F(AudioManagerTest, SwitchesAreFreshAfterAReloadButTheMasterVolumeIsNot) {
+TEST_F(AudioManagerTest, AfterAReloadTheSwitchesShowWhatTheMasterVolumeAndHapticsDo) {
   audio->Mute();
+  audio->Vibration();
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
   Ref<AudioManager> before = audio;
   load();
   EXPECT_FALSE(before);
   AudioManager* fresh = AudioManager::instance.get();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_FALSE(fresh->mute);
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+  EXPECT_TRUE(fresh->mute);
+  EXPECT_FALSE(fresh->vibrate);
   fresh->Mute();
-  fresh->Mute();
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f) << "the first press brings the sound back";
+  fresh->Vibration();
+  EXPECT_TRUE(Haptics::hapticsActive());
 }
 
 }  // namespace
