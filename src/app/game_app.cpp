@@ -5,6 +5,7 @@
 #include "default_settings.h"
 #include "platform/application.h"
 #include "scenes/scenes.h"
+#include "services/localization.h"
 #include "services/log.h"
 #include "services/url_opener.h"
 
@@ -49,6 +50,10 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   else
     log::configure(std::nullopt, stderrLevel);
   warnUnknownSettings();
+
+  // Before any thread starts: choosing the catalogue sets the process's LANGUAGE.
+  std::string why;
+  if (!selectLanguage(catalogueDirectory(), AppInfo::systemLanguage(), &why)) log::info(why);
 
   std::filesystem::create_directories(paths_.data, ec);
   prefs_ = PrefsStore::open(paths_.data / "prefs.sqlite", [](const std::string& e) { log::error(e); });
