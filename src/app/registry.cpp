@@ -16,9 +16,14 @@
 #include "game/game_manager.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/fade_screen.h"
+#include "game/level_progress.h"
+#include "game/map_swipe.h"
 #include "game/money_cat.h"
 #include "game/rewarded_continue.h"
 #include "game/scroll_to_selected.h"
+#include "game/status_bar.h"
+#include "game/swipe_control.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
 #include "shell/pop_message.h"
@@ -179,6 +184,16 @@ std::vector<ComponentType> makeTypes() {
       type<Loading>(),
       type<Animator>(),
       asset<VelmoraConfig>(),
+      type<StatusBar>({{"SetMaxValue", bindOp(&StatusBar::SetMaxValue)},
+                       {"Add", bindOp(&StatusBar::Add)},
+                       {"Reset", bindOp(&StatusBar::Reset)},
+                       {"SetLevel", bindOp(&StatusBar::SetLevel)}}),
+      type<FadeScreen>({{"FadeOut", bindOp(&FadeScreen::FadeOut)},
+                        {"FadeIn", bindOp(&FadeScreen::FadeIn)},
+                        {"StartFade", bindOp(&FadeScreen::StartFade)}}),
+      type<SwipeControl>({{"FindSwipeDirection", bindOp(&SwipeControl::FindSwipeDirection)}}),
+      type<LevelProgress>(),
+      type<MapSwipe>(),
       type<StartGameSignal>({{"LoadGame", bindOp(&StartGameSignal::LoadGame)}}),
       type<AudioSource>(),
       type<Rigidbody>(),

@@ -109,6 +109,8 @@ void Input::PointerDown(glm::vec2 screenPixel) {
   input.position = screenPixel;
 }
 
+void Input::PointerMove(glm::vec2 screenPixel) { screenInput().position = screenPixel; }
+
 void Input::PointerUp() { screenInput().held = false; }
 
 bool Input::GetMouseButtonDown(int button) {

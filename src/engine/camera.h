@@ -56,12 +56,14 @@ struct Input {
   /// The pointer went down at the pixel: GetMouseButtonDown(0) is true during the next frame
   /// (the one whose Time::frameCount() is one more than at the call), and only then.
   static void PointerDown(glm::vec2 screenPixel);
+  /// The held pointer moved to the pixel (a drag); mousePosition() follows it.
+  static void PointerMove(glm::vec2 screenPixel);
   static void PointerUp();
   /// The pointer went down just before this frame. Button 0 is the primary pointer; there is no other.
   static bool GetMouseButtonDown(int button);
   /// The pointer is held down (from PointerDown until PointerUp).
   static bool GetMouseButton(int button);
-  /// Pixels from the bottom-left corner, where the pointer last went down.
+  /// Pixels from the bottom-left corner, where the pointer went down or was last moved to.
   static glm::vec2 mousePosition();
 };
 

@@ -16,6 +16,9 @@ inline constexpr glm::vec3 kButtonLevelOffset{0, 90, 0};
 inline constexpr float kButtonStartScale = 0.7f;  // the disabled look until the first check
 inline constexpr glm::vec3 kPopupOffset{0, 300, 0};
 inline constexpr glm::vec3 kPlayButton{0, -400, 0};
+// Play darkens the start scene before the game loads: about 99 % dark after the fade's 0.8 s.
+inline constexpr float kStartFadeRate = 6;
+inline constexpr float kStartFadeSeconds = 0.8f;
 inline constexpr glm::vec3 kBannerBackground{0, -900, 0};  // behind the bottom banner
 inline constexpr glm::vec3 kSettingsButton{440, 820, 0};
 inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
@@ -38,6 +41,13 @@ inline constexpr float kWallHeight = 0.15f;
 inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
 inline constexpr glm::vec3 kHouseCounter{0.75f, 0.3f, 0};
+// The level's progress bar hangs under the house counter, in metres from it: the "Level 3"
+// caption, then the bar with its house icon at the left end and the "7/25" text on it.
+inline constexpr glm::vec3 kLevelBar{0, -0.07f, 0};
+inline constexpr glm::vec3 kLevelCaption{0, 0.03f, 0};
+inline constexpr glm::vec3 kLevelBarIcon{-0.13f, 0, 0};
+inline constexpr float kLevelCaptionSize = 0.05f;
+inline constexpr float kLevelBarTextSize = 0.04f;
 inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, 0};
 inline constexpr float kCubeSide = 0.03f;
 inline constexpr float kCubeMass = 0.05f;

@@ -1,9 +1,21 @@
+#include "game/fade_screen.h"
 #include "platform/engine.h"
 #include "scenes/layout.h"
 #include "scenes/scenes.h"
 #include "shell/start_game_signal.h"
 
 namespace cc {
+
+namespace {
+
+/// The game scene loads once the overlay has darkened the screen; the game scene's own fade then
+/// clears it.
+Routine loadWhenDark(Ref<StartGameSignal> signal) {
+  co_await WaitSeconds{layout::kStartFadeSeconds};
+  if (signal) signal->LoadGame();
+}
+
+}  // namespace
 
 void buildStartScene() {
   GameObject* canvas = GameObject::Create("Canvas");
@@ -18,12 +30,26 @@ void buildStartScene() {
   play->AddComponent<Image>()->sprite = "button_play";
   Button* button = play->AddComponent<Button>();
   StartGameSignal* signal = play->AddComponent<StartGameSignal>();
-  Ref<StartGameSignal> target = signal;
-  button->onClick.AddListener([target] {
-    if (target) target->LoadGame();
-  });
   GameObject* label = GameObject::Create("Text", play);
   label->AddComponent<Text>()->text = "PLAY";
+
+  // Made last, so that it covers everything else; clear until play is pressed.
+  GameObject* overlay = GameObject::Create("FadeScreen", canvas);
+  Image* overlayImage = overlay->AddComponent<Image>();
+  overlayImage->sprite = "white";
+  overlayImage->color = {0, 0, 0, 0};
+  FadeScreen* fade = overlay->AddComponent<FadeScreen>();
+  fade->FadeRate = layout::kStartFadeRate;
+
+  Ref<StartGameSignal> target = signal;
+  Ref<FadeScreen> fadeRef = fade;
+  Ref<Button> buttonRef = button;
+  button->onClick.AddListener([target, fadeRef, buttonRef] {
+    // One press starts the game; a second one while the screen darkens would load it twice.
+    if (buttonRef) buttonRef->interactable = false;
+    if (fadeRef) fadeRef->StartFade();
+    if (target) target->StartCoroutine(loadWhenDark(target));
+  });
 }
 
 }  // namespace cc

@@ -5,8 +5,11 @@
 #include "engine/runtime.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/level_progress.h"
 #include "game/money_cat.h"
+#include "game/status_bar.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 
 namespace cc {
 
@@ -175,6 +178,22 @@ TownBlock buildTownBlock() {
   block.houseCounter = counter->AddComponent<Text>();
   block.houseCounter->worldSpace = true;
   block.houseCounter->fontSize = 0.12f;
+
+  // The level's progress under the counter, fed by LevelProgress from the house it stands over.
+  GameObject* progress = makeObject("LevelProgress", counter, layout::kLevelBar);
+  progress->AddComponent<Image>()->sprite = "progress_bar_back";
+  Image* fill = makeImage("BarProgress", progress, {0, 0, 0}, "progress_bar_fill");
+  fill->fillAmount = 0;
+  Image* icon = makeImage("Icon", progress, layout::kLevelBarIcon, "progress_house_icon");
+  Text* value = makeLabel("Text", progress, {0, 0, 0}, "", layout::kLevelBarTextSize);
+  Text* caption = makeLabel("LevelText", progress, layout::kLevelCaption, "", layout::kLevelCaptionSize);
+  value->worldSpace = caption->worldSpace = true;
+  StatusBar* bar = progress->AddComponent<StatusBar>();
+  bar->barProgress = &fill->gameObject();
+  bar->icon = &icon->gameObject();
+  bar->text = value;
+  bar->LevelText = caption;
+  progress->AddComponent<LevelProgress>();
 
   auto point = [&](const char* name, glm::vec3 at) {
     GameObject* p = GameObject::Create(name, block.world);

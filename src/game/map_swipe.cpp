@@ -1,0 +1,55 @@
+#include "game/map_swipe.h"
+
+#include <algorithm>
+
+#include "game/scroll_to_selected.h"
+#include "game/swipe_control.h"
+#include "game/tolvane_controller.h"
+
+namespace cc {
+
+namespace {
+
+int clampWorld(int world) { return std::clamp(world, 0, TolvaneController::kWorlds - 1); }
+
+}  // namespace
+
+void MapSwipe::OnEnable() {
+  answered_ = false;
+  if (TolvaneController* m = map.get()) shownWorld = clampWorld(m->current_world);
+}
+
+void MapSwipe::Update() {
+  SwipeControl* swipe = gameObject().GetComponent<SwipeControl>();
+  if (!swipe) return;
+  const SwipeDirection dir = swipe->swipeDir;
+  if (dir == SwipeDirection::None) {
+    answered_ = false;
+    return;
+  }
+  if (answered_ || (dir != SwipeDirection::Left && dir != SwipeDirection::Right)) return;
+  answered_ = true;
+  TolvaneController* m = map.get();
+  ScrollToSelected* s = scroll.get();
+  GameObject* content = m ? m->content.get() : nullptr;
+  if (!content || !s) return;
+  const int next = clampWorld(shownWorld + (dir == SwipeDirection::Left ? 1 : -1));
+  if (next == shownWorld) return;
+  GameObject* entry = next < content->transform.childCount() ? content->transform.GetChild(next) : nullptr;
+  RectTransform* rect = entry ? entry->GetComponent<RectTransform>() : nullptr;
+  if (!rect) return;
+  shownWorld = next;
+  // The map opened mid-level stops game time, and a centring runs in game time: it jumps instead.
+  const bool snap = s->_Snap;
+  s->_Snap = snap || Time::timeScale() <= 0;
+  s->CenterOnItem(rect);
+  s->_Snap = snap;
+}
+
+void MapSwipe::Fields(FieldVisitor& f) {
+  f("map", map);
+  f("scroll", scroll);
+  f("shownWorld", shownWorld);
+}
+
+}  // namespace cc
