@@ -27,9 +27,12 @@ test-asan: deps
 
 test: test-debug test-asan
 
+# Both benchmark programs: the whole-program figures, then the Google Benchmark suite, each as a
+# table on the terminal and as JSON beside the build.
 bench: release
-	./build/release/catcrew bench
-	./build/release/catcrew_bench
+	./build/release/catcrew bench --table --json build/release/bench-game.json
+	./build/release/bench/catcrew_bench --benchmark_out=build/release/bench-engine.json --benchmark_out_format=json
+	@echo "JSON: build/release/bench-game.json build/release/bench-engine.json"
 
 clean:
 	rm -rf build

@@ -316,9 +316,32 @@ nlohmann::ordered_json wholeGame() {
   return result;
 }
 
+/// One line a figure, grouped under each measurement's name.
+void printTable(const nlohmann::ordered_json& figures) {
+  for (const auto& [name, group] : figures.items()) {
+    std::printf("%s\n", name.c_str());
+    if (!group.is_object()) {
+      std::printf("  %s\n", group.dump().c_str());
+      continue;
+    }
+    for (const auto& [key, value] : group.items()) {
+      if (value.is_number_float())
+        std::printf("  %-34s %14.3f\n", key.c_str(), value.get<double>());
+      else
+        std::printf("  %-34s %14s\n", key.c_str(), value.dump().c_str());
+    }
+  }
+}
+
 }  // namespace
 
-int runBench(bool quick) {
+int runBench(const BenchOptions& options) {
+  const bool quick = options.quick;
+  std::FILE* json = nullptr;
+  if (!options.jsonFile.empty() && !(json = std::fopen(options.jsonFile.c_str(), "w"))) {
+    std::fprintf(stderr, "catcrew: cannot write %s\n", options.jsonFile.c_str());
+    return 2;
+  }
   nlohmann::ordered_json figures;
   // First, while this process is small: the child's peak memory starts from what it inherits.
   figures["whole_game_with_autoplay"] = wholeGame();
@@ -330,7 +353,14 @@ int runBench(bool quick) {
   figures["first_level_with_autoplay"] = levelSpeed(true);
   figures["first_level_with_autoplay_no_videos"] = levelSpeed(false);
   figures["stress_1000_cats_10000_cubes"] = stressScene(quick ? 60 : 300);
-  std::printf("%s\n", figures.dump(2).c_str());
+  if (options.table)
+    printTable(figures);
+  else
+    std::printf("%s\n", figures.dump(2).c_str());
+  if (json) {
+    std::fprintf(json, "%s\n", figures.dump(2).c_str());
+    std::fclose(json);
+  }
   return 0;
 }
 

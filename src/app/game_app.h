@@ -21,6 +21,7 @@
 #include "engine/trace.h"
 #include "services/analytics_sink.h"
 #include "services/local_ads_sdk.h"
+#include "services/log.h"
 #include "services/paths.h"
 #include "services/prefs_store.h"
 #include "services/settings.h"
@@ -33,6 +34,7 @@ struct AppOptions {
   std::vector<std::string> assignments;             ///< --set key=value, in order
   bool window = false;                              ///< OpenAL output and a log file
   bool autoplay = false;                            ///< the player bot plays
+  bool verbose = false;                             ///< --verbose: every log line on stderr
   uint64_t seed = 1;
 };
 
@@ -52,8 +54,10 @@ class GameApp {
   const AppPaths& paths() const { return paths_; }
   LocalAdsSdk& ads() { return *ads_; }
 
-  /// Applies `key=value` as `--set` does (a scenario's `config`). False with *error when it does
-  /// not fit.
+  /// Applies `key=value` as `--set` does (a scenario's `config`), and with the same effect as the
+  /// settings file: the services' settings (ads, display, log level, links) take it at once, and a
+  /// `Type.field` key sets that field on what scenes build from then on. False with *error when it
+  /// does not fit.
   bool assign(const std::string& key, const std::string& value, std::string* error);
   /// A cold start at the start scene.
   void boot();
@@ -63,6 +67,8 @@ class GameApp {
 
  private:
   void warnUnknownSettings();
+  /// Hands the services the settings they read (the screen, the ads SDK, links, the log level).
+  void applyServiceSettings();
   void applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields);
 
   Settings settings_;
@@ -76,6 +82,8 @@ class GameApp {
   std::unique_ptr<AnalyticsSink> analytics_;
   std::unique_ptr<Autoplay> autoplay_;
   int logListener_ = 0;
+  bool window_ = false, verbose_ = false;
+  std::optional<LogLevel> stderrLevel_;  // what the log was last configured with
 };
 
 }  // namespace cc

@@ -1,6 +1,7 @@
 #include "app/registry.h"
 
 #include <charconv>
+#include <cmath>
 #include <tuple>
 #include <type_traits>
 
@@ -47,6 +48,9 @@ bool parseArg(const std::string& text, A& out) {
   } else {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    // from_chars reads "nan" and "inf" as numbers; no operation of the game takes those.
+    if constexpr (std::is_floating_point_v<T>)
+      if (!std::isfinite(out)) return false;
     return ec == std::errc() && ptr == end;
   }
 }

@@ -148,15 +148,36 @@ toml::source_position positionOf(const toml::key& key, const toml::node& node) {
   return node.source().begin ? node.source().begin : key.source().begin;
 }
 
+// A key that already holds a value keeps its type, as an assignment on the command line does: a
+// file cannot quietly turn `width = 540` into `width = "wide"`. A float also takes an integer.
+void keep(const std::string& key, SettingValue value, toml::source_position where,
+          const std::map<std::string, SettingValue, std::less<>>& current,
+          std::map<std::string, SettingValue, std::less<>>& out, std::optional<Problem>& problem) {
+  const auto existing = current.find(key);
+  if (existing != current.end() && existing->second.index() != value.index()) {
+    if (std::holds_alternative<double>(existing->second) && std::holds_alternative<int64_t>(value)) {
+      value = static_cast<double>(std::get<int64_t>(value));
+    } else {
+      keepEarliest(problem, where,
+                   key + " expects " + typeName(existing->second) + ", not " + typeName(value));
+      return;
+    }
+  }
+  out[key] = std::move(value);
+}
+
 void addValue(const std::string& key, const toml::key& tomlKey, const toml::node& node,
+              const std::map<std::string, SettingValue, std::less<>>& current,
               std::map<std::string, SettingValue, std::less<>>& out,
               std::optional<Problem>& problem) {
   const auto where = positionOf(tomlKey, node);
   switch (node.type()) {
-    case toml::node_type::boolean: out[key] = node.as_boolean()->get(); return;
-    case toml::node_type::integer: out[key] = node.as_integer()->get(); return;
-    case toml::node_type::floating_point: out[key] = node.as_floating_point()->get(); return;
-    case toml::node_type::string: out[key] = node.as_string()->get(); return;
+    case toml::node_type::boolean: keep(key, node.as_boolean()->get(), where, current, out, problem); return;
+    case toml::node_type::integer: keep(key, node.as_integer()->get(), where, current, out, problem); return;
+    case toml::node_type::floating_point:
+      keep(key, node.as_floating_point()->get(), where, current, out, problem);
+      return;
+    case toml::node_type::string: keep(key, node.as_string()->get(), where, current, out, problem); return;
     case toml::node_type::array:
       keepEarliest(problem, where, "\"" + key + "\" is an array; settings hold single values");
       return;
@@ -204,12 +225,12 @@ bool Settings::loadText(std::string_view text, std::string_view sourceName, std:
     const std::string section(sectionKey.str());
     const toml::table* table = sectionNode.as_table();
     if (table == nullptr) {
-      addValue(section, sectionKey, sectionNode, parsed, problem);
+      addValue(section, sectionKey, sectionNode, values_, parsed, problem);
       continue;
     }
     for (const auto& [key, node] : *table) {
       if (!checkKeyPart(key, node, problem)) continue;
-      addValue(section + "." + std::string(key.str()), key, node, parsed, problem);
+      addValue(section + "." + std::string(key.str()), key, node, values_, parsed, problem);
     }
   }
   if (problem) return fail(problem->where, problem->reason);

@@ -60,7 +60,7 @@ TEST(SettingsTest, TheSettingsSuppliedWithTheAppLoad) {
   EXPECT_EQ(s.getInt("window.width", 0), 540);
   EXPECT_EQ(s.getInt("window.height", 0), 960);
   EXPECT_EQ(s.getString("audio.backend", ""), "openal");
-  EXPECT_EQ(s.getString("log.level", ""), "warning");
+  EXPECT_EQ(s.getString("log.level", ""), "error");
 }
 
 struct BrokenCase {
@@ -116,10 +116,16 @@ TEST(SettingsTest, LaterLoadsOverrideEarlierKeysAndKeepTheRest) {
   EXPECT_EQ(s.getInt("display.width", 0), 720);
   EXPECT_DOUBLE_EQ(s.getFloat("display.device_scale", 0), 2.625);
   EXPECT_TRUE(s.has("online.time_url"));
-  // A later file may change a key's type; the getters then follow the new type.
-  ASSERT_TRUE(s.loadText("[display]\nwidth = \"wide\"\n", "other.toml", &error)) << error;
-  EXPECT_EQ(s.getInt("display.width", -1), -1);
-  EXPECT_EQ(s.getString("display.width", ""), "wide");
+  // A key keeps its type: a later file that gives it another stops at the value, as --set does,
+  // and changes nothing. A float key takes an integer.
+  EXPECT_FALSE(s.loadText("[display]\nheight = 800\nwidth = \"wide\"\n", "other.toml", &error));
+  EXPECT_EQ(error, "other.toml:3:9: display.width expects an integer, not a string");
+  EXPECT_EQ(s.getInt("display.width", -1), 720);
+  EXPECT_FALSE(s.has("display.height"));
+  ASSERT_TRUE(s.loadText("[display]\ndevice_scale = 3\n", "other.toml", &error)) << error;
+  EXPECT_DOUBLE_EQ(s.getFloat("display.device_scale", 0), 3.0);
+  EXPECT_FALSE(s.loadText("[display]\ndevice_scale = true\n", "other.toml", &error));
+  EXPECT_EQ(error, "other.toml:2:16: display.device_scale expects a number, not a bool (true or false)");
 }
 
 struct InferCase {
