@@ -89,8 +89,9 @@ struct Stop {
 
 class Runner {
  public:
-  Runner(GameApp& app, std::function<void(std::string_view)> out, std::string source)
-      : app_(app), out_(std::move(out)), source_(std::move(source)) {}
+  Runner(GameApp& app, const ScenarioOptions& options, std::string source)
+      : app_(app), out_(options.out), source_(std::move(source)), budget_(options.frameBudget),
+        allowKill_(options.allowKill) {}
 
   int run(std::istream& in) {
     std::string line;
@@ -99,6 +100,7 @@ class Runner {
       std::vector<std::string> w = words(line);
       if (w.empty()) continue;
       int status = command(w);
+      if (budget_ == 0) return fail(1, "the run's frame budget is spent");
       if (status >= 0) return status;
       // The game asked to quit (its exit control): the run ends there, cleanly.
       if (rt().quitRequested) return 0;
@@ -120,8 +122,17 @@ class Runner {
   }
   int bad(const std::string& text) { return fail(2, text); }
 
+  /// One frame, unless the budget is spent.
+  bool step() {
+    if (budget_ == 0) return false;
+    if (budget_ > 0) --budget_;
+    rt().frame(1.0 / fps_);
+    return true;
+  }
+
   void frames(int64_t n) {
-    for (int64_t i = 0; i < n && !rt().quitRequested; ++i) rt().frame(1.0 / fps_);
+    for (int64_t i = 0; i < n && !rt().quitRequested && step(); ++i) {
+    }
   }
 
   /// -1 to go on, else the exit status.
@@ -188,6 +199,7 @@ class Runner {
     } else if (c == "quit" && need(1)) {
       return 0;
     } else if (c == "kill" && need(1)) {
+      if (!allowKill_) return 0;
       // As a killed process: nothing is closed or flushed but the trace already written.
       std::fflush(stdout);
       _exit(0);
@@ -336,7 +348,7 @@ class Runner {
       if (i >= limit)
         return fail(1, "until " + w[1] + " " + op + " " + w[3] + " did not hold within " + w[4] + " s" +
                            (actual ? " (last " + jsonText(*actual) + ")" : " (" + error + ")"));
-      rt().frame(1.0 / fps_);
+      if (!step()) return -1;  // the budget's end is reported by the caller
     }
   }
 
@@ -396,6 +408,8 @@ class Runner {
   GameApp& app_;
   std::function<void(std::string_view)> out_;
   std::string source_;
+  int64_t budget_;
+  bool allowKill_;
   int lineNo_ = 0;
   int fps_ = 60;
 };
@@ -446,7 +460,7 @@ int runScenario(const std::filesystem::path& file, ScenarioOptions options) {
     std::fprintf(stderr, "catcrew: %s\n", error.c_str());
     return 2;
   }
-  Runner runner(app, options.out, file.filename().string());
+  Runner runner(app, options, file.filename().string());
   return runner.run(in);
 }
 

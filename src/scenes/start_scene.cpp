@@ -8,12 +8,18 @@ namespace cc {
 
 namespace {
 
-/// The game scene loads once the overlay has darkened the screen; the game scene's own fade then
-/// clears it.
-Routine loadWhenDark(Ref<StartGameSignal> signal) {
-  co_await WaitSeconds{layout::kStartFadeSeconds};
-  if (signal) signal->LoadGame();
-}
+/// The play control's wiring: the game scene loads once the overlay has darkened the screen; the
+/// game scene's own fade then clears it. (A member routine: clang 14 cannot emit a free-standing
+/// coroutine under the fuzzers' coverage instrumentation.)
+class StartTransition : public Component {
+  CC_COMPONENT(StartTransition)
+ public:
+  Ref<StartGameSignal> signal;
+  Routine LoadWhenDark() {
+    co_await WaitSeconds{layout::kStartFadeSeconds};
+    if (signal) signal->LoadGame();
+  }
+};
 
 }  // namespace
 
@@ -41,14 +47,16 @@ void buildStartScene() {
   FadeScreen* fade = overlay->AddComponent<FadeScreen>();
   fade->FadeRate = layout::kStartFadeRate;
 
-  Ref<StartGameSignal> target = signal;
+  StartTransition* transition = play->AddComponent<StartTransition>();
+  transition->signal = signal;
+  Ref<StartTransition> transitionRef = transition;
   Ref<FadeScreen> fadeRef = fade;
   Ref<Button> buttonRef = button;
-  button->onClick.AddListener([target, fadeRef, buttonRef] {
+  button->onClick.AddListener([transitionRef, fadeRef, buttonRef] {
     // One press starts the game; a second one while the screen darkens would load it twice.
     if (buttonRef) buttonRef->interactable = false;
     if (fadeRef) fadeRef->StartFade();
-    if (target) target->StartCoroutine(loadWhenDark(target));
+    if (transitionRef) transitionRef->StartCoroutine(transitionRef->LoadWhenDark());
   });
 }
 

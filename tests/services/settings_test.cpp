@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"array of tables", "[a]\nx = 1\n[[b]]\ny = 2\n", 3, "array"},
         BrokenCase{"date value", "[DailyReward]\n\nstart = 1979-05-27\n", 3, "date"},
         BrokenCase{"dot inside a quoted key", "[a]\n\"b.c\" = 1\n", 2, "'.'"},
-        BrokenCase{"earliest of two problems", "[z]\nlist = [1]\n[a]\nb.c = 1\n", 2, "array"}),
+        BrokenCase{"earliest of two problems", "[z]\nlist = [1]\n[a]\nb.c = 1\n", 2, "array"},
+        // Text that sends toml++ 3.3.0 to an "unreachable" point is refused before it parses.
+        BrokenCase{"letter past ASCII in a header", "top = 1\n[displ\u020dy]\nwidth = 720\n", 2, "outside ASCII"},
+        BrokenCase{"Cyrillic bare key", "[a]\nx = 1\n\u0443\u0440 = 2\n", 3, "outside ASCII"},
+        BrokenCase{"after a multi-line string", "[a]\nx = \"\"\"one\\\ntwo\"\"\"\ny\u00e9 = 1\n", 4,
+                   "outside ASCII"}),
     [](const testing::TestParamInfo<BrokenCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
@@ -106,6 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(SettingsTest, LettersPastASCIIAreWelcomeInStringsAndComments) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(s.loadText("# R\u00e9glages \u2014 \u0443\u0440\u043e\u0432\u0435\u043d\u044c\n[RateUs]\n"
+                         "subject = \"Caf\u00e9 \\\" \u0443\"  # \u00e9\nbody = 'Gr\u00fc\u00dfe'\n"
+                         "long = \"\"\"\nZeile \u00fc\n\"\"\"\nraw = \'\'\'\n\u00e9\'\'\'\n",
+                         "ok.toml", &error))
+      << error;
+  EXPECT_EQ(s.getString("RateUs.subject", ""), "Caf\u00e9 \" \u0443");
+  EXPECT_EQ(s.getString("RateUs.body", ""), "Gr\u00fc\u00dfe");
+  EXPECT_EQ(s.getString("RateUs.long", ""), "Zeile \u00fc\n");
+}
 
 TEST(SettingsTest, LaterLoadsOverrideEarlierKeysAndKeepTheRest) {
   Settings s = loaded(kBase);
