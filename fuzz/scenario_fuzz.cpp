@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/scenario.h"
-#include "services/paths.h"
+#include "core/paths.h"
 
 namespace {
 

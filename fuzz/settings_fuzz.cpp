@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "default_settings.h"
-#include "services/settings.h"
+#include "core/settings.h"
 
 namespace {
 

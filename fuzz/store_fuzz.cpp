@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "services/paths.h"
+#include "core/paths.h"
 #include "services/prefs_store.h"
 
 namespace {

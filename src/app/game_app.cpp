@@ -4,11 +4,11 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "default_settings.h"
 #include "platform/application.h"
 #include "scenes/scenes.h"
 #include "services/localization.h"
-#include "services/log.h"
 #include "services/url_opener.h"
 
 namespace cc {
@@ -79,9 +79,9 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   prefs_ = PrefsStore::open(paths_.data / "prefs.sqlite", [](const std::string& e) { log::error(e); });
   if (!prefs_) prefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
 
-  if (options.window && settings_.getString("audio.backend", "openal") == "openal") {
+  if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal") {
     if (soundOutputPossible())
-      audio_ = makeOpenALAudioBackend([](const std::string& w) { log::warning(w); });
+      audio_ = options.openAudio();
     else
       log::info("audio: no sound card and no sound server; playing without sound");
   }

@@ -14,8 +14,9 @@
 #include "app/game_app.h"
 #include "app/numbers.h"
 #include "app/scenario.h"
-#include "services/log.h"
-#include "services/paths.h"
+#include "backends/openal/openal_audio_backend.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "version.h"
 
 namespace {
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   }
 
   options.window = window;
+  options.openAudio = [] { return cc::makeOpenALAudioBackend([](const std::string& w) { cc::log::warning(w); }); };
   cc::GameApp app;
   if (traceOut.is_open())
     app.trace().setSink([&traceOut](std::string_view line) { traceOut << line << '\n'; });

@@ -13,9 +13,9 @@
 #include "app/field_json.h"
 #include "app/numbers.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "engine/camera.h"
 #include "platform/application.h"
-#include "services/log.h"
 
 namespace cc {
 

@@ -9,7 +9,7 @@
 #include "game_fixture.h"
 #include "platform/application.h"
 #include "services/localization.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/settings.h"
+#include "core/settings.h"
 
 namespace cc::detail {
 /// Notes that one of toml++'s internal checks failed on the text being parsed.
