@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,15 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     // NORMAL skips the fsync of every commit: the loader is the same, and the fuzzer ten times faster.
-    std::unique_ptr<cc::PrefsStore> store = cc::PrefsStore::open(file, {}, {.sync = cc::PrefsSync::Normal});
+    std::string errors;
+    std::unique_ptr<cc::PrefsStore> store = cc::PrefsStore::open(
+        file, [&errors](const std::string& e) { errors += e + "\n"; }, {.sync = cc::PrefsSync::Normal});
     if (!store) std::abort();
     for (const auto& [key, value] : store->all()) {
       store->getInt(key, 1);
       store->getFloat(key, 1.0f);
       store->getString(key, "x");
     }
+    // Whatever the file was, the game's next save must land.
     store->setInt("money", 5);
-    if (store->getInt("money", 0) != 5) std::abort();
+    if (store->getInt("money", 0) != 5) {
+      std::fprintf(stderr, "a write after opening was lost; the store said:\n%s", errors.c_str());
+      std::abort();
+    }
   }
   fs::remove_all(root, ec);
   return 0;

@@ -196,6 +196,12 @@ PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
     why = "quick check: " + text;
     return Verdict::Damaged;
   }
+  // A header that asks for a newer SQLite to write it (a damaged or foreign file) opens read-only:
+  // every save would then fail. Such a file is no store the game can keep.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    why = "SQLite can only read it (its header asks for a newer file format to write)";
+    return Verdict::Damaged;
+  }
   const char* shape =
       "SELECT group_concat(name || ':' || type || ':' || pk, ',') FROM pragma_table_info('prefs')";
   if (int rc = queryText(db_, shape, text)) return verdictFor(rc);

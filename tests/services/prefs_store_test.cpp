@@ -298,6 +298,17 @@ void wrongShape(const fs::path& file) {
   sqlite3_close(db);
 }
 
+// A header whose write version (byte 18) is past 2 opens read-only: every later save would fail.
+void newerWriteVersion(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    store->setInt("money", 120);
+  }
+  std::string bytes = readBytes(file);
+  bytes[18] = 3;
+  writeBytes(file, bytes);
+}
+
 class DamagedFile : public PrefsFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, IsMovedAsideAndAFreshStoreTakesItsPlace) {
@@ -327,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(PrefsStore, DamagedFile,
                          ::testing::Values(Damage{"RandomBytes", randomBytes},
                                            Damage{"TextFile", textFile},
                                            Damage{"TruncatedDatabase", truncatedDatabase},
-                                           Damage{"WrongShape", wrongShape}),
+                                           Damage{"WrongShape", wrongShape},
+                                           Damage{"NewerWriteVersion", newerWriteVersion}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
