@@ -101,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string errors;
     std::unique_ptr<cc::PrefsStore> store = cc::PrefsStore::open(
         file, [&errors](const std::string& e) { errors += e + "\n"; }, {.sync = cc::PrefsSync::Normal});
-    if (!store) std::abort();
+    if (!store) {
+      std::fprintf(stderr, "no store could be opened; it said:\n%s", errors.c_str());
+      std::abort();
+    }
     for (const auto& [key, value] : store->all()) {
       store->getInt(key, 1);
       store->getFloat(key, 1.0f);

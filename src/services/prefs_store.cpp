@@ -182,11 +182,27 @@ std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLo
 }
 
 PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
+  // Trouble with the machine (a lock, the disk, memory, permissions) may pass and leaves the file
+  // alone; anything else is the file's own doing: not a database, corrupt, or in a format this
+  // SQLite cannot use ("unsupported file format" is a plain SQLITE_ERROR).
   auto verdictFor = [&](int rc) {
     why = sqlite3_errmsg(db_);
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Verdict::Damaged
-                                                                 : Verdict::Failed;
+    switch (rc & 0xff) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_NOMEM:
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_FULL:
+      case SQLITE_PERM:
+      case SQLITE_READONLY:
+      case SQLITE_AUTH:
+      case SQLITE_PROTOCOL:
+      case SQLITE_INTERRUPT:
+        return Verdict::Failed;
+      default:
+        return Verdict::Damaged;
+    }
   };
   std::string text;
   // Checks come before the first write (switching to WAL rewrites the header), so a damaged file

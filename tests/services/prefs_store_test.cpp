@@ -309,6 +309,17 @@ void newerWriteVersion(const fs::path& file) {
   writeBytes(file, bytes);
 }
 
+// A schema format number (bytes 44 to 47) past 4: "unsupported file format", a plain SQLITE_ERROR.
+void unknownSchemaFormat(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    store->setInt("money", 120);
+  }
+  std::string bytes = readBytes(file);
+  bytes[47] = 9;
+  writeBytes(file, bytes);
+}
+
 class DamagedFile : public PrefsFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, IsMovedAsideAndAFreshStoreTakesItsPlace) {
@@ -339,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(PrefsStore, DamagedFile,
                                            Damage{"TextFile", textFile},
                                            Damage{"TruncatedDatabase", truncatedDatabase},
                                            Damage{"WrongShape", wrongShape},
-                                           Damage{"NewerWriteVersion", newerWriteVersion}),
+                                           Damage{"NewerWriteVersion", newerWriteVersion},
+                                           Damage{"UnknownSchemaFormat", unknownSchemaFormat}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
