@@ -44,11 +44,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Where the text holds a byte outside ASCII that is not inside a string or a comment, or nothing.
-/// TOML allows none there (bare keys and whitespace are ASCII), and toml++ 3.3.0 reaches an
-/// "unreachable" point on some (U+00A1 to U+0499 where whitespace may stand): undefined behaviour
-/// in every build, so such text is refused before the library sees it.
-std::optional<toml::source_position> strayNonAscii(std::string_view text) {
+/// Where the text holds a byte outside ASCII that is not inside a string or a comment, or a
+/// control character, or nothing. TOML allows neither (bare keys and whitespace are ASCII), and
+/// toml++ 3.3.0 reaches an "unreachable" point on some letters (U+00A1 to U+0499 where whitespace
+/// may stand): undefined behaviour in every build, so such text is refused before the library
+/// sees it.
+struct Stray {
+  toml::source_position where;
+  const char* what;
+};
+
+std::optional<Stray> strayCharacter(std::string_view text) {
   enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
   uint32_t line = 1, column = 1;
   const auto startsWith = [&](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
@@ -60,9 +66,12 @@ std::optional<toml::source_position> strayNonAscii(std::string_view text) {
       if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Code;  // those end at the line
       continue;
     }
+    // TOML allows no control character but tab, anywhere (a newline ends a line, a CR comes before one).
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F) return Stray{{line, column}, "control characters other than tab are not allowed"};
     switch (in) {
       case In::Code:
-        if (static_cast<unsigned char>(c) >= 0x80) return toml::source_position{line, column};
+        if (u >= 0x80) return Stray{{line, column}, "characters outside ASCII may stand only in strings and comments"};
         if (c == '#') {
           in = In::Comment;
         } else if (startsWith(i, "\"\"\"")) {
@@ -114,9 +123,9 @@ struct ParseOutcome {
 
 ParseOutcome parseToml(std::string_view text, std::string_view sourceName, toml::table* root) {
   ParseOutcome outcome;
-  if (std::optional<toml::source_position> stray = strayNonAscii(text)) {
-    outcome.where = *stray;
-    outcome.reason = "a character outside ASCII may stand only inside a string or a comment";
+  if (std::optional<Stray> stray = strayCharacter(text)) {
+    outcome.where = stray->where;
+    outcome.reason = stray->what;
     return outcome;
   }
   detail::tFailedCheck = nullptr;

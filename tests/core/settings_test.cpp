@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"letter past ASCII in a header", "top = 1\n[displ\u020dy]\nwidth = 720\n", 2, "outside ASCII"},
         BrokenCase{"Cyrillic bare key", "[a]\nx = 1\n\u0443\u0440 = 2\n", 3, "outside ASCII"},
         BrokenCase{"after a multi-line string", "[a]\nx = \"\"\"one\\\ntwo\"\"\"\ny\u00e9 = 1\n", 4,
-                   "outside ASCII"}),
+                   "outside ASCII"},
+        BrokenCase{"control character", "[a]\nx = \"a\x01b\"\n", 2, "control characters"}),
     [](const testing::TestParamInfo<BrokenCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
