@@ -1,6 +1,7 @@
 #include "game/map_swipe.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/scroll_to_selected.h"
 #include "game/swipe_control.h"
@@ -15,20 +16,20 @@ int clampWorld(int world) { return std::clamp(world, 0, TolvaneController::kWorl
 }  // namespace
 
 void MapSwipe::OnEnable() {
-  answered_ = false;
+  pending_ = SwipeDirection::None;
   if (TolvaneController* m = map.get()) shownWorld = clampWorld(m->current_world);
 }
 
 void MapSwipe::Update() {
   SwipeControl* swipe = gameObject().GetComponent<SwipeControl>();
   if (!swipe) return;
-  const SwipeDirection dir = swipe->swipeDir;
-  if (dir == SwipeDirection::None) {
-    answered_ = false;
+  // The detector forgets the direction on release; the page turns then, once the finger lifts.
+  if (swipe->swipeDir != SwipeDirection::None) {
+    pending_ = swipe->swipeDir;
     return;
   }
-  if (answered_ || (dir != SwipeDirection::Left && dir != SwipeDirection::Right)) return;
-  answered_ = true;
+  const SwipeDirection dir = std::exchange(pending_, SwipeDirection::None);
+  if (dir != SwipeDirection::Left && dir != SwipeDirection::Right) return;
   TolvaneController* m = map.get();
   ScrollToSelected* s = scroll.get();
   GameObject* content = m ? m->content.get() : nullptr;

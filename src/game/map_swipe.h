@@ -1,14 +1,15 @@
 #pragma once
-// A swipe on the open town map pages it by one world: a swipe to the left brings the next
-// world's entry to the middle, a swipe to the right the previous one, as a phone's pages turn.
-// It reads the SwipeControl beside it, once per swipe, and stops at the first and last world.
+// A swipe on the open town map pages it by one world when the finger lifts: a swipe to the left
+// brings the next world's entry to the middle, a swipe to the right the previous one, as a phone's
+// pages turn. It reads the SwipeControl beside it, once per swipe, and stops at the first and last
+// world. An up or down swipe, or a tap, turns nothing.
 
+#include "game/swipe_control.h"
 #include "platform/engine.h"
 
 namespace cc {
 
 class ScrollToSelected;
-class SwipeControl;
 class TolvaneController;
 
 /// Sits on the map panel beside a SwipeControl, so it only listens while the map shows.
@@ -25,7 +26,7 @@ class MapSwipe : public Component {
   void Fields(FieldVisitor& f) override;
 
  private:
-  bool answered_ = false;  // the current press's swipe has been acted on
+  SwipeDirection pending_ = SwipeDirection::None;  // the held press's swipe, acted on at release
 };
 
 }  // namespace cc

@@ -343,7 +343,15 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
     Input::PointerUp();
     seconds(1.5);
   };
-  swipe(-400);  // to the left: the next world comes in from the right
+  // While the finger is down nothing turns; on release a swipe to the left brings the next world.
+  Input::PointerDown({540, 900});
+  frames(1);
+  Input::PointerMove({140, 900});
+  seconds(0.5);
+  EXPECT_EQ(paging->shownWorld, 0);
+  EXPECT_NEAR(content->transform.position().x, start, 1e-3f);
+  Input::PointerUp();
+  seconds(1.5);
   EXPECT_EQ(paging->shownWorld, 1);
   const float one = content->transform.position().x;
   EXPECT_LT(one, start);
@@ -355,6 +363,24 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
   EXPECT_NEAR(content->transform.position().x, one, 1e-3f);
   swipe(0.0f);  // a tap pages nothing
   EXPECT_EQ(paging->shownWorld, 1);
+  Input::PointerDown({540, 900});
+  frames(1);
+  Input::PointerMove({560, 1400});  // up: no world lies that way
+  frames(1);
+  Input::PointerUp();
+  seconds(1.5);
+  EXPECT_EQ(paging->shownWorld, 1);
+  // The map opened from its button stops game time: the page turns at once.
+  Time::SetTimeScale(0);
+  Input::PointerDown({540, 900});
+  frames(1);
+  Input::PointerMove({940, 900});
+  frames(1);
+  Input::PointerUp();
+  frames(1);
+  EXPECT_EQ(paging->shownWorld, 0);
+  EXPECT_NEAR(content->transform.position().x, start, 1e-3f);
+  Time::SetTimeScale(1);
 }
 
 }  // namespace
