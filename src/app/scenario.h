@@ -12,8 +12,10 @@
 //   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
 //   quit | kill
 //
-// A line that names an unknown command, object, type or operation stops the run with exit status
-// 2 and an `error` record naming the line; an `until` that times out stops it with status 1.
+// A line that names an unknown command, object, type or operation, or gives a number out of its
+// range (seconds 0 to 10^7, frames 0 to 10^9, a seed 0 to 2^64-1; never nan or inf), stops the run
+// with exit status 2 and an `error` record naming the line; an `until` that times out stops it
+// with status 1. Every `error` record is also printed on stderr as FILE:LINE: text.
 
 #include <cstdint>
 #include <filesystem>
