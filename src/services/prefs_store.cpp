@@ -207,9 +207,12 @@ PrefsStore::Verdict PrefsStore::setUp(PrefsOptions options, std::string& why) {
   std::string text;
   // Checks come before the first write (switching to WAL rewrites the header), so a damaged file
   // is moved aside exactly as it was found. The first read is where a foreign file shows up.
-  if (int rc = queryText(db_, "PRAGMA quick_check", text)) return verdictFor(rc);
+  // The full check, not the quick one: the quick check passes a table whose rows are out of key
+  // order, where a lookup misses a row and a save then lands beside the old one and is never read
+  // back. A store of a few dozen keys checks in well under a millisecond.
+  if (int rc = queryText(db_, "PRAGMA integrity_check(1)", text)) return verdictFor(rc);
   if (text != "ok") {
-    why = "quick check: " + text;
+    why = "integrity check: " + text;
     return Verdict::Damaged;
   }
   // A header that asks for a newer SQLite to write it (a damaged or foreign file) opens read-only:

@@ -70,7 +70,7 @@ class PrefsStore final : public PrefsBackend {
   static constexpr std::size_t kMaxStringBytes = 1024 * 1024;
 
   /// Opens the store file, creating it and its directories if needed (an empty file is a new
-  /// store). A file that is not a database, fails SQLite's quick check or holds a table of the
+  /// store). A file that is not a database, fails SQLite's integrity check or holds a table of the
   /// wrong shape is renamed to "<file>.damaged-<YYYYmmdd-HHMMSS>[-N]" (kept, never deleted), one
   /// line naming both paths goes to the log, and a fresh empty store takes its place. Returns
   /// nullptr, with the reason logged, only when not even a fresh store can be made.

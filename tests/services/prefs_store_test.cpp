@@ -320,6 +320,22 @@ void unknownSchemaFormat(const fs::path& file) {
   writeBytes(file, bytes);
 }
 
+// Rows out of key order (the table was filled under another collation): SQLite's quick check
+// passes it, a lookup misses rows, and a save lands beside the row it should replace.
+void keysOutOfOrder(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, value) "
+               "WITHOUT ROWID;"
+               "INSERT INTO prefs VALUES('a', 0, 1), ('B', 0, 2), ('c', 0, 3), ('D', 0, 4), ('money', 0, 5);"
+               "PRAGMA writable_schema=ON;"
+               "UPDATE sqlite_master SET sql = 'CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER "
+               "NOT NULL, value) WITHOUT ROWID' WHERE name = 'prefs';",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 class DamagedFile : public PrefsFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, IsMovedAsideAndAFreshStoreTakesItsPlace) {
@@ -351,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(PrefsStore, DamagedFile,
                                            Damage{"TruncatedDatabase", truncatedDatabase},
                                            Damage{"WrongShape", wrongShape},
                                            Damage{"NewerWriteVersion", newerWriteVersion},
-                                           Damage{"UnknownSchemaFormat", unknownSchemaFormat}),
+                                           Damage{"UnknownSchemaFormat", unknownSchemaFormat},
+                                           Damage{"KeysOutOfOrder", keysOutOfOrder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
