@@ -27,7 +27,7 @@ test-asan: deps
 
 # The fuzzers over their committed corpus plus 10 s of new inputs each (clang, ASan + UBSan).
 test-fuzz: deps
-	cmake --preset fuzz -DFUZZ_SECONDS=10 >/dev/null
+	cmake --preset fuzz -DFUZZ_SECONDS=10 -DFUZZ_FRESH=ON >/dev/null
 	$(call CMAKE_BUILD,fuzz)
 	ctest --preset fuzz -j 3
 
@@ -36,7 +36,7 @@ test: test-debug test-asan test-fuzz
 # Each fuzzer for FUZZ_SECONDS (60 by default); what they find stays in build/fuzz/fuzz/corpus.
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake --preset fuzz -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	cmake --preset fuzz -DFUZZ_SECONDS=$(FUZZ_SECONDS) -DFUZZ_FRESH=OFF >/dev/null
 	$(call CMAKE_BUILD,fuzz)
 	ctest --preset fuzz -j 3
 
