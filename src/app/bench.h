@@ -2,6 +2,7 @@
 // `catcrew bench`: whole-program figures, as one JSON object or as a readable table on stdout.
 
 #include <string>
+#include <vector>
 
 namespace cc {
 
@@ -9,11 +10,17 @@ struct BenchOptions {
   bool quick = false;    ///< fewer repetitions
   bool table = false;    ///< a table on stdout instead of the JSON
   std::string jsonFile;  ///< also write the JSON here; empty for none
+  /// Names of the figures to measure (the keys of the JSON object); empty: every figure.
+  std::vector<std::string> only;
+  /// Game hours for the soak: the bot plays whole games back to back (the save cleared after each
+  /// end popup) and resident memory is sampled every game hour. 0: no soak. [Limit: 0 to 1000]
+  double soakHours = 0;
 };
 
 /// Measures routine resumes, idle-component frame overhead, the 17-key save against separate
-/// commits, a headless cold start to the game scene's first frame, the first level and the whole
-/// game with the bot, and the stress scene. Returns the exit status (2 when --json cannot be written).
+/// commits, a headless cold start to the game scene's first frame, the level speed with the
+/// crowd's spacing, the stress scene and the whole game; or, with `soakHours`, only the soak.
+/// Returns the exit status (2 when --json cannot be written).
 int runBench(const BenchOptions& options);
 
 }  // namespace cc

@@ -118,11 +118,15 @@ int main(int argc, char** argv) {
   script->add_option("--expect", expectFile, "Check the trace against the records in this file")->type_name("FILE");
 
   CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and a whole game played by the bot");
-  bool quick = false, table = false;
-  std::string benchJson;
-  bench->add_flag("--quick", quick, "Fewer repetitions");
-  bench->add_flag("--table", table, "Print a readable table instead of the JSON");
-  bench->add_option("--json", benchJson, "Also write the figures to FILE as JSON")->type_name("FILE");
+  cc::BenchOptions benchOptions;
+  std::string soakText;
+  bench->add_flag("--quick", benchOptions.quick, "Fewer repetitions");
+  bench->add_flag("--table", benchOptions.table, "Print a readable table instead of the JSON");
+  bench->add_option("--json", benchOptions.jsonFile, "Also write the figures to FILE as JSON")->type_name("FILE");
+  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)")->type_name("NAME");
+  bench->add_option("--soak", soakText,
+                    "Play this many game hours with the bot and sample resident memory each hour (0 to 1000)")
+      ->type_name("H");
 
   try {
     cli.parse(argc, argv);
@@ -139,7 +143,8 @@ int main(int argc, char** argv) {
   double seconds = 10, after = 1, fpsValue = 60;
   std::string error;
   if (!readNumber(secondsText, "--seconds", 0, cc::kMaxSeconds, &seconds, &error) ||
-      !readNumber(afterText, "--after", 0, cc::kMaxSeconds, &after, &error))
+      !readNumber(afterText, "--after", 0, cc::kMaxSeconds, &after, &error) ||
+      !readNumber(soakText, "--soak", 0, 1000, &benchOptions.soakHours, &error))
     return refuse(error);
   if (!fpsText.empty()) {
     std::optional<int64_t> fps = cc::parseWholeIn(fpsText, 1, 1000);
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
     if (!traceOut) return refuse("cannot write the trace to " + traceFile);
   }
 
-  if (*bench) return cc::runBench({.quick = quick, .table = table, .jsonFile = benchJson});
+  if (*bench) return cc::runBench(benchOptions);
 
   if (*script) {
     std::error_code ec;

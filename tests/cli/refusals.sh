@@ -44,6 +44,8 @@ check 2 "$seconds" --headless --seconds 0x10
 check 2 "$seconds" --headless --seconds 5s
 check 2 "$after" --screenshot "$work/shot.png" --after nan
 check 2 "$after" --screenshot "$work/shot.png" --after 1e308
+check 2 "--soak must be a number from 0 to 1000" bench --soak nan
+check 2 "--soak must be a number from 0 to 1000" bench --soak 1e308
 check 2 "--fps must be a whole number from 1 to 1000" --headless --fps 0
 check 2 "--fps must be a whole number from 1 to 1000" --headless --fps 2.5
 check 2 "$seed" --headless --seconds 0 --seed -1
