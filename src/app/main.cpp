@@ -27,6 +27,7 @@ constexpr const char* kFooter = R"(Scenario commands (catcrew script FILE), one 
   seed N | fps N | config KEY VALUE | boot | load INDEX|NAME (0 or start, 1 or velmora)
   run SECONDS | frames N | until TARGET.FIELD OP VALUE SECONDS (OP: == != < <= > >=)
   call TYPE.OPERATION [ARGS] | press NAME | tap NAME | tap tag:TAG K | show NAME | hide NAME
+  pointer down|move|up X Y | key NAME | type NAME "text"
   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S
   ads autocomplete on|off | ads earn | ads close | autoplay on|off | pause | resume

@@ -15,6 +15,7 @@
 #include "app/registry.h"
 #include "core/log.h"
 #include "engine/camera.h"
+#include "engine/input.h"
 #include "platform/application.h"
 
 namespace cc {
@@ -176,6 +177,8 @@ class Runner {
       if (!button) return bad("no button " + w[1]);
       if (!button->Press())
         log::warning("press " + w[1] + " refused: " + (button->isActiveAndEnabled() ? "not interactable" : "hidden"));
+    } else if (c == "type" && need(3)) {
+      return typeText(w[1], w[2]);
     } else if ((c == "show" || c == "hide") && need(2)) {
       // What a scene's own set-up would do to an object: show a panel that nothing in the game opens.
       GameObject* object = rt().findObject(w[1], true);
@@ -190,6 +193,11 @@ class Runner {
       app_.setAutoplay(w[1] == "on");
     } else if (c == "tap" && (need(2) || need(3))) {
       return tap(w);
+    } else if (c == "pointer" && need(4)) {
+      return pointer(w);
+    } else if (c == "key" && need(2)) {
+      if (w[1].size() > 32) return bad("key names are at most 32 characters");
+      Input::KeyDown(w[1]);
     } else if (c == "pause" && need(1)) {
       rt().setApplicationPaused(true);
     } else if (c == "resume" && need(1)) {
@@ -230,6 +238,46 @@ class Runner {
     glm::vec3 screen = camera->WorldToScreenPoint(object->transform.position());
     if (screen.z <= 0 || !Input::Tap({screen.x, screen.y}))
       log::warning("tap " + w[1] + " hit nothing");
+    return -1;
+  }
+
+  /// `type NAME "text"`: the text of an input field, as the player would type it; `\n` in the text
+  /// is a line break and `\\` a backslash.
+  int typeText(const std::string& name, const std::string& text) {
+    GameObject* object = rt().findObject(name, true);
+    InputField* field = object ? object->GetComponent<InputField>() : nullptr;
+    if (!field) return bad("no input field " + name);
+    if (!field->isActiveAndEnabled() || !field->interactable) {
+      log::warning("type " + name + " refused: " + (field->isActiveAndEnabled() ? "not interactable" : "hidden"));
+      return -1;
+    }
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+        value += text[++i] == 'n' ? '\n' : '\\';
+      } else {
+        value += text[i];
+      }
+    }
+    field->SetText(std::move(value));
+    return -1;
+  }
+
+  /// The player's pointer through the input queue, as the window feeds it: `pointer down|move|up X Y`
+  /// in screen pixels from the bottom-left corner. It takes effect at the next frame's input step.
+  int pointer(const std::vector<std::string>& w) {
+    float x, y;
+    if (!parseNumber(w[2], x) || !parseNumber(w[3], y) || !std::isfinite(x) || !std::isfinite(y))
+      return bad("pointer takes screen pixels X Y");
+    const glm::vec2 at(x, y);
+    if (w[1] == "down")
+      Input::PointerDown(at);
+    else if (w[1] == "move")
+      Input::PointerMove(at);
+    else if (w[1] == "up")
+      Input::PointerUp(at);
+    else
+      return bad("pointer down|move|up X Y");
     return -1;
   }
 

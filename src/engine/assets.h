@@ -55,6 +55,8 @@ struct Sprite {
   std::shared_ptr<const Texture> texture;
   glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  ///< x, y, width, height in texture coordinates (0 to 1, y down)
   glm::vec4 border{0.0f};                     ///< left, bottom, right, top, in texture pixels
+  glm::vec2 pivot{0.5f, 0.5f};                ///< the point it is placed by, 0 to 1 of its rectangle
+  float pixelsPerUnit = 100.0f;               ///< texture pixels per world unit [Limit: > 0]
   uint64_t id = nextAssetId();
 };
 

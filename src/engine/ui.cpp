@@ -20,6 +20,7 @@ void Button::Fields(FieldVisitor& f) { f("interactable", interactable); }
 
 void Image::Fields(FieldVisitor& f) {
   f("sprite", sprite);
+  f("spriteAsset", spriteAsset);
   f("fillAmount", fillAmount);
   // Shown as copies: a material may be shared, so a write through here must not reach the others.
   if (material)

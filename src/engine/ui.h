@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/assets.h"
 #include "engine/material.h"
 #include "engine/scene.h"
 
@@ -52,6 +53,8 @@ class Image : public Component {
   CC_COMPONENT(Image)
  public:
   std::string sprite;
+  /// A picture made at run time (a downloaded icon); drawn instead of `sprite` when set.
+  SpriteHandle spriteAsset;
   glm::vec4 color{1.0f};
   float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
   /// What the picture is drawn with; null for the plain sprite shader. May be shared with other

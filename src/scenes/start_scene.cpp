@@ -1,6 +1,7 @@
 #include "game/fade_screen.h"
 #include "platform/engine.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "shell/start_game_signal.h"
 
@@ -24,30 +25,21 @@ class StartTransition : public Component {
 }  // namespace
 
 void buildStartScene() {
-  GameObject* canvas = GameObject::Create("Canvas");
-  GameObject* title = GameObject::Create("Title", canvas);
-  title->transform.localPosition = {0, 300, 0};
-  Text* titleText = title->AddComponent<Text>();
-  titleText->text = "Cat Crew";
-  titleText->fontSize = 120;
+  GameObject* canvas = &makeCanvas("Canvas")->gameObject();
+  makeLabel("Title", canvas, layout::kTitle, "Cat Crew", 120);
 
-  GameObject* play = GameObject::Create("LoadGame", canvas);
-  play->transform.localPosition = layout::kPlayButton;
-  play->AddComponent<Image>()->sprite = "button_play";
-  Button* button = play->AddComponent<Button>();
-  StartGameSignal* signal = play->AddComponent<StartGameSignal>();
-  GameObject* label = GameObject::Create("Text", play);
-  label->AddComponent<Text>()->text = "PLAY";
+  Button* button = makeButton("LoadGame", canvas, layout::kPlayButton, "button_play");
+  StartGameSignal* signal = button->gameObject().AddComponent<StartGameSignal>();
+  makeLabel("Text", &button->gameObject(), layout::kFill, "PLAY", 36);
 
-  // Made last, so that it covers everything else; clear until play is pressed.
-  GameObject* overlay = GameObject::Create("FadeScreen", canvas);
-  Image* overlayImage = overlay->AddComponent<Image>();
-  overlayImage->sprite = "white";
+  // Made last, so that it covers everything else; clear until play is pressed. A picture, so it
+  // never catches the pointer.
+  Image* overlayImage = makeImage("FadeScreen", canvas, layout::kFill, "white");
   overlayImage->color = {0, 0, 0, 0};
-  FadeScreen* fade = overlay->AddComponent<FadeScreen>();
+  FadeScreen* fade = overlayImage->gameObject().AddComponent<FadeScreen>();
   fade->FadeRate = layout::kStartFadeRate;
 
-  StartTransition* transition = play->AddComponent<StartTransition>();
+  StartTransition* transition = button->gameObject().AddComponent<StartTransition>();
   transition->signal = signal;
   Ref<StartTransition> transitionRef = transition;
   Ref<FadeScreen> fadeRef = fade;

@@ -179,20 +179,31 @@ TownBlock buildTownBlock() {
   block.houseCounter->worldSpace = true;
   block.houseCounter->fontSize = 0.12f;
 
-  // The level's progress under the counter, fed by LevelProgress from the house it stands over.
-  GameObject* progress = makeObject("LevelProgress", counter, layout::kLevelBar);
+  // The level's progress under the counter, fed by LevelProgress from the house it stands over. It
+  // stands in the world with the counter, so its parts are placed in metres, not on a canvas.
+  auto part = [](const char* name, GameObject* parent, glm::vec3 at) {
+    GameObject* object = GameObject::Create(name, parent);
+    object->transform.localPosition = at;
+    return object;
+  };
+  auto label = [&](const char* name, GameObject* parent, glm::vec3 at, float size) {
+    Text* text = part(name, parent, at)->AddComponent<Text>();
+    text->worldSpace = true;
+    text->fontSize = size;
+    return text;
+  };
+  GameObject* progress = part("LevelProgress", counter, layout::kLevelBar);
   progress->AddComponent<Image>()->sprite = "progress_bar_back";
-  Image* fill = makeImage("BarProgress", progress, {0, 0, 0}, "progress_bar_fill");
+  Image* fill = part("BarProgress", progress, {0, 0, 0})->AddComponent<Image>();
+  fill->sprite = "progress_bar_fill";
   fill->fillAmount = 0;
-  Image* icon = makeImage("Icon", progress, layout::kLevelBarIcon, "progress_house_icon");
-  Text* value = makeLabel("Text", progress, {0, 0, 0}, "", layout::kLevelBarTextSize);
-  Text* caption = makeLabel("LevelText", progress, layout::kLevelCaption, "", layout::kLevelCaptionSize);
-  value->worldSpace = caption->worldSpace = true;
+  GameObject* icon = part("Icon", progress, layout::kLevelBarIcon);
+  icon->AddComponent<Image>()->sprite = "progress_house_icon";
   StatusBar* bar = progress->AddComponent<StatusBar>();
   bar->barProgress = &fill->gameObject();
-  bar->icon = &icon->gameObject();
-  bar->text = value;
-  bar->LevelText = caption;
+  bar->icon = icon;
+  bar->text = label("Text", progress, {0, 0, 0}, layout::kLevelBarTextSize);
+  bar->LevelText = label("LevelText", progress, layout::kLevelCaption, layout::kLevelCaptionSize);
   progress->AddComponent<LevelProgress>();
 
   auto point = [&](const char* name, glm::vec3 at) {

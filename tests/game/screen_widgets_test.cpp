@@ -94,7 +94,7 @@ TEST_F(SwipeTest, OnePressFindsOneDirectionAndTheReleaseClearsIt) {
   EXPECT_EQ(swipe->swipeDir, SwipeDirection::Right);
   EXPECT_FLOAT_EQ(swipe->diff.x, -400);
 
-  Input::PointerUp();
+  Input::PointerUp(Input::mousePosition());
   frames(1);
   EXPECT_EQ(swipe->swipeDir, SwipeDirection::None);
   EXPECT_FALSE(swipe->isCallOnce);
@@ -340,7 +340,7 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
     frames(1);
     Input::PointerMove({540 + dx, 900});
     frames(1);
-    Input::PointerUp();
+    Input::PointerUp(Input::mousePosition());
     seconds(1.5);
   };
   // While the finger is down nothing turns; on release a swipe to the left brings the next world.
@@ -350,7 +350,7 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
   seconds(0.5);
   EXPECT_EQ(paging->shownWorld, 0);
   EXPECT_NEAR(content->transform.position().x, start, 1e-3f);
-  Input::PointerUp();
+  Input::PointerUp(Input::mousePosition());
   seconds(1.5);
   EXPECT_EQ(paging->shownWorld, 1);
   const float one = content->transform.position().x;
@@ -367,7 +367,7 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
   frames(1);
   Input::PointerMove({560, 1400});  // up: no world lies that way
   frames(1);
-  Input::PointerUp();
+  Input::PointerUp(Input::mousePosition());
   seconds(1.5);
   EXPECT_EQ(paging->shownWorld, 1);
   // The map opened from its button stops game time: the page turns at once.
@@ -376,7 +376,7 @@ TEST_F(ScreenWidgetsInGameTest, ASwipeOnTheOpenMapPagesItOneWorld) {
   frames(1);
   Input::PointerMove({940, 900});
   frames(1);
-  Input::PointerUp();
+  Input::PointerUp(Input::mousePosition());
   frames(1);
   EXPECT_EQ(paging->shownWorld, 0);
   EXPECT_NEAR(content->transform.position().x, start, 1e-3f);
