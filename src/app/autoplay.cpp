@@ -45,7 +45,11 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
   }
 
   GameManager* gm = GameManager::Instance.get();
-  if (!gm) return;
+  if (!gm) {
+    // The title screen: play, as a player would.
+    if (Button* play = live(rt, "LoadGame"); play && play->Press()) ++presses;
+    return;
+  }
 
   // The win popup, once it shows: the tripled bonus when a video is ready, else go on.
   if (decided_ != gm) {

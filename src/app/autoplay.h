@@ -1,5 +1,5 @@
 #pragma once
-// The player bot: it presses the cheapest upgrade it can afford, takes the boost offers and taps
+// The player bot: on the title screen it presses play; in the game it presses the cheapest upgrade it can afford, takes the boost offers and taps
 // the money cat while a rewarded video is ready, dismisses interstitials, taps a cat now and then,
 // and at the win popup takes the tripled bonus when a video is ready or goes on. When the last
 // world is done it opens the end popup from the map. Benchmarks, soak
@@ -23,7 +23,7 @@ class Autoplay {
   /// open interstitial is closed as a player would close it.
   void step(Runtime& runtime, LocalAdsSdk* ads = nullptr);
 
-  uint64_t presses = 0;       ///< upgrade buttons pressed
+  uint64_t presses = 0;       ///< upgrade buttons and the title screen's play pressed
   uint64_t taps = 0;          ///< cats tapped
   uint64_t videosAsked = 0;   ///< offers taken and money cats tapped, the tripled bonus included
   uint64_t adsClosed = 0;     ///< interstitials dismissed

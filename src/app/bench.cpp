@@ -318,6 +318,23 @@ nlohmann::ordered_json wholeGame() {
   return result;
 }
 
+/// One line a figure, grouped under each measurement's name.
+void printTable(const nlohmann::ordered_json& figures) {
+  for (const auto& [name, group] : figures.items()) {
+    std::printf("%s\n", name.c_str());
+    if (!group.is_object()) {
+      std::printf("  %s\n", group.dump().c_str());
+      continue;
+    }
+    for (const auto& [key, value] : group.items()) {
+      if (value.is_number_float())
+        std::printf("  %-34s %14.3f\n", key.c_str(), value.get<double>());
+      else
+        std::printf("  %-34s %14s\n", key.c_str(), value.dump().c_str());
+    }
+  }
+}
+
 /// Resident memory of this process, in megabytes.
 double residentMb() {
   long pages = 0, resident = 0;
@@ -444,10 +461,25 @@ nlohmann::ordered_json soak(double hours) {
 }  // namespace
 
 int runBench(const BenchOptions& options) {
+  std::FILE* json = nullptr;
+  if (!options.jsonFile.empty() && !(json = std::fopen(options.jsonFile.c_str(), "w"))) {
+    std::fprintf(stderr, "catcrew: cannot write %s\n", options.jsonFile.c_str());
+    return 2;
+  }
   nlohmann::ordered_json figures;
+  auto show = [&] {
+    if (options.table)
+      printTable(figures);
+    else
+      std::printf("%s\n", figures.dump(2).c_str());
+    if (json) {
+      std::fprintf(json, "%s\n", figures.dump(2).c_str());
+      std::fclose(json);
+    }
+  };
   if (options.soakHours > 0) {
     figures["soak"] = soak(options.soakHours);
-    std::printf("%s\n", figures.dump(2).c_str());
+    show();
     return figures["soak"].contains("error") ? 1 : 0;
   }
   const bool quick = options.quick;
@@ -468,7 +500,7 @@ int runBench(const BenchOptions& options) {
   measure("first_level_with_autoplay_no_videos", [] { return levelSpeed(false); });
   measure("crowd_spacing_whole_game", [] { return crowdSpacing(); });
   measure("stress_1000_cats_10000_cubes", [&] { return stressScene(quick ? 60 : 300); });
-  std::printf("%s\n", figures.dump(2).c_str());
+  show();
   return 0;
 }
 

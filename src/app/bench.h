@@ -1,5 +1,5 @@
 #pragma once
-// `catcrew bench`: whole-program figures as one JSON object on stdout.
+// `catcrew bench`: whole-program figures, as one JSON object or as a readable table on stdout.
 
 #include <string>
 #include <vector>
@@ -7,7 +7,9 @@
 namespace cc {
 
 struct BenchOptions {
-  bool quick = false;  ///< fewer repetitions
+  bool quick = false;    ///< fewer repetitions
+  bool table = false;    ///< a table on stdout instead of the JSON
+  std::string jsonFile;  ///< also write the JSON here; empty for none
   /// Names of the figures to measure (the keys of the JSON object); empty: every figure.
   std::vector<std::string> only;
   /// Game hours for the soak: the bot plays whole games back to back (the save cleared after each
@@ -18,7 +20,7 @@ struct BenchOptions {
 /// Measures routine resumes, idle-component frame overhead, the 17-key save against separate
 /// commits, a headless cold start to the game scene's first frame, the level speed with the
 /// crowd's spacing, the stress scene and the whole game; or, with `soakHours`, only the soak.
-/// Returns the exit status.
+/// Returns the exit status (2 when --json cannot be written).
 int runBench(const BenchOptions& options);
 
 }  // namespace cc

@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "app/field_json.h"
 #include "app/registry.h"
@@ -10,6 +11,7 @@
 #include "engine/input.h"
 #include "scenes/key_bindings.h"
 #include "scenes/scenes.h"
+#include "services/localization.h"
 #include "services/url_opener.h"
 
 namespace cc {
@@ -31,6 +33,26 @@ void GameApp::quitOnTermination() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
+
+/// Whether OpenAL can find anything to play on: a sound server's socket or an ALSA card. Without
+/// either, opening it only fills stderr with ALSA's complaints before it fails.
+bool soundOutputPossible() {
+  if (const char* drivers = std::getenv("ALSOFT_DRIVERS"); drivers && *drivers) return true;  // the user chose
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::filesystem::path dir(runtime);
+    if (std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+      return true;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+    if (entry.path().filename().string().rfind("pcm", 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
 
 GameApp::GameApp() {
   logListener_ = log::addListener([](LogLevel level, std::string_view text) {
@@ -70,20 +92,26 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   for (const std::string& assignment : options.assignments)
     if (!settings_.assign(assignment, error)) return false;
 
-  LogLevel stderrLevel = log::parseLevel(settings_.getString("log.level", "warning")).value_or(LogLevel::Warning);
-  if (options.window)
-    log::configure(paths_.state / "catcrew.log", stderrLevel);
-  else
-    log::configure(std::nullopt, stderrLevel);
+  window_ = options.window;
+  verbose_ = options.verbose;
+  applyServiceSettings();
   warnUnknownSettings();
+
+  // Before any thread starts: choosing the catalogue sets the process's LANGUAGE.
+  std::string why;
+  if (!selectLanguage(catalogueDirectory(), AppInfo::systemLanguage(), &why)) log::info(why);
 
   std::filesystem::create_directories(paths_.data, ec);
   prefs_ = PrefsStore::open(prefsStorePath(paths_.data), [](const std::string& e) { log::error(e); },
                             {.logWarning = [](const std::string& w) { log::warning(w); }});
   if (!prefs_) prefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
 
-  if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal")
-    audio_ = options.openAudio();
+  if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal") {
+    if (soundOutputPossible())
+      audio_ = options.openAudio();
+    else
+      log::info("audio: no sound card and no sound server; playing without sound");
+  }
   if (!audio_) audio_ = makeNullAudioBackend();
 
   runtime_->setPrefs(prefs_.get());
@@ -100,18 +128,10 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
     return settings_.has(key) ? settings_.getString(key, "") : std::string();
   };
 
-  Screen::configure(static_cast<int>(settings_.getInt("display.width", 1080)),
-                    static_cast<int>(settings_.getInt("display.height", 1920)),
-                    static_cast<float>(settings_.getFloat("display.device_scale", 2.625)));
-  AppInfo::setIdentifier(settings_.getString("app.bundle_id", "com.catcrew.game"));
   AppInfo::overrideReachability(std::nullopt);
   UrlOpener::setHeadless(!options.window);
-  UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
-
   ads_ = std::make_unique<LocalAdsSdk>();
-  ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
-  ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
-  ads_->setDeviceScale(Screen::deviceScale());
+  applyServiceSettings();
   runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
   runtime_->addInputHook([this] {
     if (terminationAsked) runtime_->quitRequested = true;
@@ -154,8 +174,28 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
   if (!settings_.assign(key + "=" + value, error)) return false;
+  applyServiceSettings();
   warnUnknownSettings();
   return true;
+}
+
+void GameApp::applyServiceSettings() {
+  LogLevel stderrLevel = verbose_ ? LogLevel::Info
+                                  : log::parseLevel(settings_.getString("log.level", "error")).value_or(LogLevel::Error);
+  if (stderrLevel != stderrLevel_) {
+    log::configure(window_ ? std::optional(paths_.state / "catcrew.log") : std::nullopt, stderrLevel);
+    stderrLevel_ = stderrLevel;
+  }
+  Screen::configure(static_cast<int>(settings_.getInt("display.width", 1080)),
+                    static_cast<int>(settings_.getInt("display.height", 1920)),
+                    static_cast<float>(settings_.getFloat("display.device_scale", 2.625)));
+  AppInfo::setIdentifier(settings_.getString("app.bundle_id", "com.catcrew.game"));
+  UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
+  if (ads_) {
+    ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
+    ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
+    ads_->setDeviceScale(Screen::deviceScale());
+  }
 }
 
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/trace.h"
@@ -39,6 +40,7 @@ struct AppOptions {
   /// a backend); nullptr or unset: the null output.
   std::function<std::unique_ptr<AudioBackend>()> openAudio;
   bool autoplay = false;                            ///< the player bot plays
+  bool verbose = false;                             ///< --verbose: every log line on stderr
   uint64_t seed = 1;
 };
 
@@ -67,8 +69,10 @@ class GameApp {
   const AppPaths& paths() const { return paths_; }
   LocalAdsSdk& ads() { return *ads_; }
 
-  /// Applies `key=value` as `--set` does (a scenario's `config`). False with *error when it does
-  /// not fit.
+  /// Applies `key=value` as `--set` does (a scenario's `config`), and with the same effect as the
+  /// settings file: the services' settings (ads, display, log level, links) take it at once, and a
+  /// `Type.field` key sets that field on what scenes build from then on. False with *error when it
+  /// does not fit.
   bool assign(const std::string& key, const std::string& value, std::string* error);
   /// A cold start at the start scene.
   void boot();
@@ -78,6 +82,8 @@ class GameApp {
 
  private:
   void warnUnknownSettings();
+  /// Hands the services the settings they read (the screen, the ads SDK, links, the log level).
+  void applyServiceSettings();
   void applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields);
 
   Settings settings_;
@@ -93,6 +99,8 @@ class GameApp {
   std::unique_ptr<MailClient> mail_;
   std::unique_ptr<Autoplay> autoplay_;
   int logListener_ = 0;
+  bool window_ = false, verbose_ = false;
+  std::optional<LogLevel> stderrLevel_;  // what the log was last configured with
 };
 
 }  // namespace cc

@@ -1,9 +1,11 @@
 // catcrew: the game in a window, headless, as a scenario runner, or as its own benchmark.
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +13,7 @@
 #include "app/desktop.h"
 #include "app/game_app.h"
 #include "app/save_commands.h"
+#include "app/numbers.h"
 #include "app/scenario.h"
 #include "backends/openal/openal_audio_backend.h"
 #include "core/log.h"
@@ -21,13 +24,52 @@ namespace {
 
 constexpr const char* kUsageHint = "Try 'catcrew --help' for more information.\n";
 
-/// Trace lines to a file given by --trace, one JSON object a line.
-struct TraceFile {
-  std::ofstream out;
-  std::function<void(std::string_view)> sink() {
-    return [this](std::string_view line) { out << line << '\n'; };
+constexpr const char* kFooter = R"(Scenario commands (catcrew script FILE), one a line, # starts a comment:
+  seed N | fps N | config KEY VALUE | boot | load INDEX|NAME (0 or start, 1 or velmora)
+  run SECONDS | frames N | until TARGET.FIELD OP VALUE SECONDS (OP: == != < <= > >=)
+  call TYPE.OPERATION [ARGS] | press NAME | tap NAME | tap tag:TAG K | show NAME | hide NAME
+  pointer down|move|up X Y | key NAME | type NAME "text"
+  prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
+  net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S
+  ads autocomplete on|off | ads earn | ads close | autoplay on|off | pause | resume
+  dump prefs|TYPE|NAME|tag:TAG|tags|engine | quit | kill
+
+Keys in the window:
+  1 / 2 / 3       the speed, cat and carrier upgrades
+  Space, Enter    go on at the win popup
+  M               the map
+  Escape          close the top panel, or open the settings
+  P               pause and resume
+  Ctrl+M          mute
+  F11             full screen
+  Ctrl+Q          quit
+
+Exit status:
+  0  the run ended normally (a scenario's checks passed, the screenshot was saved)
+  1  a scenario's until or --expect check failed; no window could be opened; no screenshot
+  2  bad input: an option or number out of range, a settings file or value that does not fit,
+     a scenario file that cannot be read or a line that names nothing, an unwritable --trace
+
+Saves live in $XDG_DATA_HOME/catcrew, settings in $XDG_CONFIG_HOME/catcrew/settings.toml,
+logs in $XDG_STATE_HOME/catcrew. stderr shows errors only; --verbose shows every log line.)";
+
+int refuse(const std::string& message) {
+  std::cerr << "catcrew: " << message << "\n" << kUsageHint;
+  return 2;
+}
+
+/// A number option given as text, read strictly once the command line has parsed.
+bool readNumber(const std::string& text, const char* name, double min, double max, double* out,
+                std::string* error) {
+  if (text.empty()) return true;
+  std::optional<double> value = cc::parseNumberIn(text, min, max);
+  if (!value) {
+    *error = cc::numberRangeMessage(name, min, max);
+    return false;
   }
-};
+  *out = *value;
+  return true;
+}
 
 int runHeadless(cc::GameApp& app, double seconds, int fps) {
   app.boot();
@@ -36,44 +78,57 @@ int runHeadless(cc::GameApp& app, double seconds, int fps) {
   return 0;
 }
 
+/// A seed nobody chose: every window game differs, and the log says how to replay it.
+uint64_t clockSeed() {
+  const auto now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  std::random_device device;
+  return now ^ (static_cast<uint64_t>(device()) << 32);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Cat Crew: worker cats carry cubes into a house; build a town across three worlds.", "catcrew"};
   cli.fallthrough();
   cli.set_version_flag("--version", std::string("catcrew (Cat Crew) ") + CATCREW_VERSION);
-  cli.footer("With no subcommand the game opens in a window.\nSaves live in $XDG_DATA_HOME/catcrew, "
-             "settings in $XDG_CONFIG_HOME/catcrew/settings.toml,\nlogs in $XDG_STATE_HOME/catcrew.");
+  cli.footer(kFooter);
 
   cc::AppOptions options;
-  std::string dataDir, configFile, traceFile, screenshot;
+  std::string dataDir, configFile, traceFile, screenshot, seedText, secondsText, afterText, fpsText;
   bool headless = false;
-  double seconds = 10, after = 1;
-  int fps = 60;
-  cli.add_option("--data", dataDir, "Keep saves and the analytics log in DIR instead of the XDG data directory");
-  cli.add_option("--config", configFile, "Read settings from FILE after the user's settings");
+  cli.add_option("--data", dataDir, "Keep saves and the analytics log in DIR instead of the XDG data directory")
+      ->type_name("DIR");
+  cli.add_option("--config", configFile, "Read settings from FILE after the user's settings")->type_name("FILE");
   cli.add_option("--set", options.assignments, "Set one setting, KEY=VALUE (repeatable)")->type_name("KEY=VALUE");
-  cli.add_option("--seed", options.seed, "Seed of the run's random generator");
-  cli.add_option("--trace", traceFile, "Write the trace to FILE, one JSON record a line");
+  cli.add_option("--seed", seedText,
+                 "Seed of the run's random generator, 0 to 2^64-1 (a window run takes one from the clock "
+                 "and logs it; headless runs and scenarios use 1)")
+      ->type_name("N");
+  cli.add_option("--trace", traceFile, "Write the trace to FILE, one JSON record a line")->type_name("FILE");
   cli.add_flag("--headless", headless, "Run without a window at a fixed frame rate");
-  cli.add_flag("--autoplay", options.autoplay, "Let the player bot play");
-  cli.add_option("--seconds", seconds, "With --headless: how long to run, in game seconds")->check(CLI::NonNegativeNumber);
-  cli.add_option("--fps", fps, "With --headless: frames per second")->check(CLI::Range(1, 1000));
-  cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit");
-  cli.add_option("--after", after, "With --screenshot: seconds to wait first")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--autoplay", options.autoplay, "Let the player bot play, from the title screen on");
+  cli.add_flag("--verbose", options.verbose, "Show every log line on stderr, not only errors");
+  cli.add_option("--seconds", secondsText, "With --headless: how long to run, in game seconds (0 to 10^7; 10)")
+      ->type_name("S");
+  cli.add_option("--fps", fpsText, "With --headless: frames per second (1 to 1000; 60)")->type_name("N");
+  cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit")->type_name("FILE");
+  cli.add_option("--after", afterText, "With --screenshot: seconds to wait first (0 to 10^7; 1)")->type_name("S");
 
   CLI::App* script = cli.add_subcommand("script", "Run a scenario file headless and print its trace");
   std::string scenarioFile, expectFile;
   script->add_option("FILE", scenarioFile, "The scenario")->required();
-  script->add_option("--expect", expectFile, "Check the trace against the records in this file");
+  script->add_option("--expect", expectFile, "Check the trace against the records in this file")->type_name("FILE");
 
-  CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
+  CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and a whole game played by the bot");
   cc::BenchOptions benchOptions;
+  std::string soakText;
   bench->add_flag("--quick", benchOptions.quick, "Fewer repetitions");
-  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)");
-  bench->add_option("--soak", benchOptions.soakHours,
-                    "Play this many game hours with the bot and sample resident memory each hour")
-      ->check(CLI::Range(0.0, 1000.0));
+  bench->add_flag("--table", benchOptions.table, "Print a readable table instead of the JSON");
+  bench->add_option("--json", benchOptions.jsonFile, "Also write the figures to FILE as JSON")->type_name("FILE");
+  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)")->type_name("NAME");
+  bench->add_option("--soak", soakText,
+                    "Play this many game hours with the bot and sample resident memory each hour (0 to 1000)")
+      ->type_name("H");
 
   cc::SaveCommands save(cli);
 
@@ -86,26 +141,55 @@ int main(int argc, char** argv) {
     std::cout << cli.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::cerr << "catcrew: " << e.what() << "\n" << kUsageHint;
-    return 2;
+    return refuse(e.what());
+  }
+
+  double seconds = 10, after = 1, fpsValue = 60;
+  std::string error;
+  if (!readNumber(secondsText, "--seconds", 0, cc::kMaxSeconds, &seconds, &error) ||
+      !readNumber(afterText, "--after", 0, cc::kMaxSeconds, &after, &error) ||
+      !readNumber(soakText, "--soak", 0, 1000, &benchOptions.soakHours, &error))
+    return refuse(error);
+  if (!fpsText.empty()) {
+    std::optional<int64_t> fps = cc::parseWholeIn(fpsText, 1, 1000);
+    if (!fps) return refuse(cc::wholeRangeMessage("--fps", 1, 1000));
+    fpsValue = static_cast<double>(*fps);
+  }
+  const bool window = !headless && !*script && !*bench;
+  bool seeded = !seedText.empty();
+  if (seeded) {
+    std::optional<uint64_t> seed = cc::parseSeed(seedText);
+    if (!seed) return refuse(cc::seedMessage("--seed"));
+    options.seed = *seed;
+  } else if (window) {
+    options.seed = clockSeed();
   }
 
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
+
+  // The trace file is opened before anything runs, in every mode, so a bad path stops at once.
+  std::ofstream traceOut;
+  if (!traceFile.empty()) {
+    traceOut.open(traceFile);
+    if (!traceOut) return refuse("cannot write the trace to " + traceFile);
+  }
 
   if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);
 
   if (*script) {
     cc::GameApp::quitOnTermination();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(scenarioFile, ec))
+      return refuse("cannot read scenario " + scenarioFile +
+                    (std::filesystem::is_directory(scenarioFile, ec) ? ": it is a directory" : ": no such file"));
     std::vector<std::string> trace;
     bool checking = !expectFile.empty();
-    TraceFile file;
-    if (!traceFile.empty()) file.out.open(traceFile);
     cc::ScenarioOptions scenario{options, [&](std::string_view line) {
                                    std::fwrite(line.data(), 1, line.size(), stdout);
                                    std::fputc('\n', stdout);
-                                   if (file.out.is_open()) file.out << line << '\n';
+                                   if (traceOut.is_open()) traceOut << line << '\n';
                                    if (checking) trace.emplace_back(line);
                                  }};
     // A scenario starts from an empty store unless --data names one.
@@ -121,36 +205,28 @@ int main(int argc, char** argv) {
     }
     int status = cc::runScenario(scenarioFile, scenario);
     std::fflush(stdout);
-    if (!fresh.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(fresh, ec);
-    }
+    if (!fresh.empty()) std::filesystem::remove_all(fresh, ec);
     if (!checking) return status;
     std::vector<std::string> problems = cc::checkExpectations(expectFile, trace, status);
     for (const std::string& p : problems) std::cerr << "catcrew: " << p << "\n";
     return problems.empty() ? 0 : 1;
   }
 
-  options.window = !headless;
+  options.window = window;
   options.openAudio = [] { return cc::makeOpenALAudioBackend([](const std::string& w) { cc::log::warning(w); }); };
   cc::GameApp app;
-  TraceFile file;
-  if (!traceFile.empty()) {
-    file.out.open(traceFile);
-    if (!file.out) {
-      std::cerr << "catcrew: cannot write " << traceFile << "\n";
-      return 2;
-    }
-    app.trace().setSink(file.sink());
-  }
-  std::string error;
+  if (traceOut.is_open())
+    app.trace().setSink([&traceOut](std::string_view line) { traceOut << line << '\n'; });
   if (!app.init(options, &error)) {
     std::cerr << "catcrew: " << error << "\n";
     return 2;
   }
+  if (window && !seeded)
+    cc::log::info("Random seed " + std::to_string(options.seed) + " (replay with --seed " +
+                  std::to_string(options.seed) + ")");
   if (headless) {
     cc::GameApp::quitOnTermination();
-    return runHeadless(app, seconds, fps);
+    return runHeadless(app, seconds, static_cast<int>(fpsValue));
   }
   app.boot();
   cc::DesktopOptions desktop;

@@ -1,6 +1,7 @@
 #include "app/registry.h"
 
 #include <charconv>
+#include <cmath>
 #include <tuple>
 #include <type_traits>
 
@@ -17,9 +18,14 @@
 #include "game/game_manager.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/fade_screen.h"
+#include "game/level_progress.h"
+#include "game/map_swipe.h"
 #include "game/money_cat.h"
 #include "game/rewarded_continue.h"
 #include "game/scroll_to_selected.h"
+#include "game/status_bar.h"
+#include "game/swipe_control.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
 #include "shell/pop_message.h"
@@ -52,6 +58,9 @@ bool parseArg(const std::string& text, A& out) {
   } else {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    // from_chars reads "nan" and "inf" as numbers; no operation of the game takes those.
+    if constexpr (std::is_floating_point_v<T>)
+      if (!std::isfinite(out)) return false;
     return ec == std::errc() && ptr == end;
   }
 }
@@ -189,6 +198,16 @@ std::vector<ComponentType> makeTypes() {
       type<Loading>(),
       type<Animator>(),
       asset<VelmoraConfig>(),
+      type<StatusBar>({{"SetMaxValue", bindOp(&StatusBar::SetMaxValue)},
+                       {"Add", bindOp(&StatusBar::Add)},
+                       {"Reset", bindOp(&StatusBar::Reset)},
+                       {"SetLevel", bindOp(&StatusBar::SetLevel)}}),
+      type<FadeScreen>({{"FadeOut", bindOp(&FadeScreen::FadeOut)},
+                        {"FadeIn", bindOp(&FadeScreen::FadeIn)},
+                        {"StartFade", bindOp(&FadeScreen::StartFade)}}),
+      type<SwipeControl>({{"FindSwipeDirection", bindOp(&SwipeControl::FindSwipeDirection)}}),
+      type<LevelProgress>(),
+      type<MapSwipe>(),
       type<StartGameSignal>({{"LoadGame", bindOp(&StartGameSignal::LoadGame)}}),
       type<AudioSource>(),
       type<Rigidbody>(),

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/field_json.h"
+#include "app/numbers.h"
 #include "app/registry.h"
 #include "core/log.h"
 #include "engine/camera.h"
@@ -64,6 +65,9 @@ json parseValue(const std::string& text) {
   return v.is_discarded() ? json(text) : v;
 }
 
+/// JSON text that never throws: a string holding bytes that are not UTF-8 shows U+FFFD there.
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 bool compare(const json& actual, const std::string& op, const json& expected) {
   if (actual.is_number() && expected.is_number()) {
     double a = actual.get<double>(), b = expected.get<double>();
@@ -86,7 +90,9 @@ struct Stop {
 
 class Runner {
  public:
-  Runner(GameApp& app, std::function<void(std::string_view)> out) : app_(app), out_(std::move(out)) {}
+  Runner(GameApp& app, const ScenarioOptions& options, std::string source)
+      : app_(app), out_(options.out), source_(std::move(source)), budget_(options.frameBudget),
+        allowKill_(options.allowKill) {}
 
   int run(std::istream& in) {
     std::string line;
@@ -95,6 +101,7 @@ class Runner {
       std::vector<std::string> w = words(line);
       if (w.empty()) continue;
       int status = command(w);
+      if (budget_ == 0) return fail(1, "the run's frame budget is spent");
       if (status >= 0) return status;
       // The game asked to quit (its exit control): the run ends there, cleanly.
       if (rt().quitRequested) return 0;
@@ -105,14 +112,28 @@ class Runner {
  private:
   Runtime& rt() { return app_.runtime(); }
 
+  /// The run stops: an `error` record, and the same on stderr where a person looks first.
   int fail(int status, const std::string& text) {
     TraceRecord("error").add("line", lineNo_).add("text", text).emit();
+    // Read back from the trace's quoting, so a stray byte of the file shows escaped here too.
+    const json shown = json::parse(TraceRecord::quote(text), nullptr, false);
+    std::fprintf(stderr, "catcrew: %s:%d: %s\n", source_.c_str(), lineNo_,
+                 shown.is_string() ? shown.get<std::string>().c_str() : "(unprintable)");
     return status;
   }
   int bad(const std::string& text) { return fail(2, text); }
 
+  /// One frame, unless the budget is spent.
+  bool step() {
+    if (budget_ == 0) return false;
+    if (budget_ > 0) --budget_;
+    rt().frame(1.0 / fps_);
+    return true;
+  }
+
   void frames(int64_t n) {
-    for (int64_t i = 0; i < n && !rt().quitRequested; ++i) rt().frame(1.0 / fps_);
+    for (int64_t i = 0; i < n && !rt().quitRequested && step(); ++i) {
+    }
   }
 
   /// -1 to go on, else the exit status.
@@ -120,13 +141,13 @@ class Runner {
     const std::string& c = w[0];
     auto need = [&](size_t n) { return w.size() == n; };
     if (c == "seed" && need(2)) {
-      uint64_t seed;
-      if (!parseNumber(w[1], seed)) return bad("seed takes a whole number");
-      rt().seed(seed);
+      std::optional<uint64_t> seed = parseSeed(w[1]);
+      if (!seed) return bad(seedMessage("seed"));
+      rt().seed(*seed);
     } else if (c == "fps" && need(2)) {
-      int fps;
-      if (!parseNumber(w[1], fps) || fps < 1 || fps > 1000) return bad("fps takes a whole number from 1 to 1000");
-      fps_ = fps;
+      std::optional<int64_t> fps = parseWholeIn(w[1], 1, 1000);
+      if (!fps) return bad(wholeRangeMessage("fps", 1, 1000));
+      fps_ = static_cast<int>(*fps);
     } else if (c == "config" && need(3)) {
       std::string error;
       if (!app_.assign(w[1], w[2], &error)) return bad(error);
@@ -139,13 +160,13 @@ class Runner {
       if (!parseNumber(w[1], index)) index = rt().sceneIndexOf(w[1]);
       if (index < 0 || !rt().loadNow(index)) return bad("no scene " + w[1]);
     } else if (c == "run" && need(2)) {
-      double seconds;
-      if (!parseNumber(w[1], seconds) || seconds < 0) return bad("run takes seconds");
-      frames(std::llround(seconds * fps_));
+      std::optional<double> seconds = parseNumberIn(w[1], 0, kMaxSeconds);
+      if (!seconds) return bad(numberRangeMessage("run", 0, kMaxSeconds));
+      frames(std::llround(*seconds * fps_));
     } else if (c == "frames" && need(2)) {
-      int64_t n;
-      if (!parseNumber(w[1], n) || n < 0) return bad("frames takes a whole number");
-      frames(n);
+      std::optional<int64_t> n = parseWholeIn(w[1], 0, kMaxFrames);
+      if (!n) return bad(wholeRangeMessage("frames", 0, kMaxFrames));
+      frames(*n);
     } else if (c == "until" && need(5)) {
       return until(w);
     } else if (c == "call" && w.size() >= 2) {
@@ -187,6 +208,7 @@ class Runner {
       rt().quitRequested = true;  // a clean exit: the player leaves the app
       return 0;
     } else if (c == "kill" && need(1)) {
+      if (!allowKill_) return 0;
       // As a killed process: nothing is closed or flushed but the trace already written.
       std::fflush(stdout);
       _exit(0);
@@ -274,9 +296,9 @@ class Runner {
         return bad("ads fill takes banner, interstitial or rewarded");
       sdk.setFill(format, w[3] == "on");
     } else if (w.size() == 3 && w[1] == "latency") {
-      double seconds;
-      if (!parseNumber(w[2], seconds) || seconds < 0) return bad("ads latency takes seconds");
-      sdk.setLatency(seconds);
+      std::optional<double> seconds = parseNumberIn(w[2], 0, kMaxAdLatency);
+      if (!seconds) return bad(numberRangeMessage("ads latency", 0, kMaxAdLatency));
+      sdk.setLatency(*seconds);
     } else if (w.size() == 3 && w[1] == "autocomplete" && (w[2] == "on" || w[2] == "off")) {
       sdk.setAutoComplete(w[2] == "on");
     } else if (w.size() == 2 && w[1] == "earn") {
@@ -298,9 +320,9 @@ class Runner {
         if (!parseNumber(value, v)) return bad("not an int: " + value);
         store.setInt(key, v);
       } else if (type == "float") {
-        float v;
-        if (!parseNumber(value, v)) return bad("not a float: " + value);
-        store.setFloat(key, v);
+        std::optional<double> v = parseNumberIn(value, -3.4e38, 3.4e38);
+        if (!v) return bad(numberRangeMessage("prefs set float", -3.4e38, 3.4e38));
+        store.setFloat(key, static_cast<float>(*v));
       } else if (type == "string") {
         store.setString(key, value);
       } else {
@@ -363,9 +385,9 @@ class Runner {
     if (op != "==" && op != "!=" && op != "<" && op != "<=" && op != ">" && op != ">=")
       return bad("unknown comparison " + op);
     json expected = parseValue(w[3]);
-    double seconds;
-    if (!parseNumber(w[4], seconds) || seconds < 0) return bad("until takes a time limit in seconds");
-    int64_t limit = std::llround(seconds * fps_);
+    std::optional<double> seconds = parseNumberIn(w[4], 0, kMaxSeconds);
+    if (!seconds) return bad(numberRangeMessage("until's time limit", 0, kMaxSeconds));
+    int64_t limit = std::llround(*seconds * fps_);
     for (int64_t i = 0;; ++i) {
       std::string error;
       std::optional<json> actual = read(target, field, &error);
@@ -374,8 +396,8 @@ class Runner {
       if (actual && compare(*actual, op, expected)) return -1;
       if (i >= limit)
         return fail(1, "until " + w[1] + " " + op + " " + w[3] + " did not hold within " + w[4] + " s" +
-                           (actual ? " (last " + actual->dump() + ")" : " (" + error + ")"));
-      rt().frame(1.0 / fps_);
+                           (actual ? " (last " + jsonText(*actual) + ")" : " (" + error + ")"));
+      if (!step()) return -1;  // the budget's end is reported by the caller
     }
   }
 
@@ -406,21 +428,21 @@ class Runner {
           case PrefType::String: values[key] = {{"type", "string"}, {"value", v.s}}; break;
         }
       }
-      record.addRaw("values", values.dump());
+      record.addRaw("values", jsonText(values));
     } else if (what == "tags") {
-      record.addRaw("counts", json(rt().tagCounts()).dump());
+      record.addRaw("counts", jsonText(json(rt().tagCounts())));
     } else if (what == "engine") {
-      record.addRaw("fields", engineFields().dump());
+      record.addRaw("fields", jsonText(engineFields()));
     } else if (what.rfind("tag:", 0) == 0) {
       json list = json::array();
       for (GameObject* o : rt().objectsWithTag(what.substr(4))) list.push_back(objectState(*o));
-      record.addRaw("objects", list.dump());
+      record.addRaw("objects", jsonText(list));
     } else if (findComponentType(what)) {
       json list = json::array();
       for (Component* c : instances(what)) list.push_back(componentFields(*c));
-      record.addRaw("instances", list.dump());
+      record.addRaw("instances", jsonText(list));
     } else if (GameObject* object = rt().findObject(what, true)) {
-      record.addRaw("object", objectState(*object).dump());
+      record.addRaw("object", jsonText(objectState(*object)));
     } else {
       return bad("nothing to dump named " + what);
     }
@@ -428,8 +450,15 @@ class Runner {
     return -1;
   }
 
+  // A scenario asks for game time in seconds or frames; past these it is a typing error.
+  static constexpr int64_t kMaxFrames = 1'000'000'000;
+  static constexpr double kMaxAdLatency = 3600;
+
   GameApp& app_;
   std::function<void(std::string_view)> out_;
+  std::string source_;
+  int64_t budget_;
+  bool allowKill_;
   int lineNo_ = 0;
   int fps_ = 60;
 };
@@ -480,7 +509,7 @@ int runScenario(const std::filesystem::path& file, ScenarioOptions options) {
     std::fprintf(stderr, "catcrew: %s\n", error.c_str());
     return 2;
   }
-  Runner runner(app, options.out);
+  Runner runner(app, options, file.filename().string());
   return runner.run(in);
 }
 
@@ -532,7 +561,7 @@ std::vector<std::string> checkExpectations(const std::filesystem::path& expectFi
     size_t found = pos;
     while (found < records.size() && !matches(pattern, records[found])) ++found;
     if (found == records.size()) {
-      problems.push_back(where(lineNo) + ": no record after the previous match holds " + pattern.dump());
+      problems.push_back(where(lineNo) + ": no record after the previous match holds " + jsonText(pattern));
       return problems;
     }
     checkNegatives(found);

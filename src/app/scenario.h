@@ -13,9 +13,12 @@
 //   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
 //   quit | kill
 //
-// A line that names an unknown command, object, type or operation stops the run with exit status
-// 2 and an `error` record naming the line; an `until` that times out stops it with status 1.
+// A line that names an unknown command, object, type or operation, or gives a number out of its
+// range (seconds 0 to 10^7, frames 0 to 10^9, a seed 0 to 2^64-1; never nan or inf), stops the run
+// with exit status 2 and an `error` record naming the line; an `until` that times out stops it
+// with status 1. Every `error` record is also printed on stderr as FILE:LINE: text.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +32,11 @@ struct ScenarioOptions {
   AppOptions app;
   /// Where trace lines go, each without its newline.
   std::function<void(std::string_view)> out;
+  /// Frames the whole run may take; past them it stops with status 1. Negative: no limit. A
+  /// fuzzer sets one, so that `run 10000` costs it nothing.
+  int64_t frameBudget = -1;
+  /// False turns `kill` into a clean end of the run instead of ending the process.
+  bool allowKill = true;
 };
 
 /// Runs the scenario file; returns the exit status (0, 1 or 2). A `kill` line ends the process.

@@ -1,6 +1,20 @@
 #include "core/settings.h"
 
+namespace cc::detail {
+/// Notes that one of toml++'s internal checks failed on the text being parsed.
+void tomlCheckFailed(const char* check) noexcept;
+}  // namespace cc::detail
+
+// toml++ (3.3.0, Debian's libtomlplusplus-dev) is compiled into this file rather than used from
+// its shared library, so that its internal checks run in every build instead of aborting a debug
+// build or becoming optimiser assumptions (undefined behaviour on hostile text) in a release one:
+// a failed check is only noted, and loadText() then refuses the text with its file and line.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_HEADER_ONLY 1
+#define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::cc::detail::tomlCheckFailed(#expr))
 #include <toml++/toml.h>  // Required for: toml::parse, toml::parse_error, toml::table
+#pragma pop_macro("NDEBUG")
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +28,144 @@
 #include <system_error>
 
 namespace cc {
+
+namespace detail {
+
+// The first check that failed during the current parse on this thread, or null.
+thread_local const char* tFailedCheck = nullptr;
+
+void tomlCheckFailed(const char* check) noexcept {
+  if (tFailedCheck == nullptr) tFailedCheck = check;
+}
+
+}  // namespace detail
+
 namespace {
 
 namespace fs = std::filesystem;
+
+/// Where the text holds a byte outside ASCII that is not inside a string or a comment, or a
+/// control character, or nothing. TOML allows neither (bare keys and whitespace are ASCII), and
+/// toml++ 3.3.0 reaches an "unreachable" point on some letters (U+00A1 to U+0499 where whitespace
+/// may stand): undefined behaviour in every build, so such text is refused before the library
+/// sees it.
+struct Stray {
+  toml::source_position where;
+  const char* what;
+};
+
+std::optional<Stray> strayCharacter(std::string_view text) {
+  enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
+  uint32_t line = 1, column = 1;
+  const auto startsWith = [&](size_t i, std::string_view what) { return text.substr(i, what.size()) == what; };
+  for (size_t i = 0; i < text.size(); ++i, ++column) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      column = 0;
+      if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Code;  // those end at the line
+      continue;
+    }
+    // TOML allows no control character but tab, anywhere (a newline ends a line, a CR comes before one).
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F) return Stray{{line, column}, "control characters other than tab are not allowed"};
+    switch (in) {
+      case In::Code:
+        if (u >= 0x80) return Stray{{line, column}, "characters outside ASCII may stand only in strings and comments"};
+        if (c == '#') {
+          in = In::Comment;
+        } else if (startsWith(i, "\"\"\"")) {
+          in = In::MultiBasic;
+          i += 2, column += 2;
+        } else if (startsWith(i, "'''")) {
+          in = In::MultiLiteral;
+          i += 2, column += 2;
+        } else if (c == '"') {
+          in = In::Basic;
+        } else if (c == '\'') {
+          in = In::Literal;
+        }
+        break;
+      case In::Comment: break;
+      case In::Basic:
+      case In::MultiBasic:
+        if (c == '\\') {
+          // The escaped character cannot end the string; a line-ending backslash escapes the newline.
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++line, column = 0;
+          ++i, ++column;
+        } else if (in == In::Basic ? c == '"' : startsWith(i, "\"\"\"")) {
+          if (in == In::MultiBasic) i += 2, column += 2;
+          in = In::Code;
+        }
+        break;
+      case In::Literal:
+        if (c == '\'') in = In::Code;
+        break;
+      case In::MultiLiteral:
+        if (startsWith(i, "'''")) {
+          i += 2, column += 2;
+          in = In::Code;
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+/// Parses into *root; false with *error set when the text is not TOML (a parse_error's message and
+/// position) or when it made one of the library's own checks fail.
+struct ParseOutcome {
+  bool ok = false;
+  bool checkFailed = false;
+  toml::source_position where{1, 1};
+  std::string reason;
+};
+
+ParseOutcome parseToml(std::string_view text, std::string_view sourceName, toml::table* root) {
+  ParseOutcome outcome;
+  if (std::optional<Stray> stray = strayCharacter(text)) {
+    outcome.where = stray->where;
+    outcome.reason = stray->what;
+    return outcome;
+  }
+  detail::tFailedCheck = nullptr;
+  try {
+    *root = toml::parse(text, sourceName);
+    outcome.ok = true;
+  } catch (const toml::parse_error& e) {
+    outcome.where = e.source().begin;
+    outcome.reason = std::string(e.description());
+  } catch (const std::exception& e) {
+    outcome.reason = e.what();
+  }
+  if (detail::tFailedCheck != nullptr) {
+    outcome.ok = false;
+    outcome.checkFailed = true;
+    outcome.reason = std::string("the TOML parser's own check failed (") + detail::tFailedCheck +
+                     "); the text is refused";
+  }
+  detail::tFailedCheck = nullptr;
+  return outcome;
+}
+
+/// The first line whose text up to and including it makes a library check fail: the shortest
+/// failing prefix, found by halving (a prefix that passes is extended, one that fails is cut).
+uint32_t firstFailingLine(std::string_view text, std::string_view sourceName) {
+  std::vector<size_t> ends;  // one past each line's end
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') ends.push_back(i + 1);
+  if (ends.empty() || ends.back() != text.size()) ends.push_back(text.size());
+  size_t low = 0, high = ends.size() - 1;  // the answer's index is in [low, high]
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    toml::table ignored;
+    if (parseToml(text.substr(0, ends[mid]), sourceName, &ignored).checkFailed)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return static_cast<uint32_t>(low + 1);
+}
 
 std::string_view trim(std::string_view text) {
   const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -148,15 +297,36 @@ toml::source_position positionOf(const toml::key& key, const toml::node& node) {
   return node.source().begin ? node.source().begin : key.source().begin;
 }
 
+// A key that already holds a value keeps its type, as an assignment on the command line does: a
+// file cannot quietly turn `width = 540` into `width = "wide"`. A float also takes an integer.
+void keep(const std::string& key, SettingValue value, toml::source_position where,
+          const std::map<std::string, SettingValue, std::less<>>& current,
+          std::map<std::string, SettingValue, std::less<>>& out, std::optional<Problem>& problem) {
+  const auto existing = current.find(key);
+  if (existing != current.end() && existing->second.index() != value.index()) {
+    if (std::holds_alternative<double>(existing->second) && std::holds_alternative<int64_t>(value)) {
+      value = static_cast<double>(std::get<int64_t>(value));
+    } else {
+      keepEarliest(problem, where,
+                   key + " expects " + typeName(existing->second) + ", not " + typeName(value));
+      return;
+    }
+  }
+  out[key] = std::move(value);
+}
+
 void addValue(const std::string& key, const toml::key& tomlKey, const toml::node& node,
+              const std::map<std::string, SettingValue, std::less<>>& current,
               std::map<std::string, SettingValue, std::less<>>& out,
               std::optional<Problem>& problem) {
   const auto where = positionOf(tomlKey, node);
   switch (node.type()) {
-    case toml::node_type::boolean: out[key] = node.as_boolean()->get(); return;
-    case toml::node_type::integer: out[key] = node.as_integer()->get(); return;
-    case toml::node_type::floating_point: out[key] = node.as_floating_point()->get(); return;
-    case toml::node_type::string: out[key] = node.as_string()->get(); return;
+    case toml::node_type::boolean: keep(key, node.as_boolean()->get(), where, current, out, problem); return;
+    case toml::node_type::integer: keep(key, node.as_integer()->get(), where, current, out, problem); return;
+    case toml::node_type::floating_point:
+      keep(key, node.as_floating_point()->get(), where, current, out, problem);
+      return;
+    case toml::node_type::string: keep(key, node.as_string()->get(), where, current, out, problem); return;
     case toml::node_type::array:
       keepEarliest(problem, where, "\"" + key + "\" is an array; settings hold single values");
       return;
@@ -189,12 +359,9 @@ bool Settings::loadText(std::string_view text, std::string_view sourceName, std:
   };
 
   toml::table root;
-  try {
-    root = toml::parse(text, sourceName);
-  } catch (const toml::parse_error& e) {
-    return fail(e.source().begin, e.description());
-  } catch (const std::exception& e) {
-    return fail({1, 1}, e.what());
+  if (ParseOutcome outcome = parseToml(text, sourceName, &root); !outcome.ok) {
+    if (outcome.checkFailed) outcome.where = {firstFailingLine(text, sourceName), 1};
+    return fail(outcome.where, outcome.reason);
   }
 
   std::map<std::string, SettingValue, std::less<>> parsed;
@@ -204,12 +371,12 @@ bool Settings::loadText(std::string_view text, std::string_view sourceName, std:
     const std::string section(sectionKey.str());
     const toml::table* table = sectionNode.as_table();
     if (table == nullptr) {
-      addValue(section, sectionKey, sectionNode, parsed, problem);
+      addValue(section, sectionKey, sectionNode, values_, parsed, problem);
       continue;
     }
     for (const auto& [key, node] : *table) {
       if (!checkKeyPart(key, node, problem)) continue;
-      addValue(section + "." + std::string(key.str()), key, node, parsed, problem);
+      addValue(section + "." + std::string(key.str()), key, node, values_, parsed, problem);
     }
   }
   if (problem) return fail(problem->where, problem->reason);

@@ -28,7 +28,8 @@ class Settings {
 
   /// Parses TOML text and merges it over the current settings (a key loaded later wins).
   /// Only one level of table is allowed; a deeper table, an array or a date/time value is an
-  /// error. On failure returns false, sets *error (when not null) to
+  /// error, and so is a value whose type differs from the one the key already holds (a float
+  /// also takes an integer). On failure returns false, sets *error (when not null) to
   /// "<sourceName>:<line>:<column>: <reason>" and leaves the settings unchanged.
   bool loadText(std::string_view text, std::string_view sourceName, std::string* error);
 

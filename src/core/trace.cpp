@@ -53,25 +53,66 @@ bool TraceRecord::active() {
   return trace && trace->enabled();
 }
 
+namespace {
+
+/// Length of the well-formed UTF-8 sequence that starts text[i], or 0 when the byte there does not
+/// begin one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut short).
+size_t utf8Sequence(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return length;
+}
+
+}  // namespace
+
+// A byte that is not UTF-8 (a scenario file in Latin-1, a damaged name) is written as the text
+// \xFF, so every record stays valid JSON and still shows what the byte was.
 std::string TraceRecord::quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
+      default: {
+        char buf[8];
         if (c < 0x20) {
-          char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;
-        } else {
+        } else if (c < 0x80) {
           out += static_cast<char>(c);
+        } else if (size_t n = utf8Sequence(text, i)) {
+          out.append(text.substr(i, n));
+          i += n - 1;
+        } else {
+          std::snprintf(buf, sizeof buf, "\\\\x%02X", c);
+          out += buf;
         }
+      }
     }
   }
   out += '"';

@@ -87,6 +87,9 @@ inline constexpr RectLayout kContinuePanel = centred({900, 1100});
 inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});
 inline constexpr RectLayout kContinueButton = centred({620, 160}, {0, -150});
 inline constexpr RectLayout kContinueNoThanks = centred({480, 110}, {0, -320});
+// Play darkens the start scene before the game loads: about 99 % dark after the fade's 0.8 s.
+inline constexpr float kStartFadeRate = 6;
+inline constexpr float kStartFadeSeconds = 0.8f;
 
 // World: the pile in the middle, the house beside it with its door toward the pile, and where
 // cats appear. A level's cubes spread ±0.3 m across and ±0.005 m per house unit along the pile
@@ -104,6 +107,13 @@ inline constexpr float kWallHeight = 0.15f;
 inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
 inline constexpr glm::vec3 kHouseCounter{0.75f, 0.3f, 0};
+// The level's progress bar hangs under the house counter, in metres from it: the "Level 3"
+// caption, then the bar with its house icon at the left end and the "7/25" text on it.
+inline constexpr glm::vec3 kLevelBar{0, -0.07f, 0};
+inline constexpr glm::vec3 kLevelCaption{0, 0.03f, 0};
+inline constexpr glm::vec3 kLevelBarIcon{-0.13f, 0, 0};
+inline constexpr float kLevelCaptionSize = 0.05f;
+inline constexpr float kLevelBarTextSize = 0.04f;
 inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, 0};
 inline constexpr float kCubeSide = 0.03f;
 inline constexpr float kCubeMass = 0.05f;

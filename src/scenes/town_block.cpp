@@ -5,8 +5,11 @@
 #include "engine/runtime.h"
 #include "game/cat_controller.h"
 #include "game/cube_controller.h"
+#include "game/level_progress.h"
 #include "game/money_cat.h"
+#include "game/status_bar.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 
 namespace cc {
 
@@ -175,6 +178,33 @@ TownBlock buildTownBlock() {
   block.houseCounter = counter->AddComponent<Text>();
   block.houseCounter->worldSpace = true;
   block.houseCounter->fontSize = 0.12f;
+
+  // The level's progress under the counter, fed by LevelProgress from the house it stands over. It
+  // stands in the world with the counter, so its parts are placed in metres, not on a canvas.
+  auto part = [](const char* name, GameObject* parent, glm::vec3 at) {
+    GameObject* object = GameObject::Create(name, parent);
+    object->transform.localPosition = at;
+    return object;
+  };
+  auto label = [&](const char* name, GameObject* parent, glm::vec3 at, float size) {
+    Text* text = part(name, parent, at)->AddComponent<Text>();
+    text->worldSpace = true;
+    text->fontSize = size;
+    return text;
+  };
+  GameObject* progress = part("LevelProgress", counter, layout::kLevelBar);
+  progress->AddComponent<Image>()->sprite = "progress_bar_back";
+  Image* fill = part("BarProgress", progress, {0, 0, 0})->AddComponent<Image>();
+  fill->sprite = "progress_bar_fill";
+  fill->fillAmount = 0;
+  GameObject* icon = part("Icon", progress, layout::kLevelBarIcon);
+  icon->AddComponent<Image>()->sprite = "progress_house_icon";
+  StatusBar* bar = progress->AddComponent<StatusBar>();
+  bar->barProgress = &fill->gameObject();
+  bar->icon = icon;
+  bar->text = label("Text", progress, {0, 0, 0}, layout::kLevelBarTextSize);
+  bar->LevelText = label("LevelText", progress, layout::kLevelCaption, layout::kLevelCaptionSize);
+  progress->AddComponent<LevelProgress>();
 
   auto point = [&](const char* name, glm::vec3 at) {
     GameObject* p = GameObject::Create(name, block.world);

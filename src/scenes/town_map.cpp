@@ -5,7 +5,9 @@
 #include <numbers>
 #include <string>
 
+#include "game/map_swipe.h"
 #include "game/scroll_to_selected.h"
+#include "game/swipe_control.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
@@ -149,6 +151,11 @@ TownMap buildTownMap(GameObject* canvas) {
     if (panel) panel->SetActive(false);
     if (controllerRef) controllerRef->ContinueGame();
   });
+  // A sideways swipe on the open map pages it by one world.
+  worldsUI->AddComponent<SwipeControl>();
+  MapSwipe* swipe = worldsUI->AddComponent<MapSwipe>();
+  swipe->map = controller;
+  swipe->scroll = view->GetComponent<ScrollToSelected>();
   worldsUI->SetActive(false);
 
   mapButton->GetComponent<Button>()->onClick.AddListener([panel, controllerRef] {

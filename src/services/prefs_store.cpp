@@ -266,6 +266,20 @@ std::unique_ptr<PrefsStore> PrefsStore::readIntoMemory(const fs::path& file, con
   return memory;
 }
 
+namespace {
+
+/// Byte 18 of an SQLite header is the file format version a writer needs: 1 (journal) or 2 (WAL)
+/// today; anything higher makes SQLite open the file read-only.
+bool headerAsksNewerWriter(const char* file) {
+  if (!file || !*file) return false;
+  std::ifstream in(file, std::ios::binary);
+  char header[19] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return static_cast<unsigned char>(header[18]) > 2;
+}
+
+}  // namespace
+
 std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLog logError,
                                                 const PrefsOptions& options, Access access,
                                                 Verdict& verdict, std::string& why) {
@@ -310,16 +324,39 @@ bool PrefsStore::canWrite(std::string& why) {
 PrefsStore::Verdict PrefsStore::setUp(const PrefsOptions& options, bool readOnly, std::string& why) {
   auto verdictFor = [&](int rc) {
     why = sqlite3_errmsg(db_);
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Verdict::Damaged
-                                                                 : Verdict::Failed;
+    switch (rc & 0xff) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_NOMEM:
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_FULL:
+      case SQLITE_PERM:
+      case SQLITE_READONLY:
+      case SQLITE_AUTH:
+      case SQLITE_PROTOCOL:
+      case SQLITE_INTERRUPT:
+        return Verdict::Failed;
+      default:
+        return Verdict::Damaged;
+    }
   };
   std::string text;
   // Checks come before the first write (switching to WAL rewrites the header), so a damaged file
   // is moved aside exactly as it was found. The first read is where a foreign file shows up.
-  if (int rc = queryText(db_, "PRAGMA quick_check", text)) return verdictFor(rc);
+  // The full check, not the quick one: the quick check passes a table whose rows are out of key
+  // order, where a lookup misses a row and a save then lands beside the old one and is never read
+  // back. A store of a few dozen keys checks in well under a millisecond.
+  if (int rc = queryText(db_, "PRAGMA integrity_check(1)", text)) return verdictFor(rc);
   if (text != "ok") {
-    why = "quick check: " + text;
+    why = "integrity check: " + text;
+    return Verdict::Damaged;
+  }
+  // A header that asks for a newer SQLite to write it (a damaged or foreign file) opens read-only:
+  // every save would then fail. Such a file is no store the game can keep. A file that is merely
+  // write-protected (or a disk that refuses writes) is another matter: its saved game is shown.
+  if (!readOnly && sqlite3_db_readonly(db_, "main") == 1 && headerAsksNewerWriter(sqlite3_db_filename(db_, "main"))) {
+    why = "SQLite can only read it (its header asks for a newer file format to write)";
     return Verdict::Damaged;
   }
   const char* shape =

@@ -60,7 +60,7 @@ TEST(SettingsTest, TheSettingsSuppliedWithTheAppLoad) {
   EXPECT_EQ(s.getInt("window.width", 0), 540);
   EXPECT_EQ(s.getInt("window.height", 0), 960);
   EXPECT_EQ(s.getString("audio.backend", ""), "openal");
-  EXPECT_EQ(s.getString("log.level", ""), "warning");
+  EXPECT_EQ(s.getString("log.level", ""), "error");
 }
 
 struct BrokenCase {
@@ -98,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"array of tables", "[a]\nx = 1\n[[b]]\ny = 2\n", 3, "array"},
         BrokenCase{"date value", "[DailyReward]\n\nstart = 1979-05-27\n", 3, "date"},
         BrokenCase{"dot inside a quoted key", "[a]\n\"b.c\" = 1\n", 2, "'.'"},
-        BrokenCase{"earliest of two problems", "[z]\nlist = [1]\n[a]\nb.c = 1\n", 2, "array"}),
+        BrokenCase{"earliest of two problems", "[z]\nlist = [1]\n[a]\nb.c = 1\n", 2, "array"},
+        // Text that sends toml++ 3.3.0 to an "unreachable" point is refused before it parses.
+        BrokenCase{"letter past ASCII in a header", "top = 1\n[displ\u020dy]\nwidth = 720\n", 2, "outside ASCII"},
+        BrokenCase{"Cyrillic bare key", "[a]\nx = 1\n\u0443\u0440 = 2\n", 3, "outside ASCII"},
+        BrokenCase{"after a multi-line string", "[a]\nx = \"\"\"one\\\ntwo\"\"\"\ny\u00e9 = 1\n", 4,
+                   "outside ASCII"},
+        BrokenCase{"control character", "[a]\nx = \"a\x01b\"\n", 2, "control characters"}),
     [](const testing::TestParamInfo<BrokenCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
@@ -106,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(SettingsTest, LettersPastASCIIAreWelcomeInStringsAndComments) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(s.loadText("# R\u00e9glages \u2014 \u0443\u0440\u043e\u0432\u0435\u043d\u044c\n[RateUs]\n"
+                         "subject = \"Caf\u00e9 \\\" \u0443\"  # \u00e9\nbody = 'Gr\u00fc\u00dfe'\n"
+                         "long = \"\"\"\nZeile \u00fc\n\"\"\"\nraw = \'\'\'\n\u00e9\'\'\'\n",
+                         "ok.toml", &error))
+      << error;
+  EXPECT_EQ(s.getString("RateUs.subject", ""), "Caf\u00e9 \" \u0443");
+  EXPECT_EQ(s.getString("RateUs.body", ""), "Gr\u00fc\u00dfe");
+  EXPECT_EQ(s.getString("RateUs.long", ""), "Zeile \u00fc\n");
+}
 
 TEST(SettingsTest, LaterLoadsOverrideEarlierKeysAndKeepTheRest) {
   Settings s = loaded(kBase);
@@ -116,10 +135,16 @@ TEST(SettingsTest, LaterLoadsOverrideEarlierKeysAndKeepTheRest) {
   EXPECT_EQ(s.getInt("display.width", 0), 720);
   EXPECT_DOUBLE_EQ(s.getFloat("display.device_scale", 0), 2.625);
   EXPECT_TRUE(s.has("online.time_url"));
-  // A later file may change a key's type; the getters then follow the new type.
-  ASSERT_TRUE(s.loadText("[display]\nwidth = \"wide\"\n", "other.toml", &error)) << error;
-  EXPECT_EQ(s.getInt("display.width", -1), -1);
-  EXPECT_EQ(s.getString("display.width", ""), "wide");
+  // A key keeps its type: a later file that gives it another stops at the value, as --set does,
+  // and changes nothing. A float key takes an integer.
+  EXPECT_FALSE(s.loadText("[display]\nheight = 800\nwidth = \"wide\"\n", "other.toml", &error));
+  EXPECT_EQ(error, "other.toml:3:9: display.width expects an integer, not a string");
+  EXPECT_EQ(s.getInt("display.width", -1), 720);
+  EXPECT_FALSE(s.has("display.height"));
+  ASSERT_TRUE(s.loadText("[display]\ndevice_scale = 3\n", "other.toml", &error)) << error;
+  EXPECT_DOUBLE_EQ(s.getFloat("display.device_scale", 0), 3.0);
+  EXPECT_FALSE(s.loadText("[display]\ndevice_scale = true\n", "other.toml", &error));
+  EXPECT_EQ(error, "other.toml:2:16: display.device_scale expects a number, not a bool (true or false)");
 }
 
 struct InferCase {

@@ -300,6 +300,44 @@ void wrongShape(const fs::path& file) {
   sqlite3_close(db);
 }
 
+// A header whose write version (byte 18) is past 2 opens read-only: every later save would fail.
+void newerWriteVersion(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    store->setInt("money", 120);
+  }
+  std::string bytes = readBytes(file);
+  bytes[18] = 3;
+  writeBytes(file, bytes);
+}
+
+// A schema format number (bytes 44 to 47) past 4: "unsupported file format", a plain SQLITE_ERROR.
+void unknownSchemaFormat(const fs::path& file) {
+  {
+    auto store = PrefsStore::open(file, {});
+    store->setInt("money", 120);
+  }
+  std::string bytes = readBytes(file);
+  bytes[47] = 9;
+  writeBytes(file, bytes);
+}
+
+// Rows out of key order (the table was filled under another collation): SQLite's quick check
+// passes it, a lookup misses rows, and a save lands beside the row it should replace.
+void keysOutOfOrder(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, value) "
+               "WITHOUT ROWID;"
+               "INSERT INTO prefs VALUES('a', 0, 1), ('B', 0, 2), ('c', 0, 3), ('D', 0, 4), ('money', 0, 5);"
+               "PRAGMA writable_schema=ON;"
+               "UPDATE sqlite_master SET sql = 'CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER "
+               "NOT NULL, value) WITHOUT ROWID' WHERE name = 'prefs';",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 class DamagedFile : public PrefsFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, IsMovedAsideAndAFreshStoreTakesItsPlace) {
@@ -329,7 +367,10 @@ INSTANTIATE_TEST_SUITE_P(PrefsStore, DamagedFile,
                          ::testing::Values(Damage{"RandomBytes", randomBytes},
                                            Damage{"TextFile", textFile},
                                            Damage{"TruncatedDatabase", truncatedDatabase},
-                                           Damage{"WrongShape", wrongShape}),
+                                           Damage{"WrongShape", wrongShape},
+                                           Damage{"NewerWriteVersion", newerWriteVersion},
+                                           Damage{"UnknownSchemaFormat", unknownSchemaFormat},
+                                           Damage{"KeysOutOfOrder", keysOutOfOrder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {

@@ -1,0 +1,98 @@
+#!/bin/sh
+# Every input the program must refuse, as a table: the exit status, a piece of the message on
+# stderr, and the command line. Usage: refusals.sh CATCREW WORKDIR
+set -u
+catcrew=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+failures=0
+
+# A scenario file with the given lines.
+scn() {
+  name=$1
+  shift
+  printf '%s\n' "$@" > "$work/$name.scn"
+  echo "$work/$name.scn"
+}
+
+check() {
+  want_status=$1
+  want_text=$2
+  shift 2
+  "$catcrew" "$@" > "$work/out" 2> "$work/err" < /dev/null
+  status=$?
+  if [ "$status" -ne "$want_status" ] || { [ -n "$want_text" ] && ! grep -qF -- "$want_text" "$work/err"; }; then
+    echo "FAIL: catcrew $* -> exit $status (want $want_status), stderr:"
+    sed 's/^/    /' "$work/err"
+    echo "    (wanted: $want_text)"
+    failures=$((failures + 1))
+  fi
+}
+
+seconds="--seconds must be a number from 0 to 10^7"
+after="--after must be a number from 0 to 10^7"
+seed="--seed must be a whole number from 0 to 2^64-1"
+
+# Numbers on the command line.
+check 2 "$seconds" --headless --seconds nan
+check 2 "$seconds" --headless --seconds inf
+check 2 "$seconds" --headless --seconds -inf
+check 2 "$seconds" --headless --seconds 1e308
+check 2 "$seconds" --headless --seconds 10000001
+check 2 "$seconds" --headless --seconds -1
+check 2 "$seconds" --headless --seconds 0x10
+check 2 "$seconds" --headless --seconds 5s
+check 2 "$after" --screenshot "$work/shot.png" --after nan
+check 2 "$after" --screenshot "$work/shot.png" --after 1e308
+check 2 "--soak must be a number from 0 to 1000" bench --soak nan
+check 2 "--soak must be a number from 0 to 1000" bench --soak 1e308
+check 2 "--fps must be a whole number from 1 to 1000" --headless --fps 0
+check 2 "--fps must be a whole number from 1 to 1000" --headless --fps 2.5
+check 2 "$seed" --headless --seconds 0 --seed -1
+check 2 "$seed" --headless --seconds 0 --seed 18446744073709551616
+check 2 "$seed" --headless --seconds 0 --seed 100000000000000000000000
+check 2 "$seed" --headless --seconds 0 --seed 1e3
+check 0 "" --headless --seconds 0 --seed 18446744073709551615 --data "$work/data"
+check 0 "" --headless --seconds 0 --seed 0 --data "$work/data"
+
+# Files.
+mkdir -p "$work/a_directory"
+check 2 "cannot read scenario $work/a_directory: it is a directory" script "$work/a_directory"
+check 2 "cannot read scenario $work/missing.scn: no such file" script "$work/missing.scn"
+ok=$(scn ok "load 1" "frames 1")
+for mode in "--headless --seconds 0" "script $ok" "" "bench --quick"; do
+  # shellcheck disable=SC2086 # the mode is several words
+  check 2 "cannot write the trace to /nonexistent/trace.jsonl" --trace /nonexistent/trace.jsonl $mode
+done
+printf '[display]\nwidth = "wide"\n' > "$work/wrong_type.toml"
+check 2 "wrong_type.toml:2:9: display.width expects an integer, not a string" \
+  --config "$work/wrong_type.toml" --headless --seconds 0
+check 2 "display.width expects an integer" --set display.width=wide --headless --seconds 0
+
+# Scenario lines: refused with exit 2, the error also on stderr with the file and line.
+check 2 "run_nan.scn:2: run must be a number from 0 to 10^7" script "$(scn run_nan "load 1" "run nan")"
+check 2 "run must be a number from 0 to 10^7" script "$(scn run_big "run 1e308")"
+check 2 "run must be a number from 0 to 10^7" script "$(scn run_inf "run inf")"
+check 2 "until's time limit must be a number from 0 to 10^7" \
+  script "$(scn until_inf "load 1" "until GameManager.money > 5 inf")"
+check 2 "frames must be a whole number from 0 to 10^9" script "$(scn frames_big "frames 10000000000")"
+check 2 "ads latency must be a number from 0 to 3600" script "$(scn latency_nan "ads latency nan")"
+check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_neg "seed -1")"
+check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_big "seed 18446744073709551616")"
+check 2 "prefs set float must be a number" script "$(scn prefs_nan "prefs set speed float nan")"
+check 2 "argument 1 'nan' does not fit" script "$(scn call_nan "load 1" "frames 1" "call StatusBar.Add nan")"
+check 2 "fps must be a whole number from 1 to 1000" script "$(scn fps_zero "fps 0")"
+check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
+  script "$(scn until_late "load 1" "until GameManager.money > 100000 1")"
+
+# stderr carries errors only, unless --verbose.
+check 0 "" --headless --autoplay --seconds 40 --data "$work/quiet"
+if [ -s "$work/err" ]; then
+  echo "FAIL: a quiet headless run wrote to stderr:"
+  sed 's/^/    /' "$work/err"
+  failures=$((failures + 1))
+fi
+check 0 "[warning] HOUSE COMPLETED!" --headless --autoplay --seconds 40 --data "$work/verbose" --verbose
+
+[ "$failures" -eq 0 ] && echo "all refusals hold"
+exit "$failures"
