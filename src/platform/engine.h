@@ -12,6 +12,7 @@
 #include "engine/handle.h"
 #include "engine/mesh_renderer.h"
 #include "engine/navigation.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/rect.h"

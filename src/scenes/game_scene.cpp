@@ -4,6 +4,8 @@
 #include "game/rewarded_continue.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
+#include "scenes/art.h"
+#include "scenes/house_look.h"
 #include "scenes/layout.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
@@ -31,13 +33,13 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
   object->transform.localScale = glm::vec3(layout::kButtonStartScale);
   object->GetComponent<Button>()->interactable = false;
   GameObject* highlight = GameObject::Create("Highlight", object);
-  highlight->AddComponent<Image>()->sprite = "button_glow";
+  highlight->AddComponent<Image>()->sprite = art::sprite("button_glow");
   highlight->SetActive(false);
   *price = makeLabel(priceName, object, layout::kButtonPriceOffset, "");
   *level = makeLabel(levelName, object, layout::kButtonLevelOffset, "");
   // The press bounce: the icon pops a little larger and settles back.
   GameObject* icon = GameObject::Create("Icon", object);
-  icon->AddComponent<Image>()->sprite = std::string(sprite) + "_icon";
+  icon->AddComponent<Image>()->sprite = art::sprite(std::string(sprite) + "_icon");
   AuthoredTween* bounce = object->AddComponent<AuthoredTween>();
   bounce->from = 1.25f;
   bounce->to = 1.0f;
@@ -71,14 +73,14 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
 Template marker(const char* name, glm::vec3 at, const char* sprite) {
   return Template{name, [at, sprite](GameObject& root) {
                     root.transform.localPosition = at;
-                    root.AddComponent<Image>()->sprite = sprite;
+                    root.AddComponent<Image>()->sprite = art::sprite(sprite);
                   }};
 }
 
 Template popupTemplate() {
   return Template{"Popup", [](GameObject& root) {
                     root.transform.localPosition = layout::kPopupOffset;
-                    root.AddComponent<Image>()->sprite = "popup_panel";
+                    root.AddComponent<Image>()->sprite = art::sprite("popup_panel");
                     makeLabel("Text", &root, {0, 0, 0}, "", 44);
                   }};
 }
@@ -94,17 +96,20 @@ void buildGameScene() {
   // --- The town block
   TownBlock block = buildTownBlock();
   GameObject* world = block.world;
+  block.house->AddComponent<HouseLook>()->manager = gm;
 
   // One scenery per world; the first is what the scene shows until the save says otherwise.
   std::vector<Ref<GameObject>> scenery;
   for (int i = 0; i < 3; ++i) {
     GameObject* s = GameObject::Create("Scenery" + std::to_string(i), world);
+    s->AddComponent<MeshRenderer>()->mesh = art::mesh("scenery_" + std::to_string(i));
     s->SetActive(i == 0);
     scenery.push_back(s);
   }
 
   // --- The screen
   GameObject* canvas = GameObject::Create("Canvas");
+  makeImage("MoneyIcon", canvas, layout::kMoneyIcon, "coin_icon");
   Text* money = makeLabel("UI_money", canvas, layout::kMoneyLabel, "$0", 72);
   Text* catsNum = makeLabel("UI_cats_num", canvas, layout::kCatsNumLabel, "1");
   Text *speedPrice, *catsPrice, *timePrice, *bt1Level, *bt2Level, *bt3Level;
@@ -135,8 +140,9 @@ void buildGameScene() {
 
   // The continue panel: a countdown ring offering the tripled bonus, hidden until shown.
   GameObject* continuePanel = makeObject("RewardedContinue", canvas, {0, 0, 0});
-  continuePanel->AddComponent<Image>()->sprite = "continue_panel";
+  continuePanel->AddComponent<Image>()->sprite = art::sprite("continue_panel");
   Image* ring = makeImage("circle", continuePanel, layout::kContinueRing, "continue_ring");
+  ring->fillMethod = FillMethod::Radial360;
   GameObject* watch = makeButtonObject("ContinueButton", continuePanel, layout::kContinueButton, "button_video_x3");
   GameObject* decline =
       makeButtonObject("ContinueNoThanks", continuePanel, layout::kContinueNoThanks, "button_no_thanks");
@@ -149,7 +155,7 @@ void buildGameScene() {
   // The full-screen fade: clear at the start of a level, opaque when played backwards.
   GameObject* fade = GameObject::Create("FadeGO", canvas);
   Image* fadeImage = fade->AddComponent<Image>();
-  fadeImage->sprite = "white";
+  fadeImage->sprite = art::sprite("white");
   fadeImage->color = {0, 0, 0, 1};
   AuthoredTween* fadeTween = fade->AddComponent<AuthoredTween>();
   fadeTween->from = 1;
@@ -174,23 +180,23 @@ void buildGameScene() {
   // --- The shell: the loading canvas with the boot splash, the banner background, the settings
   // panel with its switches and the cross-promotion ribbon.
   GameObject* loadingCanvas = GameObject::Create("LoadingCanvas", canvas);
-  loadingCanvas->AddComponent<Image>()->sprite = "loading_background";
+  loadingCanvas->AddComponent<Image>()->sprite = art::sprite("loading_background");
   GameObject* loadingObject = GameObject::Create("Loading", loadingCanvas);
   Image* slide = GameObject::Create("LoadingBar", loadingObject)->AddComponent<Image>();
-  slide->sprite = "loading_bar";
+  slide->sprite = art::sprite("loading_bar");
   slide->fillAmount = 0;
   loadingObject->AddComponent<Loading>()->slide = slide;
   loadingCanvas->SetActive(false);
 
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
-  bannerBG->AddComponent<Image>()->sprite = "banner_background";
+  bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   bannerBG->SetActive(false);
   GameObject* rateUs = makeObject("RateUsPanel", canvas, {0, 0, 0});
-  rateUs->AddComponent<Image>()->sprite = "rate_us_panel";
+  rateUs->AddComponent<Image>()->sprite = art::sprite("rate_us_panel");
   rateUs->SetActive(false);
 
   GameObject* settingsMenu = makeObject("SettingsMenu", canvas, {0, 0, 0});
-  settingsMenu->AddComponent<Image>()->sprite = "settings_panel";
+  settingsMenu->AddComponent<Image>()->sprite = art::sprite("settings_panel");
   auto makeSwitch = [&](const char* name, glm::vec3 at) {
     GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
     Animator* animator = control->AddComponent<Animator>();
@@ -204,7 +210,7 @@ void buildGameScene() {
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
   GameObject* ribbon = makeObject("CP_Ribbon", canvas, layout::kRibbonOpen);
-  ribbon->AddComponent<Image>()->sprite = "cross_promotion_ribbon";
+  ribbon->AddComponent<Image>()->sprite = art::sprite("cross_promotion_ribbon");
   AuthoredTween* slideIn = ribbon->AddComponent<AuthoredTween>();
   slideIn->from = layout::kRibbonClosedX;
   slideIn->to = layout::kRibbonOpen.x;

@@ -8,6 +8,7 @@ namespace cc::layout {
 
 // Screen: the money bar at the top, the three upgrade buttons along the bottom.
 inline constexpr glm::vec3 kMoneyLabel{0, 820, 0};
+inline constexpr glm::vec3 kMoneyIcon{-230, 822, 0};  // the coin left of the money
 inline constexpr glm::vec3 kCatsNumLabel{-380, 820, 0};
 inline constexpr float kButtonRowY = -760;
 inline constexpr float kButtonSpacing = 330;

@@ -1,5 +1,7 @@
 #include "scenes/scene_parts.h"
 
+#include "scenes/art.h"
+
 namespace cc {
 
 GameObject* makeObject(const std::string& name, GameObject* parent, glm::vec3 position) {
@@ -10,7 +12,7 @@ GameObject* makeObject(const std::string& name, GameObject* parent, glm::vec3 po
 
 Image* makeImage(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite) {
   Image* image = makeObject(name, parent, position)->AddComponent<Image>();
-  image->sprite = sprite;
+  image->sprite = art::sprite(sprite);
   return image;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/engine.h"
+#include "scenes/art.h"
 #include "scenes/layout.h"
 #include "scenes/scenes.h"
 #include "shell/start_game_signal.h"
@@ -15,7 +16,7 @@ void buildStartScene() {
 
   GameObject* play = GameObject::Create("LoadGame", canvas);
   play->transform.localPosition = layout::kPlayButton;
-  play->AddComponent<Image>()->sprite = "button_play";
+  play->AddComponent<Image>()->sprite = art::sprite("button_play");
   Button* button = play->AddComponent<Button>();
   StartGameSignal* signal = play->AddComponent<StartGameSignal>();
   Ref<StartGameSignal> target = signal;
@@ -23,7 +24,9 @@ void buildStartScene() {
     if (target) target->LoadGame();
   });
   GameObject* label = GameObject::Create("Text", play);
-  label->AddComponent<Text>()->text = "PLAY";
+  Text* playText = label->AddComponent<Text>();
+  playText->text = "PLAY";
+  playText->fontSize = 72;
 }
 
 }  // namespace cc
