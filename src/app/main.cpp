@@ -17,6 +17,8 @@
 namespace {
 
 constexpr const char* kUsageHint = "Try 'catcrew --help' for more information.\n";
+// Window sides --size accepts, in pixels: smaller shows nothing useful, larger no display has.
+constexpr int kMinSide = 64, kMaxSide = 8192;
 
 /// Trace lines to a file given by --trace, one JSON object a line.
 struct TraceFile {
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", fps, "With --headless: frames per second")->check(CLI::Range(1, 1000));
   cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit");
   cli.add_option("--after", after, "With --screenshot: seconds to wait first")->check(CLI::NonNegativeNumber);
+  std::string size;
+  cli.add_option("--size", size, "Open the window WIDTHxHEIGHT pixels (64 to 8192 each)")->type_name("WxH");
 
   CLI::App* script = cli.add_subcommand("script", "Run a scenario file headless and print its trace");
   std::string scenarioFile, expectFile;
@@ -81,6 +85,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!size.empty()) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < kMinSide ||
+        h < kMinSide || w > kMaxSide || h > kMaxSide) {
+      std::cerr << "catcrew: --size " << size << " is not WIDTHxHEIGHT with each side " << kMinSide << " to " << kMaxSide
+                << "\n" << kUsageHint;
+      return 2;
+    }
+    options.assignments.push_back("window.width=" + std::to_string(w));
+    options.assignments.push_back("window.height=" + std::to_string(h));
+  }
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
@@ -138,6 +154,8 @@ int main(int argc, char** argv) {
   }
   if (headless) return runHeadless(app, seconds, fps);
   app.boot();
+  // The window's attract mode: the bot plays from the town itself.
+  if (options.autoplay) app.runtime().loadNow(1);
   cc::DesktopOptions desktop;
   if (!screenshot.empty()) desktop.screenshot = screenshot;
   desktop.screenshotAfter = after;

@@ -23,9 +23,9 @@ namespace cc {
 namespace {
 
 constexpr glm::vec2 kReference{1080.0f, 1920.0f};
-// The sun stands to the upper left of the view and a little toward the camera, so the shadows
-// fall back and to the right, away from what the player looks at.
-const glm::vec3 kToSun = glm::normalize(glm::vec3(-0.55f, 1.0f, -0.45f));
+// The sun stands to the upper left of the game's view (which looks along +x, so its left is +z)
+// and a little toward the camera: shadows fall back and to the right, away from the player.
+const glm::vec3 kToSun = glm::normalize(glm::vec3(-0.35f, 1.0f, 0.6f));
 // The yard the sun's shadow map covers: the ground's middle and a radius that takes it all in.
 constexpr glm::vec3 kShadowCentre{0.2f, 0.0f, 0.0f};
 constexpr float kShadowRadius = 1.9f;

@@ -151,7 +151,7 @@ float noise(float x, float z) { return std::sin(x * 13.1f + std::sin(z * 7.3f)) 
 void addGround(Mesh& mesh) {
   Builder b{mesh};
   const glm::vec2 size{2.2f, 3.0f};
-  const glm::vec2 yardMin{-0.72f, -1.42f}, yardMax{0.95f, 1.42f};  // local x, z
+  const glm::vec2 yardMin{-0.95f, -0.8f}, yardMax{0.8f, 0.8f};  // local x, z: world x -0.75 to 1.0
   const int nx = 44, nz = 60;
   const auto first = static_cast<uint32_t>(mesh.vertices.size());
   for (int j = 0; j <= nz; ++j)

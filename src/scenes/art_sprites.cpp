@@ -30,6 +30,7 @@ struct Spec {
   glm::vec4 border{0.0f};   // nine-slice, texture pixels
   bool cover = false, backdrop = false;
   std::function<void(Picture&)> paint;
+  int supersample = 1;  // painted this many times larger, then averaged down
 };
 
 // ---- Pieces the pictures share
@@ -170,16 +171,18 @@ void mapQuarter(Picture& p, int world, int piece) {
 
 void mapFull(Picture& p, int world) {
   const V sun(p.width * 0.82f, p.height * 0.1f);
+  const float r = p.width * 0.07f;
   for (int i = 0; i < 10; ++i) {
     float a = static_cast<float>(i) * kPi / 5;
-    p.fill(capsule(sun + V(std::cos(a), std::sin(a)) * 34.0f, sun + V(std::cos(a), std::sin(a)) * 48.0f, 4), kGold);
+    p.fill(capsule(sun + V(std::cos(a), std::sin(a)) * r * 1.25f, sun + V(std::cos(a), std::sin(a)) * r * 1.75f, r * 0.14f),
+           kGold);
   }
-  p.fill(circle(sun, 28), kGold);
+  p.fill(circle(sun, r), kGold);
   const uint32_t flags[4] = {0xE76F51, 0xFFC83D, 0x8ECAE6, 0x90BE6D};
   for (int i = 0; i < 9; ++i) {
     float t = static_cast<float>(i) / 8;
     V a(p.width * (0.1f + 0.8f * t), p.height * (0.2f + 0.04f * std::sin(t * kPi)));
-    p.fill(triangle(a + V(-12, 0), a + V(12, 0), a + V(0, 26)), rgb(flags[(i + world) % 4]));
+    p.fill(triangle(a + V(-r * 0.4f, 0), a + V(r * 0.4f, 0), a + V(0, r * 0.9f)), rgb(flags[(i + world) % 4]));
   }
 }
 
@@ -209,20 +212,20 @@ std::vector<Spec> specs() {
 
   // Upgrade cards: green while affordable (the grey look comes from the renderer).
   for (const char* name : {"button_speed", "button_cat", "button_carrier"})
-    add({name, 120, 120, {300, 400}, 1, glm::vec4(44), false, false, [](Picture& p) { card(p, kGreen, kGreenDark, 36); }});
-  add({"button_glow", 128, 128, {350, 450}, 1, glm::vec4(52), false, false, [](Picture& p) {
+    add({name, 120, 120, {290, 340}, 1, glm::vec4(44), false, false, [](Picture& p) { card(p, kGreen, kGreenDark, 36); }});
+  add({"button_glow", 128, 128, {340, 390}, 1, glm::vec4(52), false, false, [](Picture& p) {
          p.fill(ring(V(64, 64), 40, 22), rgb(0xFFE066, 0.0f));
          p.shadow(subtract(roundRect(V(64, 64), V(50), 40), roundRect(V(64, 64), V(34), 28)), 12, rgb(0xFFE066, 0.9f));
        }});
-  add({"button_speed_icon", 150, 150, {150, 150}, 1, {}, false, false, [](Picture& p) {
+  add({"button_speed_icon", 150, 150, {130, 130}, 1, {}, false, false, [](Picture& p) {
          p.fill(circle(V(75, 75), 62), rgb(0xFFFFFF, 0.92f));
          bolt(p, V(75, 75), 46, kGold);
        }});
-  add({"button_cat_icon", 150, 150, {150, 150}, 1, {}, false, false, [](Picture& p) {
+  add({"button_cat_icon", 150, 150, {130, 130}, 1, {}, false, false, [](Picture& p) {
          p.fill(circle(V(75, 75), 62), rgb(0xFFFFFF, 0.92f));
          catHead(p, V(75, 84), 38, rgb(0xF3A552));
        }});
-  add({"button_carrier_icon", 150, 150, {150, 150}, 1, {}, false, false, [](Picture& p) {
+  add({"button_carrier_icon", 150, 150, {130, 130}, 1, {}, false, false, [](Picture& p) {
          p.fill(circle(V(75, 75), 62), rgb(0xFFFFFF, 0.92f));
          block(p, V(75, 98), 44, rgb(0xF4A259));
          block(p, V(75, 54), 44, rgb(0x8ECAE6));
@@ -342,11 +345,11 @@ std::vector<Spec> specs() {
            p.fill(roundRect(V(100, 125), V(98, 123), 12), rgb(0xC79A6B));
            p.fill(roundRect(V(100, 125), V(90, 115), 8), rgb(0xE9E4DA));
          }});
-    add({"map_w" + k + "_base", 380, 480, {760, 960}, 0.5f, {}, false, false, [w](Picture& p) { mapBase(p, w); }});
+    add({"map_w" + k + "_base", 304, 384, {760, 960}, 0.4f, {}, false, false, [w](Picture& p) { mapBase(p, w); }});
     for (int q = 1; q <= 4; ++q)
-      add({"map_w" + k + "_" + std::to_string(q), 190, 240, {380, 480}, 0.5f, {}, false, false,
+      add({"map_w" + k + "_" + std::to_string(q), 152, 192, {380, 480}, 0.4f, {}, false, false,
            [w, q](Picture& p) { mapQuarter(p, w, q); }});
-    add({"map_w" + k + "_full", 380, 480, {760, 960}, 0.5f, {}, false, false, [w](Picture& p) { mapFull(p, w); }});
+    add({"map_w" + k + "_full", 304, 384, {760, 960}, 0.4f, {}, false, false, [w](Picture& p) { mapFull(p, w); }});
   }
   add({"map_lock", 200, 240, {200, 240}, 1, {}, false, false, lock});
   add({"map_ribbon", 640, 150, {640, 150}, 1, {}, false, false, [](Picture& p) {
@@ -355,10 +358,10 @@ std::vector<Spec> specs() {
          card(p, kRed, rgb(0xB8503A), 30, 40);
          p.text("COMPLETE!", V(320, 72), 60, kWhite, 3, kInk);
        }});
-  add({"balloon_cat", 260, 300, {260, 300}, 1, {}, false, false, [](Picture& p) {
+  add({"balloon_cat", 130, 150, {260, 300}, 0.5f, {}, false, false, [](Picture& p) {
          p.fill(capsule(V(130, 150), V(130, 290), 3), rgb(0x8A8FA3));
          catHead(p, V(130, 190), 66, rgb(0xF3A552));
-       }});
+       }, 2});
   const std::pair<const char*, const char*> balloons[] = {
       {"balloon_hello", "Hello!"},          {"balloon_more_houses", "More houses!"},
       {"balloon_first_world", "World one!"}, {"balloon_almost", "Almost!"},
@@ -366,7 +369,7 @@ std::vector<Spec> specs() {
       {"balloon_keep_going", "Keep going!"}, {"balloon_big_town", "Big town!"},
       {"balloon_nearly_there", "Nearly there!"}, {"balloon_last_world", "Last world!"}};
   for (auto [name, text] : balloons)
-    add({name, 520, 240, {520, 240}, 1, {}, false, false, [text](Picture& p) { bubble(p, text); }});
+    add({name, 260, 120, {520, 240}, 0.5f, {}, false, false, [text](Picture& p) { bubble(p, text); }, 2});
   return s;
 }
 
@@ -397,7 +400,7 @@ Atlas& atlas() {
         shelf = 0;
       }
       if (y + spec.height + 2 > kSide) {
-        Debug::LogError("art: the canvas atlas is full at " + spec.name);
+        Debug::LogError("art: the canvas atlas is full at " + spec.name + "; it is not drawn");
         break;
       }
       auto sprite = std::make_shared<Sprite>();
@@ -448,12 +451,21 @@ void paintPictures() {
   if (a.painted) return;
   a.painted = true;
   for (auto& [spec, at] : a.placed) {
-    Picture picture(spec.width, spec.height);
+    const int k = std::max(1, spec.supersample);
+    Picture picture(spec.width * k, spec.height * k);
     spec.paint(picture);
     for (int y = 0; y < spec.height; ++y)
       for (int x = 0; x < spec.width; ++x) {
-        const glm::vec4 c = glm::clamp(picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(spec.width) + static_cast<size_t>(x)],
-                                       glm::vec4(0.0f), glm::vec4(1.0f));
+        // Averaged with alpha weights, so a transparent neighbour does not darken an edge.
+        glm::vec4 sum(0.0f);
+        for (int dy = 0; dy < k; ++dy)
+          for (int dx = 0; dx < k; ++dx) {
+            const glm::vec4 p = picture.pixels[static_cast<size_t>(y * k + dy) * static_cast<size_t>(picture.width) +
+                                               static_cast<size_t>(x * k + dx)];
+            sum += glm::vec4(glm::vec3(p) * p.a, p.a);
+          }
+        glm::vec4 c = sum.a > 0 ? glm::vec4(glm::vec3(sum) / sum.a, sum.a / static_cast<float>(k * k)) : glm::vec4(0.0f);
+        c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
         uint8_t* px = &a.texture->rgba[(static_cast<size_t>(at.y + y) * 2048 + static_cast<size_t>(at.x + x)) * 4];
         for (int i = 0; i < 4; ++i) px[i] = static_cast<uint8_t>(std::lround(c[i] * 255.0f));
       }

@@ -10,7 +10,7 @@ namespace cc::layout {
 inline constexpr glm::vec3 kMoneyLabel{0, 820, 0};
 inline constexpr glm::vec3 kMoneyIcon{-230, 822, 0};  // the coin left of the money
 inline constexpr glm::vec3 kCatsNumLabel{-380, 820, 0};
-inline constexpr float kButtonRowY = -760;
+inline constexpr float kButtonRowY = -660;  // the cards stand clear of the banner strip
 inline constexpr float kButtonSpacing = 330;
 inline constexpr glm::vec3 kButtonPriceOffset{0, -90, 0};
 inline constexpr glm::vec3 kButtonLevelOffset{0, 90, 0};
@@ -61,9 +61,12 @@ inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
 inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};
 inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
-inline constexpr glm::vec3 kCamera{0.2f, 1.9f, -2.2f};
-inline constexpr glm::vec3 kCameraTarget{0.2f, 0, -0.1f};
-inline constexpr float kCameraFieldOfView = 50;
+// The camera looks down the yard from the cats' side (the house at the top of the portrait
+// screen, its door toward the camera), about 40° down and from a little to the right, with a
+// narrow 35° lens so the toy town reads without distortion.
+inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
+inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
+inline constexpr float kCameraFieldOfView = 35;
 
 // Sound: effect and music volumes of the sound list.
 inline constexpr float kEffectVolume = 0.8f;

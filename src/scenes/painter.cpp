@@ -21,27 +21,40 @@ glm::vec4 rgb(uint32_t hex, float alpha) {
           static_cast<float>(hex & 0xFF) / 255.0f, alpha};
 }
 
+namespace {
+
+glm::vec4 box(glm::vec2 lo, glm::vec2 hi) { return {lo.x, lo.y, hi.x, hi.y}; }
+
+}  // namespace
+
 Shape roundRect(glm::vec2 centre, glm::vec2 half, float radius) {
-  return [=](glm::vec2 p) {
-    glm::vec2 q = glm::abs(p - centre) - half + glm::vec2(radius);
-    return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-  };
+  return Shape(
+      [=](glm::vec2 p) {
+        glm::vec2 q = glm::abs(p - centre) - half + glm::vec2(radius);
+        return glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+      },
+      box(centre - half, centre + half));
 }
 Shape circle(glm::vec2 centre, float radius) {
-  return [=](glm::vec2 p) { return glm::length(p - centre) - radius; };
+  return Shape([=](glm::vec2 p) { return glm::length(p - centre) - radius; },
+               box(centre - glm::vec2(radius), centre + glm::vec2(radius)));
 }
 Shape ring(glm::vec2 centre, float radius, float width) {
-  return [=](glm::vec2 p) { return std::abs(glm::length(p - centre) - radius) - width / 2; };
+  const float r = radius + width / 2;
+  return Shape([=](glm::vec2 p) { return std::abs(glm::length(p - centre) - radius) - width / 2; },
+               box(centre - glm::vec2(r), centre + glm::vec2(r)));
 }
 Shape capsule(glm::vec2 a, glm::vec2 b, float radius) {
-  return [=](glm::vec2 p) {
-    glm::vec2 pa = p - a, ba = b - a;
-    float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-    return glm::length(pa - ba * h) - radius;
-  };
+  return Shape(
+      [=](glm::vec2 p) {
+        glm::vec2 pa = p - a, ba = b - a;
+        float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+        return glm::length(pa - ba * h) - radius;
+      },
+      box(glm::min(a, b) - glm::vec2(radius), glm::max(a, b) + glm::vec2(radius)));
 }
 Shape triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c) {
-  return [=](glm::vec2 p) {
+  return Shape([=](glm::vec2 p) {
     glm::vec2 e0 = b - a, e1 = c - b, e2 = a - c, v0 = p - a, v1 = p - b, v2 = p - c;
     glm::vec2 pq0 = v0 - e0 * std::clamp(glm::dot(v0, e0) / glm::dot(e0, e0), 0.0f, 1.0f);
     glm::vec2 pq1 = v1 - e1 * std::clamp(glm::dot(v1, e1) / glm::dot(e1, e1), 0.0f, 1.0f);
@@ -51,13 +64,15 @@ Shape triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c) {
                                     glm::vec2(glm::dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
                            glm::vec2(glm::dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
     return -std::sqrt(d.x) * (d.y > 0 ? 1.0f : -1.0f);
-  };
+  }, box(glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))));
 }
 Shape unite(Shape a, Shape b) {
-  return [=](glm::vec2 p) { return std::min(a(p), b(p)); };
+  return Shape([=](glm::vec2 p) { return std::min(a(p), b(p)); },
+               {std::min(a.bounds.x, b.bounds.x), std::min(a.bounds.y, b.bounds.y), std::max(a.bounds.z, b.bounds.z),
+                std::max(a.bounds.w, b.bounds.w)});
 }
 Shape subtract(Shape a, Shape b) {
-  return [=](glm::vec2 p) { return std::max(a(p), -b(p)); };
+  return Shape([=](glm::vec2 p) { return std::max(a(p), -b(p)); }, a.bounds);
 }
 
 Picture::Picture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), glm::vec4(0.0f)) {}
@@ -72,10 +87,15 @@ void over(glm::vec4& dst, glm::vec4 src, float coverage) {
   dst = glm::vec4(c, out);
 }
 
+/// Calls f on every pixel within `bounds` grown by `margin` pixels.
 template <class F>
-void each(Picture& pic, F&& f) {
-  for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
+void each(Picture& pic, F&& f, glm::vec4 bounds = glm::vec4(-1e9f, -1e9f, 1e9f, 1e9f), float margin = 1) {
+  const int x0 = std::max(0, static_cast<int>(std::floor(bounds.x - margin)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(bounds.y - margin)));
+  const int x1 = std::min(pic.width, static_cast<int>(std::ceil(bounds.z + margin)));
+  const int y1 = std::min(pic.height, static_cast<int>(std::ceil(bounds.w + margin)));
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
       f(pic.pixels[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)],
         glm::vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
 }
@@ -105,21 +125,22 @@ const Face& face() {
 }  // namespace
 
 void Picture::fill(const Shape& shape, glm::vec4 color) {
-  each(*this, [&](glm::vec4& px, glm::vec2 p) { over(px, color, std::clamp(0.5f - shape(p), 0.0f, 1.0f)); });
+  each(*this, [&](glm::vec4& px, glm::vec2 p) { over(px, color, std::clamp(0.5f - shape(p), 0.0f, 1.0f)); },
+       shape.bounds);
 }
 
 void Picture::gradient(const Shape& shape, glm::vec4 top, glm::vec4 bottom, float y0, float y1) {
   each(*this, [&](glm::vec4& px, glm::vec2 p) {
     float t = std::clamp((p.y - y0) / std::max(1.0f, y1 - y0), 0.0f, 1.0f);
     over(px, glm::mix(top, bottom, t), std::clamp(0.5f - shape(p), 0.0f, 1.0f));
-  });
+  }, shape.bounds);
 }
 
 void Picture::shadow(const Shape& shape, float blur, glm::vec4 color) {
   each(*this, [&](glm::vec4& px, glm::vec2 p) {
     float t = std::clamp(0.5f - shape(p) / blur, 0.0f, 1.0f);
     over(px, color, t * t * (3 - 2 * t));
-  });
+  }, shape.bounds, blur);
 }
 
 void Picture::text(std::string_view utf8, glm::vec2 centre, float size, glm::vec4 color, float outline,
@@ -167,6 +188,8 @@ void Picture::text(std::string_view utf8, glm::vec2 centre, float size, glm::vec
     y = std::clamp(y, 0, height - 1);
     return cover[static_cast<size_t>(y) * static_cast<size_t>(this->width) + static_cast<size_t>(x)];
   };
+  const glm::vec4 area{centre.x - width / 2 - size * 0.3f, centre.y - size, centre.x + width / 2 + size * 0.3f,
+                       centre.y + size};
   if (outline > 0) {
     const int r = static_cast<int>(std::ceil(outline));
     each(*this, [&](glm::vec4& px, glm::vec2 p) {
@@ -176,9 +199,9 @@ void Picture::text(std::string_view utf8, glm::vec2 centre, float size, glm::vec
         for (int dx = -r; dx <= r; ++dx)
           if (static_cast<float>(dx * dx + dy * dy) <= outline * outline + 0.5f) grown = std::max(grown, at(x + dx, y + dy));
       over(px, outlineColor, grown);
-    });
+    }, area, outline + 1);
   }
-  each(*this, [&](glm::vec4& px, glm::vec2 p) { over(px, color, at(static_cast<int>(p.x), static_cast<int>(p.y))); });
+  each(*this, [&](glm::vec4& px, glm::vec2 p) { over(px, color, at(static_cast<int>(p.x), static_cast<int>(p.y))); }, area);
 }
 
 }  // namespace cc::paint

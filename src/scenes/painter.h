@@ -17,7 +17,16 @@ namespace cc::paint {
 /// sRGB colour of a hex value such as 0x6BCB77, with the given alpha.
 glm::vec4 rgb(uint32_t hex, float alpha = 1.0f);
 
-using Shape = std::function<float(glm::vec2 pixel)>;
+/// A signed distance and the box (min x, min y, max x, max y, pixels) outside which it is surely
+/// positive, so a fill visits only that box. A bare function covers the whole picture.
+struct Shape {
+  std::function<float(glm::vec2 pixel)> distance;
+  glm::vec4 bounds{-1e9f, -1e9f, 1e9f, 1e9f};
+  template <class F>
+  Shape(F f) : distance(std::move(f)) {}
+  Shape(std::function<float(glm::vec2)> f, glm::vec4 box) : distance(std::move(f)), bounds(box) {}
+  float operator()(glm::vec2 p) const { return distance(p); }
+};
 Shape roundRect(glm::vec2 centre, glm::vec2 half, float radius);
 Shape circle(glm::vec2 centre, float radius);
 Shape ring(glm::vec2 centre, float radius, float width);
