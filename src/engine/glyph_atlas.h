@@ -30,7 +30,7 @@ struct Glyph {
 class GlyphAtlas {
  public:
   /// Line height the glyphs are rasterised at, in atlas pixels.
-  static constexpr float kPixelHeight = 40;
+  static constexpr float kPixelHeight = 34;
   /// Atlas pixels from the outline to where the distance field saturates.
   static constexpr float kSpread = 6;
   /// The texel value (0 to 255) on the outline; inside is larger.

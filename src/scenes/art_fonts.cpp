@@ -23,8 +23,8 @@ FontHandle load(const char* path, const char* name) {
   auto font = std::make_shared<Font>();
   font->name = name;
   font->path = path;
-  font->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return nullptr;
+  font->data.resize(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(font->data.data()), static_cast<std::streamsize>(size))) return nullptr;
   return font;
 }
 
