@@ -217,6 +217,35 @@ TEST_F(WindowTest, TheHouseStandsTallerAfterDeliveries) {
                                  << gm->house_units << " units";
 }
 
+TEST_F(WindowTest, PopupsDrawOverADimmedTownAndTheMapShowsItsWorlds) {
+  seconds(2);
+  snap();
+  const Rgb corner = at(20, height_ / 2);
+  struct Panel {
+    const char* show;  // the object made active
+    const char* centre;  // where the panel's white must show
+  };
+  const Panel panels[] = {{"SettingsMenu", "SettingsMenu"}, {"RewardedContinue", "RewardedContinue"}};
+  for (const Panel& p : panels) {
+    GameObject* panel = app_.runtime().findObject(p.show, true);
+    ASSERT_NE(panel, nullptr) << p.show;
+    panel->SetActive(true);
+    snap();
+    const glm::vec4 middle = controlBox(p.centre, {20, 20});
+    EXPECT_GT(count({middle.x - 150, middle.y, middle.x - 130, middle.w}, isWhite), 100) << p.show << "'s panel";
+    const Rgb dimmed = at(20, height_ / 2);
+    EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, corner.r + corner.g + corner.b - 60) << p.show << " dims the town";
+    panel->SetActive(false);
+  }
+  GameObject* map = app_.runtime().findObject("WorldsUI", true);
+  map->SetActive(true);
+  seconds(0.1);
+  snap();
+  const glm::vec4 title = controlBox("Title", {150, 40});
+  EXPECT_GT(count(title, isWhite), 30) << "WORLD 1 under the first picture";
+  EXPECT_GT(count(controlBox("MapCloseButton", {40, 40}), [](Rgb c) { return c.r > c.g + 60; }), 200) << "the red close";
+}
+
 TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
   seconds(0.5);
   for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{kWidth, kHeight}}) {
