@@ -10,6 +10,7 @@
 #include "app/bench.h"
 #include "app/desktop.h"
 #include "app/game_app.h"
+#include "app/render_bench.h"
 #include "app/scenario.h"
 #include "services/paths.h"
 #include "version.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
   CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
   bool quick = false;
   bench->add_flag("--quick", quick, "Fewer repetitions");
+  bool render = false, renderChild = false;
+  bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
+  bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
+      ->group("");
 
   try {
     cli.parse(argc, argv);
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
+  if (*bench && renderChild) return cc::runRenderBenchChild(quick);
+  if (*bench && render) return cc::runRenderBench(quick);
   if (*bench) return cc::runBench(quick);
 
   if (*script) {

@@ -38,7 +38,7 @@ inline constexpr float kWallThickness = 0.02f;
 inline constexpr float kWallHeight = 0.15f;
 inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
-inline constexpr glm::vec3 kHouseCounter{0.75f, 0.3f, 0};
+inline constexpr glm::vec3 kHouseCounter{0.75f, 0.38f, 0};  // clear of the finished roof
 inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, 0};
 inline constexpr float kCubeSide = 0.03f;
 inline constexpr float kCubeMass = 0.05f;

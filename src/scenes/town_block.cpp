@@ -188,7 +188,7 @@ TownBlock buildTownBlock() {
   counter->transform.localPosition = layout::kHouseCounter;
   block.houseCounter = counter->AddComponent<Text>();
   block.houseCounter->worldSpace = true;
-  block.houseCounter->fontSize = 0.12f;
+  block.houseCounter->fontSize = 0.085f;
 
   auto point = [&](const char* name, glm::vec3 at) {
     GameObject* p = GameObject::Create(name, block.world);
