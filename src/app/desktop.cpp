@@ -147,6 +147,11 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
           break;
         case SDL_KEYDOWN:
           if (event.key.keysym.sym == SDLK_ESCAPE) closing = true;
+          if (event.key.keysym.sym == SDLK_q && (event.key.keysym.mod & KMOD_CTRL)) closing = true;
+          if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) {
+            const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          }
           break;
         case SDL_APP_WILLENTERBACKGROUND:
           setPaused(true);

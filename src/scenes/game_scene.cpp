@@ -267,6 +267,13 @@ void buildGameScene() {
   bindSwitch(soundBT, &AudioManager::Mute, [](const AudioManager& a) { return !a.mute; });
   bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
 
+  // The canvas draws its children in order: the full-screen panels go over the corner buttons
+  // made after them, the boot splash over those, and the fade over everything.
+  for (GameObject* top : {map.worldsUI, settingsMenu, rateUs, loadingCanvas, fade}) {
+    top->transform.SetParent(nullptr, false);
+    top->transform.SetParent(canvas, false);
+  }
+
   // --- The level's state
   gm->UI_houseCounter = block.houseCounter;
   gm->UI_money = money;
