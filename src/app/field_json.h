@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/settings.h"
 #include "platform/engine.h"
-#include "services/settings.h"
 
 namespace cc {
 

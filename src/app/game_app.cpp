@@ -2,10 +2,10 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "default_settings.h"
 #include "platform/application.h"
 #include "scenes/scenes.h"
-#include "services/log.h"
 #include "services/url_opener.h"
 
 namespace cc {
@@ -54,8 +54,8 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   prefs_ = PrefsStore::open(paths_.data / "prefs.sqlite", [](const std::string& e) { log::error(e); });
   if (!prefs_) prefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
 
-  if (options.window && settings_.getString("audio.backend", "openal") == "openal")
-    audio_ = makeOpenALAudioBackend([](const std::string& w) { log::warning(w); });
+  if (options.window && options.openAudio && settings_.getString("audio.backend", "openal") == "openal")
+    audio_ = options.openAudio();
   if (!audio_) audio_ = makeNullAudioBackend();
 
   runtime_->setPrefs(prefs_.get());

@@ -9,6 +9,7 @@
 // scene or template builds.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,14 +17,14 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/trace.h"
 #include "engine/audio_backend.h"
 #include "engine/runtime.h"
-#include "engine/trace.h"
 #include "services/analytics_sink.h"
 #include "services/local_ads_sdk.h"
-#include "services/paths.h"
 #include "services/prefs_store.h"
-#include "services/settings.h"
 
 namespace cc {
 
@@ -31,7 +32,10 @@ struct AppOptions {
   std::optional<std::filesystem::path> dataDir;     ///< --data: replaces the XDG data directory
   std::optional<std::filesystem::path> configFile;  ///< --config
   std::vector<std::string> assignments;             ///< --set key=value, in order
-  bool window = false;                              ///< OpenAL output and a log file
+  bool window = false;                              ///< the window's sound output and a log file
+  /// Opens the window's sound output (backends/openal/, wired by main so that nothing else links
+  /// a backend); nullptr or unset: the null output.
+  std::function<std::unique_ptr<AudioBackend>()> openAudio;
   bool autoplay = false;                            ///< the player bot plays
   uint64_t seed = 1;
 };

@@ -12,7 +12,9 @@
 #include "app/game_app.h"
 #include "app/render_bench.h"
 #include "app/scenario.h"
-#include "services/paths.h"
+#include "backends/openal/openal_audio_backend.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "version.h"
 
 namespace {
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
   }
 
   options.window = !headless;
+  options.openAudio = [] { return cc::makeOpenALAudioBackend([](const std::string& w) { cc::log::warning(w); }); };
   cc::GameApp app;
   TraceFile file;
   if (!traceFile.empty()) {

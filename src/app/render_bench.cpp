@@ -1,7 +1,5 @@
 #include "app/render_bench.h"
 
-#include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +17,10 @@
 
 #include "app/game_app.h"
 #include "app/window_renderer.h"
+#include "backends/sdl/sdl_window.h"
 #include "platform/application.h"
 #include "scenes/scenes.h"
-#include "services/paths.h"
+#include "core/paths.h"
 
 extern char** environ;
 
@@ -54,18 +53,8 @@ struct Config {
 
 nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_point processStart) {
   nlohmann::ordered_json out{{"size", std::to_string(c.width) + "x" + std::to_string(c.height)}, {"quality", c.quality}};
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = SDL_CreateWindow("Cat Crew bench", 0, 0, c.width, c.height, SDL_WINDOW_OPENGL);
-  if (!window) return {{"error", SDL_GetError()}};
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context) {
-    SDL_DestroyWindow(window);
-    return {{"error", SDL_GetError()}};
-  }
-  SDL_GL_SetSwapInterval(0);
+  SdlWindow window;
+  if (std::string error; !window.open(c.width, c.height, &error)) return {{"error", error}};
   auto dir = makeFreshDirectory("catcrew-render-bench");
   {
     GameApp app;
@@ -80,13 +69,13 @@ nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_po
     WindowRenderer picture(app);
     if (!picture.init(&error)) return {{"error", error}};
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
+    window.drawableSize(&w, &h);
     picture.resize(w, h);
     app.boot();
     app.runtime().loadNow(kGameSceneIndex);
     app.runtime().frame(1.0 / 60);
     picture.draw();
-    glFinish();
+    picture.renderer().finish();
     out["first_frame_ms"] = msSince(processStart);
     out["msaa_samples"] = picture.renderer().samplesInUse();
     // The bot plays a while first, so the pile has fallen and cats walk and carry.
@@ -95,14 +84,14 @@ nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_po
     std::vector<double> frame, shadow, scene, canvas, resolve;
     int drawCalls = 0;
     for (int i = 0; i < frames; ++i) {
-      SDL_PumpEvents();
+      window.pumpEvents([](WindowEvent) {});
       const Clock::time_point t = Clock::now();
       app.runtime().frame(1.0 / 60);
       const bool profiling = i % 4 == 3;  // every fourth frame waits on each pass to time it
       picture.renderer().setProfiling(profiling);
       picture.draw();
-      SDL_GL_SwapWindow(window);
-      glFinish();
+      window.swap();
+      picture.renderer().finish();
       if (profiling) {
         const gl::PassTimes& p = picture.renderer().lastPassTimes();
         shadow.push_back(p.shadow);
@@ -124,8 +113,6 @@ nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_po
                           {"resolve_and_scale", percentile(resolve, 0.5)}};
     out["resident_mb"] = residentMb();
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
   if (dir) {
     std::error_code ignored;
     std::filesystem::remove_all(*dir, ignored);
@@ -137,14 +124,16 @@ nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_po
 
 int runRenderBenchChild(bool quick) {
   const Clock::time_point start = Clock::now();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "catcrew: no display for the render benchmark (SDL: %s); run it under xvfb-run\n", SDL_GetError());
-    return 1;
-  }
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   const Config configs[] = {{540, 960, "high"}, {540, 960, "low"}, {1080, 1920, "high"}, {1080, 1920, "low"}};
-  for (const Config& c : configs) runs.push_back(measure(c, quick, start));
-  SDL_Quit();
+  for (const Config& c : configs) {
+    runs.push_back(measure(c, quick, start));
+    if (runs.back().contains("error")) {
+      std::fprintf(stderr, "catcrew: %s; the render benchmark needs a display (xvfb-run)\n",
+                   runs.back()["error"].get<std::string>().c_str());
+      return 1;
+    }
+  }
   const char* threads = std::getenv("LP_NUM_THREADS");
   nlohmann::ordered_json out{{"lp_num_threads", threads ? threads : "default"}, {"runs", runs}};
   std::printf("%s\n", out.dump().c_str());

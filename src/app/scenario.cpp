@@ -12,9 +12,9 @@
 
 #include "app/field_json.h"
 #include "app/registry.h"
+#include "core/log.h"
 #include "engine/camera.h"
 #include "platform/application.h"
-#include "services/log.h"
 
 namespace cc {
 

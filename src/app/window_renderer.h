@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/gl/render_settings.h"
 #include "backends/gl/renderer.h"
 #include "engine/draw_list.h"
 #include "engine/render_quality.h"
@@ -13,14 +14,6 @@
 namespace cc {
 
 class GameApp;
-class Settings;
-
-/// The quality the `render.*` settings ask for; bad values warn and keep the preset's.
-RenderQuality renderQualityFromSettings(const Settings& settings);
-
-/// The back buffer for a window drawable of windowWidth × windowHeight pixels at `scale`: each
-/// side scaled and rounded, never below 1.
-void backBufferSize(int windowWidth, int windowHeight, float scale, int* width, int* height);
 
 class WindowRenderer {
  public:

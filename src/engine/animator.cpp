@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/log.h"
 #include "engine/fields.h"
-#include "services/log.h"
 
 namespace cc {
 

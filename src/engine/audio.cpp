@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/trace.h"
 #include "engine/audio_backend.h"
 #include "engine/fields.h"
 #include "engine/runtime.h"
-#include "engine/trace.h"
 
 namespace cc {
 

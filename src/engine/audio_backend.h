@@ -57,7 +57,7 @@ class AudioBackend {
   /// Called once per frame with the frame's real duration in seconds [Limit: >= 0]; finished
   /// one-shots hand their resources back here.
   virtual void update(double realSeconds) = 0;
-  /// "null" or "openal".
+  /// "null", or the desktop output's name ("openal", backends/openal/).
   virtual const char* name() const = 0;
 };
 
@@ -65,12 +65,5 @@ class AudioBackend {
 /// non-looping clip has run for its length divided by its pitch of update() time. Deterministic
 /// for headless runs and tests.
 std::unique_ptr<AudioBackend> makeNullAudioBackend();
-
-/// OpenAL Soft on the default device; nullptr (and a line to logWarning) when no device or
-/// context can be opened. With ALSOFT_DRIVERS=null in the environment before the first OpenAL
-/// call, OpenAL Soft opens its null device where there is no sound card. Later AL failures are
-/// reported through logWarning too and leave the game running without that sound.
-std::unique_ptr<AudioBackend> makeOpenALAudioBackend(
-    std::function<void(const std::string&)> logWarning);
 
 }  // namespace cc

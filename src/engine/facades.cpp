@@ -1,7 +1,7 @@
 #include "engine/facades.h"
 
+#include "core/log.h"
 #include "engine/runtime.h"
-#include "services/log.h"
 
 namespace cc {
 

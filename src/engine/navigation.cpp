@@ -2,9 +2,7 @@
 
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
-#include <recastnavigation/Recast.h>
 
 #include <algorithm>
 #include <array>
@@ -13,18 +11,20 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "core/log.h"
 #include "engine/fields.h"
-#include "services/log.h"
+#include "engine/navmesh_build.h"
+#include "engine/runtime.h"
 
 namespace cc {
 
 namespace {
 
-// Detour has distances built in for people-sized agents in metres: a path corner closer than
-// 1 cm counts as reached, and lines of sight shorter than 1 cm are not optimised. Our cats are
-// 2 cm across, so Detour sees the world ten times larger; times stay as they are, so speeds and
-// accelerations scale like lengths.
-constexpr float kScale = 10.0f;
+using detail::Box;
+using detail::Cut;
+using detail::kScale;
+using detail::NavMeshPtr;
+using detail::Owned;
 
 // A destination this close to the one asked for last keeps the current path: game code may ask
 // for its target's position every frame, and a new path each frame would be wasted work.
@@ -36,7 +36,6 @@ constexpr float kPathOptimizationRadii = 30.0f;
 // Braking plans on this share of the acceleration, leaving the rest for the frame-long steps.
 constexpr float kBrakingShare = 0.8f;
 
-constexpr unsigned short kWalkableFlag = 1;
 constexpr int kQueryNodes = 2048;
 
 struct Vec3 {
@@ -47,203 +46,6 @@ struct Vec3 {
 
 Vec3 toDetour(glm::vec3 p) { return {{p.x * kScale, p.y * kScale, p.z * kScale}}; }
 glm::vec3 fromDetour(const float* p) { return glm::vec3(p[0], p[1], p[2]) / kScale; }
-
-template <class T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* p) const { Free(p); }
-};
-template <class T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Freer<T, Free>>;
-
-using NavMeshPtr = Owned<dtNavMesh, dtFreeNavMesh>;
-
-// Recast reports trouble through its context; the game's log is where it belongs.
-class BuildLog : public rcContext {
- public:
-  BuildLog() : rcContext(true) {}
-
- protected:
-  void doLog(const rcLogCategory category, const char* msg, const int len) override {
-    std::string text = "navigation: " + std::string(msg, static_cast<size_t>(len));
-    if (category == RC_LOG_ERROR)
-      log::error(text);
-    else if (category == RC_LOG_WARNING)
-      log::warning(text);
-  }
-};
-
-struct Box {
-  std::array<glm::vec3, 8> corners;  // world space, Detour units
-};
-
-Box worldBox(const Transform& transform, glm::vec3 center, glm::vec3 size) {
-  glm::mat4 m = transform.localToWorld();
-  Box box;
-  for (int i = 0; i < 8; ++i) {
-    glm::vec3 sign((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
-    box.corners[static_cast<size_t>(i)] = glm::vec3(m * glm::vec4(center + size * sign, 1.0f)) * kScale;
-  }
-  return box;
-}
-
-// A box's twelve triangles, each wound so its normal points out of the box: Recast tells
-// walkable from steep by the normal, and a mirrored object would flip the winding otherwise.
-void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris) {
-  static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                       {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  int base = static_cast<int>(verts.size() / 3);
-  glm::vec3 middle(0.0f);
-  for (const glm::vec3& c : box.corners) {
-    verts.insert(verts.end(), {c.x, c.y, c.z});
-    middle += c / 8.0f;
-  }
-  for (const auto& face : kFaces) {
-    for (const std::array<int, 3>& t :
-         {std::array<int, 3>{face[0], face[1], face[2]}, std::array<int, 3>{face[0], face[2], face[3]}}) {
-      const glm::vec3& a = box.corners[static_cast<size_t>(t[0])];
-      const glm::vec3& b = box.corners[static_cast<size_t>(t[1])];
-      const glm::vec3& c = box.corners[static_cast<size_t>(t[2])];
-      bool outward = glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - middle) >= 0.0f;
-      tris.insert(tris.end(), {base + t[0], base + (outward ? t[1] : t[2]), base + (outward ? t[2] : t[1])});
-    }
-  }
-}
-
-// The footprint of a box seen from above: the convex hull of its corners on the ground plane.
-std::vector<float> footprint(const Box& box) {
-  std::vector<glm::vec2> pts;
-  for (const glm::vec3& c : box.corners) pts.emplace_back(c.x, c.z);
-  std::sort(pts.begin(), pts.end(),
-            [](glm::vec2 a, glm::vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-  auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-  };
-  std::vector<glm::vec2> hull(2 * pts.size());
-  size_t k = 0;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-    hull[k++] = pts[i];
-  }
-  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
-    while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-    hull[k++] = pts[i];
-  }
-  std::vector<float> out;
-  if (k < 4) return out;  // a flat box has no footprint to cut
-  for (size_t i = 0; i + 1 < k; ++i) out.insert(out.end(), {hull[i].x, 0.0f, hull[i].y});
-  return out;
-}
-
-struct Cut {
-  std::vector<float> footprint;
-  float bottom, top;
-};
-
-// Voxelises the surfaces, cuts the obstacles out, and turns what is left into a Detour mesh.
-NavMeshPtr buildMesh(const NavMeshBuildSettings& s, const std::vector<float>& verts,
-                     const std::vector<int>& tris, const std::vector<Cut>& cuts, int* polygons) {
-  if (!(s.cellSize > 0 && s.cellHeight > 0 && s.agentHeight > 0 && s.agentRadius >= 0 && s.agentClimb >= 0)) {
-    log::error("navigation: cell sizes and agent height must be positive, radius and climb not negative");
-    return nullptr;
-  }
-  BuildLog ctx;
-  rcConfig cfg{};
-  cfg.cs = s.cellSize * kScale;
-  cfg.ch = s.cellHeight * kScale;
-  cfg.walkableSlopeAngle = s.maxSlope;
-  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / s.cellHeight)));
-  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
-  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
-  cfg.maxEdgeLen = static_cast<int>(20.0f * s.agentRadius / s.cellSize);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = 8 * 8;
-  cfg.mergeRegionArea = 20 * 20;
-  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-  cfg.detailSampleDist = cfg.cs * 6.0f;
-  cfg.detailSampleMaxError = cfg.ch;
-  const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
-  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
-  // Checked before counting cells in integers, which a ground far too big would overflow.
-  const double across = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs + 1,
-               deep = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs + 1;
-  if (!(across * deep <= static_cast<double>(s.maxCells))) {
-    log::error("navigation: the walkable ground needs " +
-               std::to_string(static_cast<long long>(across * deep)) +
-               " cells, more than the limit; no mesh was built");
-    return nullptr;
-  }
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-
-  Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
-  std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
-  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return nullptr;
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris,
-                          areas.data());
-  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *solid,
-                            cfg.walkableClimb))
-    return nullptr;
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-  Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-    return nullptr;
-  solid.reset();
-  // Obstacles are cut before erosion, so agents keep their radius away from walls as from edges.
-  for (const Cut& cut : cuts)
-    rcMarkConvexPolyArea(&ctx, cut.footprint.data(), static_cast<int>(cut.footprint.size() / 3), cut.bottom,
-                         cut.top, RC_NULL_AREA, *chf);
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
-  if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
-  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return nullptr;
-
-  Owned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
-    return nullptr;
-  Owned<rcPolyMesh, rcFreePolyMesh> poly(rcAllocPolyMesh());
-  if (!poly || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly)) return nullptr;
-  Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
-  if (!detail ||
-      !rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *detail))
-    return nullptr;
-  if (poly->npolys == 0) return nullptr;
-  for (int i = 0; i < poly->npolys; ++i)
-    poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
-
-  dtNavMeshCreateParams params{};
-  params.verts = poly->verts;
-  params.vertCount = poly->nverts;
-  params.polys = poly->polys;
-  params.polyAreas = poly->areas;
-  params.polyFlags = poly->flags;
-  params.polyCount = poly->npolys;
-  params.nvp = poly->nvp;
-  params.detailMeshes = detail->meshes;
-  params.detailVerts = detail->verts;
-  params.detailVertsCount = detail->nverts;
-  params.detailTris = detail->tris;
-  params.detailTriCount = detail->ntris;
-  params.walkableHeight = s.agentHeight * kScale;
-  params.walkableRadius = s.agentRadius * kScale;
-  params.walkableClimb = s.agentClimb * kScale;
-  rcVcopy(params.bmin, poly->bmin);
-  rcVcopy(params.bmax, poly->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* data = nullptr;
-  int size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &size)) return nullptr;
-  NavMeshPtr mesh(dtAllocNavMesh());
-  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    return nullptr;
-  }
-  *polygons = poly->npolys;
-  return mesh;
-}
 
 dtObstacleAvoidanceParams avoidance(const dtObstacleAvoidanceParams& defaults, int quality) {
   // Adaptive sampling as Detour's own crowd demo tunes it, from cheapest to best.
@@ -394,14 +196,14 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   runtime_.forEachComponent([&](Component& c) {
     if (!c.isActiveAndEnabled()) return;
     if (auto* s = dynamic_cast<NavMeshSurface*>(&c)) {
-      addBoxTriangles(worldBox(c.transform(), s->center, s->size), verts, tris);
+      detail::addBoxTriangles(detail::worldBox(c.transform(), s->center, s->size), verts, tris);
       s->inMesh_ = true;
       impl_->inMesh.emplace_back(&c);
     } else if (auto* o = dynamic_cast<NavMeshObstacle*>(&c)) {
-      Box box = worldBox(c.transform(), o->center, o->size);
+      Box box = detail::worldBox(c.transform(), o->center, o->size);
       float bottom = box.corners[0].y, top = box.corners[0].y;
       for (const glm::vec3& p : box.corners) bottom = std::min(bottom, p.y), top = std::max(top, p.y);
-      Cut cut{footprint(box), bottom - settings_.agentClimb * kScale, top};
+      Cut cut{detail::footprint(box), bottom - settings_.agentClimb * kScale, top};
       if (!cut.footprint.empty()) cuts.push_back(std::move(cut));
       o->inMesh_ = true;
       impl_->inMesh.emplace_back(&c);
@@ -412,7 +214,7 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   for (NavMeshAgent* a : agents_) a->slot_ = -1;
   stats_.agents = impl_->inCrowd = 0;
   int polygons = 0;
-  NavMeshPtr mesh = verts.empty() ? nullptr : buildMesh(settings_, verts, tris, cuts, &polygons);
+  NavMeshPtr mesh = verts.empty() ? nullptr : detail::buildMesh(settings_, verts, tris, cuts, &polygons);
   Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(mesh ? dtAllocNavMeshQuery() : nullptr);
   bool ok = query && dtStatusSucceed(query->init(mesh.get(), kQueryNodes));
   if (ok) {

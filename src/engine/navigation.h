@@ -24,8 +24,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/system.h"
 
 namespace cc {
 

@@ -11,6 +11,7 @@
 
 #include "engine/fields.h"
 #include "engine/physics_internal.h"
+#include "engine/runtime.h"
 
 namespace cc {
 

@@ -105,8 +105,8 @@
 #include <optional>
 
 #include "engine/handle.h"
-#include "engine/runtime.h"  // Required for: System
 #include "engine/scene.h"
+#include "engine/system.h"
 
 namespace cc {
 

@@ -107,7 +107,7 @@ void PhysicsWorld::Impl::findTriggers() {
     mirror(*body);
     const Entry& entry = grid.at(*body);
     auto cell = [](float v) {
-      return static_cast<uint32_t>(std::clamp(std::floor(v / detail::Grid::kSide), -2e9, 2e9) + 2147483648.0);
+      return static_cast<uint32_t>(std::clamp(std::floor(v / detail::kGridSide), -2e9, 2e9) + 2147483648.0);
     };
     turns.emplace_back(spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1, body);
   }

@@ -1,11 +1,11 @@
 #include "engine/prefs.h"
 
 #include "engine/runtime.h"
-#include "services/prefs_store.h"
+#include "platform/prefs_backend.h"
 
 namespace cc {
 
-static PrefsStore& store() { return *Runtime::current().prefs(); }
+static PrefsBackend& store() { return *Runtime::current().prefs(); }
 
 int PlayerPrefs::GetInt(std::string_view key, int def) { return store().getInt(key, def); }
 float PlayerPrefs::GetFloat(std::string_view key, float def) { return store().getFloat(key, def); }

@@ -2,31 +2,42 @@
 
 #include <algorithm>
 
+#include "core/log.h"
+#include "core/trace.h"
 #include "engine/audio_backend.h"
-#include "engine/trace.h"
-#include "services/log.h"
-#include "services/prefs_store.h"
+#include "engine/memory_prefs.h"
 
 namespace cc {
 
-namespace {
-// Durations come in as float seconds (0.1 s is really 0.1000000015 s) and the clock is a sum of
-// frame times: without some slack a wait of six frames at 60 fps would take seven.
-// Ten microseconds covers the float error of any wait under a few minutes and is far below a frame.
-constexpr double kTimeSlack = 1e-5;
-}  // namespace
-
 Runtime* Runtime::current_ = nullptr;
 
-Runtime::Runtime() : previous_(current_) { current_ = this; }
+Runtime::Runtime() : previous_(current_) {
+  current_ = this;
+  publishTrace();
+}
 
 Runtime::~Runtime() {
   unloadScene();
-  for (RoutineSlot& s : routines_)
-    if (s.handle) s.handle.destroy();
+  routines_.destroyAll();
   // Newest first: a system may use one made before it.
   while (!systems_.empty()) systems_.pop_back();
   current_ = previous_;
+  if (current_) {
+    current_->publishTrace();
+  } else {
+    trace::setCurrent(nullptr);
+    trace::publishClock({});
+  }
+}
+
+void Runtime::setTrace(Trace* trace) {
+  trace_ = trace;
+  if (current_ == this) trace::setCurrent(trace);
+}
+
+void Runtime::publishTrace() const {
+  trace::setCurrent(trace_);
+  trace::publishClock({realTime_, frameCount_});
 }
 
 Runtime& Runtime::current() {
@@ -36,9 +47,9 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return current_ != nullptr; }
 
-PrefsStore* Runtime::prefs() {
+PrefsBackend* Runtime::prefs() {
   if (prefs_) return prefs_;
-  if (!ownPrefs_) ownPrefs_ = PrefsStore::openInMemory([](const std::string& e) { log::error(e); });
+  if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPrefs>();
   return ownPrefs_.get();
 }
 
@@ -114,12 +125,13 @@ void Runtime::frame(double realSeconds) {
   ++frameCount_;
   unscaledDeltaTime_ = static_cast<float>(realSeconds);
   realTime_ += realSeconds;
+  trace::publishClock({realTime_, frameCount_});
   double scaled = realSeconds * timeScale_;
   deltaTime_ = static_cast<float>(scaled);
   time_ += scaled;
   // What waits for "the next frame" was asked for before this one began; waits asked for during
   // this frame's Start and Update belong to the frame after.
-  resumingNow_.swap(nextFrame_);
+  routines_.beginFrame();
 
   // 2. fixed steps
   fixedAccumulator_ += scaled;
@@ -144,18 +156,13 @@ void Runtime::frame(double realSeconds) {
   runUpdates();
 
   // 6. routines
-  for (RoutineId id : resumingNow_) resume(id);
-  resumingNow_.clear();
-  resumeTimed(scaledTimers_, time_);
-  resumeTimed(realTimers_, realTime_);
+  routines_.resumeDue(time_, realTime_, frameCount_);
 
   // 7. render
   for (auto& hook : renderHooks_) hook();
 
   // 8. end of frame
-  endingNow_.swap(endOfFrame_);
-  for (RoutineId id : endingNow_) resume(id);
-  endingNow_.clear();
+  routines_.resumeEndOfFrame();
 
   // 9, 10
   destroyPending();
@@ -283,7 +290,7 @@ void Runtime::destroyPending() {
     std::erase_if(delayedDestroy_, [&](DelayedDestroy& d) {
       GameObject* o = d.object.get();
       if (!o) return true;
-      if (d.at > time_ + kTimeSlack) return false;
+      if (d.at > time_ + RoutineScheduler::kTimeSlack) return false;
       destroyObject(*o, 0);
       return true;
     });
@@ -416,16 +423,6 @@ std::map<std::string, int> Runtime::tagCounts() const {
 
 // --- Routines
 
-Runtime::RoutineSlot* Runtime::slot(RoutineId id) {
-  if (id.index == 0 || id.index >= routines_.size()) return nullptr;
-  RoutineSlot& s = routines_[id.index];
-  return s.generation == id.generation && s.handle ? &s : nullptr;
-}
-
-bool Runtime::routineRunning(RoutineId id) const {
-  return const_cast<Runtime*>(this)->slot(id) != nullptr;
-}
-
 RoutineRef Runtime::startRoutine(Component& owner, Routine routine) {
   detail::RoutineHandle handle = routine.release();
   if (!handle) return {};
@@ -434,103 +431,15 @@ RoutineRef Runtime::startRoutine(Component& owner, Routine routine) {
     handle.destroy();
     return {};
   }
-  uint32_t index;
-  if (!freeRoutines_.empty()) {
-    index = freeRoutines_.back();
-    freeRoutines_.pop_back();
-  } else {
-    index = static_cast<uint32_t>(routines_.size());
-    routines_.emplace_back();
-  }
-  RoutineSlot& s = routines_[index];
-  s.handle = handle;
-  s.owner = &owner;
-  s.waiter = {};
-  s.running = false;
-  s.stopRequested = false;
-  RoutineId id{index, s.generation};
-  handle.promise().id = id;
-  owner.routines_.push_back(id);
-  ++liveRoutines_;
-  resume(id);
-  return RoutineRef{id};
+  return routines_.start(owner, handle);
 }
 
-void Runtime::resume(RoutineId id) {
-  RoutineSlot* s = slot(id);
-  if (!s || s->running) return;
-  s->running = true;
-  detail::RoutineHandle handle = s->handle;
-  handle.resume();
-  s = &routines_[id.index];  // the slot table may have grown while the routine ran
-  s->running = false;
-  if (handle.done()) {
-    finishRoutine(id, true);
-  } else if (s->stopRequested) {
-    finishRoutine(id, false);
-  }
-}
-
-void Runtime::finishRoutine(RoutineId id, bool resumeWaiter) {
-  RoutineSlot& s = routines_[id.index];
-  RoutineId waiter = s.waiter;
-  if (s.owner) std::erase(s.owner->routines_, id);
-  s.handle.destroy();
-  s.handle = {};
-  s.owner = nullptr;
-  ++s.generation;
-  freeRoutines_.push_back(id.index);
-  --liveRoutines_;
-  if (waiter.index == 0) return;
-  // A stopped routine releases its waiter on the next frame, outside whatever stopped it.
-  if (resumeWaiter)
-    resume(waiter);
-  else if (slot(waiter))
-    nextFrame_.push_back(waiter);
-}
-
-void Runtime::stopRoutine(RoutineId id) {
-  RoutineSlot* s = slot(id);
-  if (!s) return;
-  if (s->running) {
-    // Stopping itself (its object was hidden from inside it): finish once it next suspends.
-    s->stopRequested = true;
-    return;
-  }
-  finishRoutine(id, false);
-}
-
-void Runtime::waitFrame(RoutineId id) { nextFrame_.push_back(id); }
-
-void Runtime::waitScaled(RoutineId id, double seconds) {
-  scaledTimers_.push_back({time_ + seconds, timerOrder_++, id, frameCount_});
-  std::push_heap(scaledTimers_.begin(), scaledTimers_.end(), std::greater<>());
-}
-
-void Runtime::waitReal(RoutineId id, double seconds) {
-  realTimers_.push_back({realTime_ + seconds, timerOrder_++, id, frameCount_});
-  std::push_heap(realTimers_.begin(), realTimers_.end(), std::greater<>());
-}
-
-void Runtime::waitEndOfFrame(RoutineId id) { endOfFrame_.push_back(id); }
-
-void Runtime::waitRoutine(RoutineId id, RoutineId other) {
-  if (RoutineSlot* s = slot(other))
-    s->waiter = id;
-  else
-    nextFrame_.push_back(id);
-}
-
-void Runtime::resumeTimed(std::vector<Timed>& heap, double now) {
-  while (!heap.empty() && heap.front().at <= now + kTimeSlack) {
-    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-    Timed due = heap.back();
-    heap.pop_back();
-    if (due.frame == frameCount_)
-      nextFrame_.push_back(due.id);  // asked for this frame: at the earliest the next one
-    else
-      resume(due.id);
-  }
-}
+void Runtime::stopRoutine(RoutineId id) { routines_.stop(id); }
+bool Runtime::routineRunning(RoutineId id) const { return routines_.running(id); }
+void Runtime::waitFrame(RoutineId id) { routines_.waitFrame(id); }
+void Runtime::waitScaled(RoutineId id, double seconds) { routines_.waitScaled(id, time_ + seconds, frameCount_); }
+void Runtime::waitReal(RoutineId id, double seconds) { routines_.waitReal(id, realTime_ + seconds, frameCount_); }
+void Runtime::waitEndOfFrame(RoutineId id) { routines_.waitEndOfFrame(id); }
+void Runtime::waitRoutine(RoutineId id, RoutineId other) { routines_.waitRoutine(id, other); }
 
 }  // namespace cc

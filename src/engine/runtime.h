@@ -29,24 +29,19 @@
 #include <vector>
 
 #include "engine/routine.h"
+#include "engine/routine_scheduler.h"
 #include "engine/scene.h"
+#include "engine/system.h"
 
 namespace cc {
 
 class Asset;
 class AudioBackend;
-class PrefsStore;
+class PrefsBackend;
 class Trace;
 
 /// Builds the objects of one scene.
 using SceneBuilder = std::function<void()>;
-
-/// An engine module that lives as long as its runtime (physics, navigation): made on first use
-/// by `Runtime::system<T>()`, with a constructor taking the runtime.
-class System {
- public:
-  virtual ~System() = default;
-};
 
 class Runtime {
  public:
@@ -60,13 +55,15 @@ class Runtime {
   static bool exists();
 
   // --- Services the runtime hands to components. Not owned; must outlive the runtime's use.
-  void setPrefs(PrefsStore* prefs) { prefs_ = prefs; }
+  /// The preferences store the app wired at start-up (services' SQLite store).
+  void setPrefs(PrefsBackend* prefs) { prefs_ = prefs; }
   /// The store; an in-memory one when none was set (tests).
-  PrefsStore* prefs();
+  PrefsBackend* prefs();
   void setAudio(AudioBackend* audio) { audio_ = audio; }
   /// The audio output; a silent one when none was set.
   AudioBackend* audio();
-  void setTrace(Trace* trace) { trace_ = trace; }
+  /// Where trace records go while this is the current runtime; its clock stamps them.
+  void setTrace(Trace* trace);
   Trace* trace() const { return trace_; }
 
   // --- Scenes.
@@ -180,24 +177,9 @@ class Runtime {
   void waitReal(RoutineId id, double seconds);
   void waitEndOfFrame(RoutineId id);
   void waitRoutine(RoutineId id, RoutineId other);
-  size_t routineCount() const { return liveRoutines_; }
+  size_t routineCount() const { return routines_.count(); }
 
  private:
-  struct RoutineSlot {
-    detail::RoutineHandle handle;
-    uint32_t generation = 1;
-    Component* owner = nullptr;
-    RoutineId waiter;
-    bool running = false;
-    bool stopRequested = false;
-  };
-  struct Timed {
-    double at;
-    uint64_t order;  // keeps equal times in the order they were asked for
-    RoutineId id;
-    uint64_t frame;  // frame it was scheduled in: nothing resumes in the frame that asked
-    bool operator>(const Timed& o) const { return at != o.at ? at > o.at : order > o.order; }
-  };
   struct SceneEntry {
     std::string name;
     SceneBuilder build;
@@ -207,10 +189,6 @@ class Runtime {
     Ref<GameObject> object;
   };
 
-  RoutineSlot* slot(RoutineId id);
-  void resume(RoutineId id);
-  void finishRoutine(RoutineId id, bool resumeWaiter);
-  void resumeTimed(std::vector<Timed>& heap, double now);
   void runStarts();
   void runUpdates();
   void runFixedUpdates();
@@ -221,12 +199,15 @@ class Runtime {
   void unloadScene();
   void compactLists();
 
+  /// Hands this runtime's trace and clock to the trace, which any thread may read.
+  void publishTrace() const;
+
   static Runtime* current_;
   Runtime* previous_ = nullptr;
 
-  PrefsStore* prefs_ = nullptr;
+  PrefsBackend* prefs_ = nullptr;
   AudioBackend* audio_ = nullptr;
-  std::unique_ptr<PrefsStore> ownPrefs_;
+  std::unique_ptr<PrefsBackend> ownPrefs_;
   std::unique_ptr<AudioBackend> ownAudio_;
   Trace* trace_ = nullptr;
 
@@ -255,12 +236,7 @@ class Runtime {
   size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0, updateHoles_ = 0, fixedHoles_ = 0;
   int buildDepth_ = 0;
 
-  std::vector<RoutineSlot> routines_ = std::vector<RoutineSlot>(1);
-  std::vector<uint32_t> freeRoutines_;
-  size_t liveRoutines_ = 0;
-  std::vector<RoutineId> nextFrame_, resumingNow_, endOfFrame_, endingNow_;
-  std::vector<Timed> scaledTimers_, realTimers_;
-  uint64_t timerOrder_ = 0;
+  RoutineScheduler routines_;
 
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;

@@ -4,8 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/log.h"
 #include "engine/runtime.h"
-#include "services/log.h"
 
 namespace cc {
 

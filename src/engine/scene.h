@@ -232,6 +232,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Runtime;
+  friend class RoutineScheduler;
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awake_ = false;

@@ -1,9 +1,11 @@
 #pragma once
-// Everything game code uses of the engine: scene objects and components, weak references,
-// animators, routines, time, scenes, randomness, the log, the user interface, audio sources,
-// physics, navigation, the camera and taps, and the preferences store. Game code includes this
-// header, never the engine's own files.
+// The engine's public header for game code, as a single-header library has one: scene objects and
+// components, weak references, animators, routines, time, scenes, randomness, the trace, the user
+// interface, audio sources, physics, navigation, the camera and taps, and the preferences store.
+// Game code (game/, sound/, shell/, ads/, online/) includes this header and the other platform/
+// headers, never the engine's own files: the runtime and its internals stay out of its sight.
 
+#include "core/trace.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
@@ -18,5 +20,4 @@
 #include "engine/rect.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
-#include "engine/trace.h"
 #include "engine/ui.h"

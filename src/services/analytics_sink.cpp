@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "engine/trace.h"
-#include "services/log.h"
+#include "core/log.h"
+#include "core/trace.h"
 
 namespace cc {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "services/log.h"
+#include "core/log.h"
 #include "services/url_opener.h"
 #include "version.h"  // Required for: CATCREW_VERSION, made by the build
 

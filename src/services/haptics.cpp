@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/trace.h"
+#include "core/trace.h"
 
 namespace cc {
 

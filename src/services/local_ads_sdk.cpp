@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc {
 namespace {

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/prefs_backend.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -57,7 +59,7 @@ struct PrefsOptions {
 
 /// A typed preferences store. Main thread only; never throws. Errors (a refused value, a locked or
 /// full disk) are one line to the error log and leave the store usable.
-class PrefsStore {
+class PrefsStore final : public PrefsBackend {
  public:
   /// Receives one human-readable line per error. May be empty.
   using ErrorLog = std::function<void(const std::string&)>;
@@ -78,35 +80,35 @@ class PrefsStore {
   static std::unique_ptr<PrefsStore> openInMemory(ErrorLog logError = {});
 
   /// Closes the file. A batch still open is committed, and the misuse logged.
-  ~PrefsStore();
+  ~PrefsStore() override;
   PrefsStore(const PrefsStore&) = delete;
   PrefsStore& operator=(const PrefsStore&) = delete;
 
   /// The value stored under key, or def when it is missing or was stored with another type.
-  int32_t getInt(std::string_view key, int32_t def) const;
+  int32_t getInt(std::string_view key, int32_t def) const override;
   /// As getInt(); the float read back is bit for bit the one stored.
-  float getFloat(std::string_view key, float def) const;
+  float getFloat(std::string_view key, float def) const override;
   /// As getInt(); the string may be up to kMaxStringBytes long.
-  std::string getString(std::string_view key, std::string_view def) const;
+  std::string getString(std::string_view key, std::string_view def) const override;
 
   /// Stores a value under key, replacing a value of any type.
-  void setInt(std::string_view key, int32_t value);
-  void setFloat(std::string_view key, float value);
+  void setInt(std::string_view key, int32_t value) override;
+  void setFloat(std::string_view key, float value) override;
   /// Refused (logged, store unchanged) when longer than kMaxStringBytes.
-  void setString(std::string_view key, std::string_view value);
+  void setString(std::string_view key, std::string_view value) override;
 
   /// Whether key holds a value of any type.
-  bool hasKey(std::string_view key) const;
+  bool hasKey(std::string_view key) const override;
   /// Removes key; a missing key is no error.
-  void deleteKey(std::string_view key);
+  void deleteKey(std::string_view key) override;
   /// Removes every key.
-  void deleteAll();
+  void deleteAll() override;
 
   /// Starts a batch: the writes up to the matching commitBatch() are one transaction, seen by
   /// other connections and kept on disk only when the outermost batch commits. Batches nest.
-  void beginBatch();
+  void beginBatch() override;
   /// Ends a batch; the outermost one commits. A commit without a begin is logged and ignored.
-  void commitBatch();
+  void commitBatch() override;
 
   /// A batch for the length of a scope: begins when made, commits when destroyed.
   class Batch {

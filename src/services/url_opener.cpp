@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/trace.h"
-#include "services/log.h"
+#include "core/log.h"
+#include "core/trace.h"
 
 extern char** environ;
 

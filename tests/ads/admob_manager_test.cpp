@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "../game/game_fixture.h"
+#include "core/log.h"
 #include "services/local_ads_sdk.h"
 #include "shell/velmora_manager.h"
-#include "services/log.h"
 
 namespace cc {
 namespace {

@@ -1,5 +1,5 @@
 #include "app/screenshot.h"
-#include "services/paths.h"
+#include "core/paths.h"
 
 #include <cstdio>
 #include <fstream>

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "core/log.h"
 #include "engine/facades.h"
 #include "engine/scene.h"
-#include "services/log.h"
+#include "engine_fixture.h"
 
 namespace cc {
 namespace {

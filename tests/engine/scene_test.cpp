@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "core/log.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
-#include "services/log.h"
+#include "engine_fixture.h"
 
 namespace cc {
 namespace {

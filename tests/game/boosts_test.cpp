@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/trace.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "game/money_cat.h"
 #include "game/rewarded_continue.h"
-#include "engine/trace.h"
 #include "game_fixture.h"
 #include "services/local_ads_sdk.h"
 #include "shell/velmora_manager.h"

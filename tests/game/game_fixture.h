@@ -10,12 +10,21 @@
 
 namespace cc {
 
-class GameFixture : public EngineFixture {
+/// The game's SQLite store in memory, made before the runtime and gone after it, whose teardown
+/// may still save.
+struct GameStore {
+  std::unique_ptr<PrefsStore> prefs = PrefsStore::openInMemory();
+};
+
+class GameFixture : private GameStore, public EngineFixture {
  protected:
-  void SetUp() override { registerScenes(rt); }
+  void SetUp() override {
+    rt.setPrefs(prefs.get());
+    registerScenes(rt);
+  }
   void load() { ASSERT_TRUE(rt.loadNow(kGameSceneIndex)); }
   void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-  PrefsStore& store() { return *rt.prefs(); }
+  PrefsStore& store() { return *prefs; }
   template <class T>
   T* find(const char* name) {
     GameObject* o = rt.findObject(name, true);

@@ -12,8 +12,10 @@
 
 #include "../engine/engine_fixture.h"
 #include "app/field_json.h"
+#include "core/log.h"
+#include "core/paths.h"
+#include "core/trace.h"
 #include "engine/rect.h"
-#include "engine/trace.h"
 #include "game/game_manager.h"
 #include "game/scroll_to_selected.h"
 #include "platform/tween.h"
@@ -21,8 +23,6 @@
 #include "scenes/sound_bank.h"
 #include "scenes/town_map.h"
 #include "services/analytics_sink.h"
-#include "services/log.h"
-#include "services/paths.h"
 #include "services/prefs_store.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
@@ -89,7 +89,7 @@ class TownMapTest : public EngineFixture {
     frames(2);
   }
   void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-  PrefsStore& store() { return *rt.prefs(); }
+  PrefsBackend& store() { return *rt.prefs(); }
 
   TolvaneController& map() { return *object("Tolvane")->GetComponent<TolvaneController>(); }
   /// The name of the picture the balloon shows; "" for none.

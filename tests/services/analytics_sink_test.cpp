@@ -1,5 +1,5 @@
+#include "core/paths.h"
 #include "services/analytics_sink.h"
-#include "services/paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
+#include "core/trace.h"
 #include "engine/runtime.h"
-#include "engine/trace.h"
 #include "platform/analytics.h"
-#include "services/log.h"
 
 namespace cc {
 namespace {

@@ -1,5 +1,5 @@
+#include "core/paths.h"
 #include "services/url_opener.h"
-#include "services/paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
+#include "core/trace.h"
 #include "engine/runtime.h"
-#include "engine/trace.h"
 #include "platform/application.h"
-#include "services/log.h"
 
 namespace cc {
 namespace {

@@ -2,8 +2,6 @@
 // played in game time, and the picture is checked where known things must show — world points
 // projected through the camera, canvas controls by their rectangles.
 
-#include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +13,14 @@
 #include "app/game_app.h"
 #include "app/screenshot.h"
 #include "app/window_renderer.h"
+#include "backends/gl/gl_frame.h"
+#include "backends/sdl/sdl_window.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
-#include "services/paths.h"
+#include "core/paths.h"
 
 namespace cc {
 namespace {
@@ -34,38 +34,27 @@ struct Rgb {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("Cat Crew test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    std::string error;
+    ASSERT_TRUE(window_.open(kWidth, kHeight, &error)) << error;
 
     auto dir = makeFreshDirectory("catcrew-window");
     ASSERT_TRUE(dir);
     dir_ = *dir;
     AppOptions options;
     options.dataDir = dir_;
-    std::string error;
     ASSERT_TRUE(app_.init(options, &error)) << error;
     app_.prefs().setInt("version", 4);
     app_.prefs().setInt("loading", 0);  // straight into the town, no boot splash
     picture_ = std::make_unique<WindowRenderer>(app_);
     ASSERT_TRUE(picture_->init(&error)) << error;
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    window_.drawableSize(&w, &h);
     picture_->resize(w, h);
     app_.boot();
     ASSERT_TRUE(app_.runtime().loadNow(kGameSceneIndex));
   }
   void TearDown() override {
     picture_.reset();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -77,15 +66,11 @@ class WindowTest : public ::testing::Test {
   void snap() {
     picture_->draw();
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    window_.drawableSize(&w, &h);
     width_ = w;
     height_ = h;
-    pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::string error;
+    ASSERT_TRUE(glReadFrame(w, h, &pixels_, &error)) << error;
     // CATCREW_TEST_SHOTS=DIR keeps every picture the test reads, to look at by eye.
     if (const char* dir = std::getenv("CATCREW_TEST_SHOTS")) {
       const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -149,9 +134,8 @@ class WindowTest : public ::testing::Test {
   static bool isInk(Rgb c) { return std::abs(c.r - 0x2D) + std::abs(c.g - 0x31) + std::abs(c.b - 0x42) < 70; }
   static bool isWhite(Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 
+  SdlWindow window_;  // first: the context outlives the app's renderer and assets
   GameApp app_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
   std::unique_ptr<WindowRenderer> picture_;
   std::filesystem::path dir_;
   std::vector<uint8_t> pixels_;
@@ -251,7 +235,9 @@ TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
   for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{kWidth, kHeight}}) {
     picture_->resize(w, h);
     picture_->draw();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << w << "x" << h;
+    std::vector<uint8_t> pixels;
+    std::string error;
+    EXPECT_TRUE(glReadFrame(1, 1, &pixels, &error)) << w << "x" << h << ": " << error;
     EXPECT_GE(Screen::width(), 1);
   }
 }

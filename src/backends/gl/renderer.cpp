@@ -9,7 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backends/gl/shaders.h"
-#include "services/log.h"
+#include "core/log.h"
 
 namespace cc::gl {
 
@@ -273,6 +273,8 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+void Renderer::finish() { glFinish(); }
 Renderer::~Renderer() = default;
 
 bool Renderer::init(std::string* error) {

@@ -38,6 +38,8 @@ class Renderer {
   /// Samples per pixel of the back buffer now (0: no multisampling): the count asked for where
   /// the driver has it, else the next one up, else the driver's largest.
   int samplesInUse() const { return samples_; }
+  /// Waits until the GPU has drawn everything asked of it so far.
+  void finish();
   /// Waits for each pass and times it (for the benchmark).
   void setProfiling(bool on) { profiling_ = on; }
   const PassTimes& lastPassTimes() const { return times_; }

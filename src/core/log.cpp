@@ -1,4 +1,4 @@
-#include "services/log.h"
+#include "core/log.h"
 
 #include <spdlog/logger.h>                 // Required for: spdlog::logger
 #include <spdlog/sinks/basic_file_sink.h>  // Required for: the log file

@@ -1,4 +1,4 @@
-#include "engine/audio_backend.h"
+#include "backends/openal/openal_audio_backend.h"
 
 #include <AL/al.h>   // Required for: sources, buffers, the listener
 #include <AL/alc.h>  // Required for: the output device and its context

@@ -1,6 +1,6 @@
 #include "sound/audio_manager.h"
 
-#include "game_fixture.h"
+#include "../game/game_fixture.h"
 
 namespace cc {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/window_renderer.h"
+#include "backends/gl/render_settings.h"
 #include "backends/gl/renderer.h"
-#include "services/settings.h"
+#include "core/settings.h"
 
 namespace cc {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/pop_message.h"
 
-#include "game_fixture.h"
+#include "../game/game_fixture.h"
 
 namespace cc {
 namespace {

@@ -1,3 +1,4 @@
+#include "backends/openal/openal_audio_backend.h"
 #include "engine/audio_backend.h"
 
 #include <gmock/gmock.h>

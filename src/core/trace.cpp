@@ -1,11 +1,42 @@
-#include "engine/trace.h"
+#include "core/trace.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "engine/runtime.h"
-
 namespace cc {
+
+namespace {
+
+// A sequence lock: the writer makes the count odd while it changes the two values, so a reader
+// that saw the same even count before and after read one consistent pair.
+std::atomic<uint64_t> clockSequence{0};
+std::atomic<double> clockTime{0};
+std::atomic<uint64_t> clockFrame{0};
+std::atomic<Trace*> currentTrace{nullptr};
+
+}  // namespace
+
+void trace::publishClock(TraceClock clock) {
+  const uint64_t sequence = clockSequence.load(std::memory_order_relaxed);
+  clockSequence.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  clockTime.store(clock.realTime, std::memory_order_relaxed);
+  clockFrame.store(clock.frame, std::memory_order_relaxed);
+  clockSequence.store(sequence + 2, std::memory_order_release);
+}
+
+TraceClock trace::clock() {
+  for (;;) {
+    const uint64_t before = clockSequence.load(std::memory_order_acquire);
+    TraceClock clock{clockTime.load(std::memory_order_relaxed), clockFrame.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before % 2 == 0 && clockSequence.load(std::memory_order_relaxed) == before) return clock;
+  }
+}
+
+void trace::setCurrent(Trace* trace) { currentTrace.store(trace, std::memory_order_release); }
+
+Trace* trace::current() { return currentTrace.load(std::memory_order_acquire); }
 
 void Trace::setSink(Sink sink) {
   std::lock_guard lock(mutex_);
@@ -18,7 +49,8 @@ void Trace::write(std::string_view line) {
 }
 
 bool TraceRecord::active() {
-  return Runtime::exists() && Runtime::current().trace() && Runtime::current().trace()->enabled();
+  Trace* trace = trace::current();
+  return trace && trace->enabled();
 }
 
 std::string TraceRecord::quote(std::string_view text) {
@@ -54,12 +86,7 @@ static std::string number(double value) {
 }
 
 TraceRecord::TraceRecord(std::string_view kind) {
-  double t = 0;
-  uint64_t frame = 0;
-  if (Runtime::exists()) {
-    t = Runtime::current().realTime();
-    frame = Runtime::current().frameCount();
-  }
+  const auto [t, frame] = trace::clock();
   // Real time is rounded to the microsecond so traces of the same run compare equal as text.
   line_ = "{\"t\":" + number(std::round(t * 1e6) / 1e6) + ",\"frame\":" + std::to_string(frame) +
           ",\"kind\":" + quote(kind);
@@ -84,9 +111,10 @@ TraceRecord& TraceRecord::addRaw(std::string_view key, std::string_view json) {
 }
 
 void TraceRecord::emit() {
-  if (!active()) return;
+  Trace* trace = trace::current();
+  if (!trace || !trace->enabled()) return;
   line_ += '}';
-  Runtime::current().trace()->write(line_);
+  trace->write(line_);
 }
 
 }  // namespace cc

@@ -1,5 +1,5 @@
-#include "services/settings.h"
-#include "services/paths.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "services/paths.h"
+#include "core/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "services/log.h"
-#include "services/paths.h"
+#include "core/log.h"
+#include "core/paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

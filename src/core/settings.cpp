@@ -1,4 +1,4 @@
-#include "services/settings.h"
+#include "core/settings.h"
 
 #include <toml++/toml.h>  // Required for: toml::parse, toml::parse_error, toml::table
 

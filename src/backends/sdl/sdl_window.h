@@ -1,0 +1,56 @@
+#pragma once
+// The desktop window: SDL's video subsystem, one resizable window with its OpenGL 3.3 core
+// context (double-buffered, 24-bit depth, vsync when the driver allows) and the event pump.
+// The app's desktop driver owns one and runs the frame loop; SDL stays out of this header.
+
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace cc {
+
+/// What the event pump reports, in the order SDL delivered it.
+enum class WindowEvent {
+  Close,       ///< the window was closed, Escape was pressed or the system ends the app
+  Background,  ///< the window was minimised or the system sent the app to the background
+  Foreground,  ///< the window was restored or maximised, or the app came back
+};
+
+class SdlWindow {
+ public:
+  SdlWindow() = default;
+  /// Releases the context, the window and SDL, in that order, however the run ended.
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  /// Opens the window, `width` × `height` pixels, centred, titled "Cat Crew", and makes its
+  /// context current. False with *error ("no display available (SDL: ...)") when there is no
+  /// display or no OpenGL 3.3 core context. SDL's invisible drivers (offscreen, dummy) are used
+  /// only when asked for by name in SDL_VIDEODRIVER. [Limit: 1 <= width, height <= 16384]
+  bool open(int width, int height, std::string* error);
+
+  /// True when a swap does not wait for the display (no vsync, or an invisible driver), so the
+  /// driver paces the frames itself.
+  bool paced() const { return paced_; }
+
+  /// Hands every event that waited since the last call to `handle`, in order; others are dropped.
+  void pumpEvents(const std::function<void(WindowEvent)>& handle);
+  /// Sleeps until the next event arrives (an app in the background runs no frames).
+  void waitEvent();
+  /// The back buffer's size in pixels (larger than the window's on a high-density display).
+  void drawableSize(int* width, int* height) const;
+  /// Shows the frame just drawn.
+  void swap();
+  /// Sleeps for `milliseconds` of real time. [Limit: >= 0]
+  static void delay(int milliseconds);
+
+ private:
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool paced_ = false;
+};
+
+}  // namespace cc

@@ -1,0 +1,176 @@
+#pragma once
+// The physics world's grid of bodies by place, for the trigger pass (physics_triggers.cpp): the
+// neighbours of a moving box in a few contiguous reads instead of a walk through Bullet's tree.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cc::detail {
+
+/// A body's `cell` while it has no entry in the grid.
+inline constexpr uint32_t kNoGridCell = ~uint32_t{0};
+/// Side of the smallest cells, in metres; each size class doubles it.
+inline constexpr double kGridSide = 0.04;
+
+/// Bodies by place: a hashed grid over x and z for each size class (cell sides 4 cm, 8 cm, ...).
+/// A body sits in the one cell of its class that holds the low corner of its bounds, so bounds that
+/// reach a box can lie only in that box's cells or one cell lower.
+///
+/// `Entry` is what the grid stores by value: world bounds `float lo[3], hi[3]` (metres) and
+/// `Body* body`, its owner. `Body` keeps where its entry sits: `uint32_t cell` (kNoGridCell when
+/// it has none) and `pos`, which only the grid writes. One entry per body.
+template <class Entry, class Body>
+class Grid {
+ public:
+  static constexpr int kLevels = 16;  // 4 cm to 1.3 km; bounds wider than that share one cell
+  static constexpr double kSide = kGridSide;
+  static constexpr double kInverse = 1 / kSide;
+  // Per level: halving a power of two is exact, so these agree with kInverse / 2^level.
+  static constexpr std::array<double, kLevels> kInverses = [] {
+    std::array<double, kLevels> inverses{};
+    for (int level = 0; level < kLevels; ++level) inverses[level] = kInverse / double(uint32_t{1} << level);
+    return inverses;
+  }();
+
+  /// The body's entry. [Limit: the body has one]
+  Entry& at(const Body& body) { return cells_[body.cell].entries[body.pos]; }
+
+  /// Stores the body's entry, replacing the one it had; moves it to the cell its bounds now name.
+  void put(Body& body, const Entry& entry) {
+    const uint64_t key = keyOf(entry);
+    if (body.cell != kNoGridCell && cells_[body.cell].key == key) {
+      cells_[body.cell].entries[body.pos] = entry;
+      return;
+    }
+    remove(body);
+    const uint32_t index = cellFor(key);
+    Cell& cell = cells_[index];
+    body.cell = index;
+    body.pos = static_cast<uint32_t>(cell.entries.size());
+    cell.entries.push_back(entry);
+    if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
+  }
+
+  /// Drops the body's entry; a body without one is ignored.
+  void remove(Body& body) {
+    if (body.cell == kNoGridCell) return;
+    Cell& cell = cells_[body.cell];
+    if (body.pos + 1 != cell.entries.size()) {
+      cell.entries[body.pos] = cell.entries.back();
+      cell.entries[body.pos].body->pos = body.pos;
+    }
+    cell.entries.pop_back();
+    if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
+    body.cell = kNoGridCell;
+  }
+
+  /// Calls `visit` with every entry, in no order.
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    for (Cell& cell : cells_)
+      for (Entry& e : cell.entries) visit(e);
+  }
+
+  /// Calls `visit` with every entry whose bounds may meet `entry`'s (touching counts), itself
+  /// included when stored; others may come too, so the caller still tests the bounds.
+  template <class Visit>
+  void near(const Entry& entry, Visit&& visit) {
+    for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
+      const int level = std::countr_zero(levels);
+      // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
+      if (levelCells_[level].size() <= kFewCells) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      const double side = kSide * double(uint32_t{1} << level);
+      // In double: a box at the low edge of the reach must not round out of it.
+      const int64_t x0 = coord(double{entry.lo[0]} - side, level), x1 = coord(entry.hi[0], level);
+      const int64_t z0 = coord(double{entry.lo[2]} - side, level), z1 = coord(entry.hi[2], level);
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(levelCells_[level].size())) {
+        for (uint32_t index : levelCells_[level])
+          for (Entry& e : cells_[index].entries) visit(e);
+        continue;
+      }
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z)
+          if (const uint32_t index = find(pack(level, x, z)); index != kNone)
+            for (Entry& e : cells_[index].entries) visit(e);
+    }
+    if (used_ >> kLevels & 1)
+      for (Entry& e : cells_[find(pack(kLevels, 0, 0))].entries) visit(e);
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  static constexpr size_t kFewCells = 4;
+  static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
+
+  struct Cell {
+    uint64_t key;
+    std::vector<Entry> entries;
+  };
+
+  // Monotonic in v, which is all that placing and looking need to agree.
+  static int64_t coord(double v, int level) {
+    const double c = std::floor(v * kInverses[static_cast<size_t>(level)]);
+    if (!(c > static_cast<double>(-kReach))) return -kReach;  // NaN too
+    if (!(c < static_cast<double>(kReach - 1))) return kReach - 1;
+    return static_cast<int64_t>(c);
+  }
+  static uint64_t pack(int level, int64_t x, int64_t z) {
+    return uint64_t(level) << 56 | uint64_t(x + kReach) << 28 | uint64_t(z + kReach);
+  }
+  static int levelOf(uint64_t key) { return static_cast<int>(key >> 56); }
+  static uint64_t keyOf(const Entry& e) {
+    const double extent = std::max(double{e.hi[0]} - e.lo[0], double{e.hi[2]} - e.lo[2]);
+    double side = kSide;
+    for (int level = 0; level < kLevels; ++level, side *= 2)
+      if (extent <= side) return pack(level, coord(e.lo[0], level), coord(e.lo[2], level));
+    return pack(kLevels, 0, 0);
+  }
+  size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
+
+  uint32_t find(uint64_t key) const {
+    for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
+      const uint32_t index = table_[s];
+      if (index == kNone || cells_[index].key == key) return index;
+    }
+  }
+
+  uint32_t cellFor(uint64_t key) {
+    if (const uint32_t index = find(key); index != kNone) return index;
+    const auto index = static_cast<uint32_t>(cells_.size());
+    cells_.push_back({key, {}});
+    levelCells_[levelOf(key)].push_back(index);
+    if (cells_.size() * 2 > table_.size()) {
+      ++bits_;
+      table_.assign(size_t{1} << bits_, kNone);
+      for (uint32_t i = 0; i < cells_.size(); ++i) {
+        size_t s = slotOf(cells_[i].key);
+        while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+        table_[s] = i;
+      }
+    } else {
+      size_t s = slotOf(key);
+      while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
+      table_[s] = index;
+    }
+    return index;
+  }
+
+  // Cells are kept once made, empty or not: the places bodies go are few.
+  std::vector<Cell> cells_;
+  std::vector<uint32_t> levelCells_[kLevels + 1];
+  int count_[kLevels + 1] = {};  // entries per level
+  uint32_t used_ = 0;            // the levels with entries
+  int bits_ = 6;
+  std::vector<uint32_t> table_ = std::vector<uint32_t>(size_t{1} << 6, kNone);
+};
+
+}  // namespace cc::detail

@@ -1,0 +1,123 @@
+#include "engine/physics_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace cc {
+namespace {
+
+struct GridBody {
+  uint32_t cell = detail::kNoGridCell, pos = 0;
+  int id = 0;
+};
+
+struct GridEntry {
+  float lo[3], hi[3];
+  GridBody* body;
+};
+
+using BodyGrid = detail::Grid<GridEntry, GridBody>;
+
+GridEntry box(GridBody& body, std::array<float, 3> lo, std::array<float, 3> hi) {
+  return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, &body};
+}
+
+bool meet(const GridEntry& a, const GridEntry& b) {
+  for (int i = 0; i < 3; ++i)
+    if (a.hi[i] < b.lo[i] || b.hi[i] < a.lo[i]) return false;
+  return true;
+}
+
+std::set<int> near(BodyGrid& grid, const GridEntry& entry) {
+  std::set<int> ids;
+  grid.near(entry, [&](GridEntry& e) { ids.insert(e.body->id); });
+  return ids;
+}
+
+// The trigger pass trusts near() to miss nothing: a pair it leaves out never gets its enter call.
+// Boxes from a cube's size to past the grid's largest class, around and far from the origin.
+TEST(PhysicsGrid, NearFindsEveryEntryWhoseBoundsMeet) {
+  std::mt19937 rng(7);
+  // Dense enough that a small box's neighbours are looked up cell by cell, not read as a level.
+  std::uniform_real_distribution<float> place(-1.5f, 1.5f);
+  const float sizes[] = {0.01f, 0.03f, 0.03f, 0.04f, 0.05f, 0.1f, 0.3f, 2.0f, 4000.0f};
+  std::uniform_int_distribution<size_t> pick(0, std::size(sizes) - 1);
+  std::deque<GridBody> bodies;
+  std::vector<GridEntry> entries;
+  BodyGrid grid;
+  for (int i = 0; i < 1500; ++i) {
+    GridBody& body = bodies.emplace_back();
+    body.id = i;
+    const float x = place(rng), y = place(rng), z = place(rng);
+    const float w = sizes[pick(rng)], d = sizes[pick(rng)];
+    entries.push_back(box(body, {x, y, z}, {x + w, y + 0.1f, z + d}));
+    grid.put(body, entries.back());
+  }
+  for (const GridEntry& query : entries) {
+    const std::set<int> found = near(grid, query);
+    for (const GridEntry& other : entries) {
+      if (!meet(query, other)) continue;
+      EXPECT_TRUE(found.count(other.body->id)) << query.body->id << " misses " << other.body->id;
+    }
+  }
+}
+
+// near() may hand out more than meets (a level of few cells is read whole), never less, and
+// never an entry that was removed or one at the place it left.
+TEST(PhysicsGrid, PutMovesAnEntryAndRemoveDropsIt) {
+  BodyGrid grid;
+  std::array<GridBody, 12> bodies{};
+  for (int i = 0; i < 12; ++i) {
+    bodies[i].id = i;
+    const float x = 0.5f * i;  // twelve cells of the smallest class, in a row
+    grid.put(bodies[i], box(bodies[i], {x, 0, 0}, {x + 0.02f, 0.02f, 0.02f}));
+  }
+  const GridEntry start = box(bodies[0], {0, 0, 0}, {0.02f, 0.02f, 0.02f});
+  EXPECT_TRUE(near(grid, start).count(0));
+  EXPECT_FALSE(near(grid, start).count(11));
+
+  // Moved next to the first: found there, its entry replaced.
+  grid.put(bodies[11], box(bodies[11], {0.01f, 0, 0}, {0.03f, 0.02f, 0.02f}));
+  EXPECT_TRUE(near(grid, start).count(11));
+  EXPECT_FLOAT_EQ(grid.at(bodies[11]).lo[0], 0.01f);
+
+  // Removing the first of a shared cell moves the other into its place; it stays readable.
+  grid.remove(bodies[0]);
+  EXPECT_EQ(bodies[0].cell, detail::kNoGridCell);
+  EXPECT_FALSE(near(grid, start).count(0));
+  EXPECT_TRUE(near(grid, start).count(11));
+  EXPECT_EQ(grid.at(bodies[11]).body, &bodies[11]);
+  grid.remove(bodies[0]);  // twice is harmless
+
+  std::set<int> all;
+  grid.forEach([&](GridEntry& e) { all.insert(e.body->id); });
+  EXPECT_EQ(all.size(), 11u);
+  EXPECT_FALSE(all.count(0));
+}
+
+// Bounds that are not numbers or lie beyond the grid's reach clamp to its edge cells: stored,
+// found from where they are, and no trouble for the bodies in town.
+TEST(PhysicsGrid, BoundsOutsideTheReachStayAtTheEdge) {
+  BodyGrid grid;
+  GridBody far, nan, home;
+  far.id = 1;
+  nan.id = 2;
+  home.id = 3;
+  grid.put(far, box(far, {1e12f, 0, 1e12f}, {1e12f, 0, 1e12f}));
+  const float notANumber = std::nanf("");
+  grid.put(nan, box(nan, {notANumber, 0, notANumber}, {notANumber, 0, notANumber}));
+  grid.put(home, box(home, {0, 0, 0}, {0.02f, 0.02f, 0.02f}));
+  EXPECT_TRUE(near(grid, grid.at(home)).count(3));
+  EXPECT_TRUE(near(grid, grid.at(far)).count(1));
+  EXPECT_TRUE(near(grid, grid.at(nan)).count(2));
+}
+
+}  // namespace
+}  // namespace cc
