@@ -358,6 +358,10 @@ std::vector<Spec> specs() {
          card(p, kRed, rgb(0xB8503A), 30, 40);
          p.text("COMPLETE!", V(320, 72), 60, kWhite, 3, kInk);
        }});
+  add({"title_cat", 180, 180, {360, 360}, 0.5f, {}, false, false, [](Picture& p) {
+         p.shadow(circle(V(180, 200), 150), 20, kShadow);
+         catHead(p, V(180, 200), 120, rgb(0xF3A552));
+       }, 2});
   add({"balloon_cat", 130, 150, {260, 300}, 0.5f, {}, false, false, [](Picture& p) {
          p.fill(capsule(V(130, 150), V(130, 290), 3), rgb(0x8A8FA3));
          catHead(p, V(130, 190), 66, rgb(0xF3A552));

@@ -14,6 +14,10 @@ void buildStartScene() {
   titleText->text = "Cat Crew";
   titleText->fontSize = 120;
 
+  GameObject* face = GameObject::Create("TitleCat", canvas);
+  face->transform.localPosition = {0, 560, 0};
+  face->AddComponent<Image>()->sprite = art::sprite("title_cat");
+
   GameObject* play = GameObject::Create("LoadGame", canvas);
   play->transform.localPosition = layout::kPlayButton;
   play->AddComponent<Image>()->sprite = art::sprite("button_play");

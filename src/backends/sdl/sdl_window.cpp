@@ -70,6 +70,13 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
         break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) handle(WindowEvent::Close);
+        if (event.key.keysym.sym == SDLK_q && (event.key.keysym.mod & KMOD_CTRL)) handle(WindowEvent::Close);
+        // F11 toggles a borderless full screen on the window's display; the drawable's new size
+        // reaches the renderer with the next frame.
+        if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) {
+          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         handle(WindowEvent::Background);

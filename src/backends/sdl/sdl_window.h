@@ -12,7 +12,7 @@ namespace cc {
 
 /// What the event pump reports, in the order SDL delivered it.
 enum class WindowEvent {
-  Close,       ///< the window was closed, Escape was pressed or the system ends the app
+  Close,       ///< the window was closed, Escape or Ctrl+Q was pressed or the system ends the app
   Background,  ///< the window was minimised or the system sent the app to the background
   Foreground,  ///< the window was restored or maximised, or the app came back
 };
