@@ -51,7 +51,9 @@ struct Config {
   const char* quality;
 };
 
-nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_point processStart) {
+/// One size and quality. `since` is when the clock of the first drawn frame starts: the process's
+/// start for the first configuration, the configuration's own start for the others.
+nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_point since) {
   nlohmann::ordered_json out{{"size", std::to_string(c.width) + "x" + std::to_string(c.height)}, {"quality", c.quality}};
   SdlWindow window;
   if (std::string error; !window.open(c.width, c.height, &error)) return {{"error", error}};
@@ -76,7 +78,7 @@ nlohmann::ordered_json measure(const Config& c, bool quick, const Clock::time_po
     app.runtime().frame(1.0 / 60);
     picture.draw();
     picture.renderer().finish();
-    out["first_frame_ms"] = msSince(processStart);
+    out["first_frame_ms"] = msSince(since);
     out["msaa_samples"] = picture.renderer().samplesInUse();
     // The bot plays a while first, so the pile has fallen and cats walk and carry.
     const int warm = quick ? 240 : 600, frames = quick ? 120 : 300;
@@ -127,7 +129,7 @@ int runRenderBenchChild(bool quick) {
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   const Config configs[] = {{540, 960, "high"}, {540, 960, "low"}, {1080, 1920, "high"}, {1080, 1920, "low"}};
   for (const Config& c : configs) {
-    runs.push_back(measure(c, quick, start));
+    runs.push_back(measure(c, quick, runs.empty() ? start : Clock::now()));
     if (runs.back().contains("error")) {
       std::fprintf(stderr, "catcrew: %s; the render benchmark needs a display (xvfb-run)\n",
                    runs.back()["error"].get<std::string>().c_str());

@@ -1,6 +1,7 @@
 #include "app/window_renderer.h"
 
 #include <algorithm>
+#include <future>
 
 #include "app/game_app.h"
 #include "platform/application.h"
@@ -12,9 +13,13 @@ WindowRenderer::WindowRenderer(GameApp& app) : quality(renderQualityFromSettings
 WindowRenderer::~WindowRenderer() = default;
 
 bool WindowRenderer::init(std::string* error) {
-  art::paintPictures();
+  // The glyphs and the pictures are the slow part of opening the window: made side by side.
   builder_.setDefaultFonts(art::textFaces());
-  return renderer_.init(error);
+  auto glyphs = std::async(std::launch::async, [this] { builder_.prewarm(); });
+  art::paintPictures();
+  const bool ready = renderer_.init(error);
+  glyphs.wait();
+  return ready;
 }
 
 void WindowRenderer::resize(int windowWidth, int windowHeight) {

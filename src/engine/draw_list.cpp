@@ -104,8 +104,12 @@ glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height) {
 
 int DrawList::drawCalls() const {
   const auto meshes = static_cast<int>(opaque.size() + transparent.size());
-  const int shadowCasters = quality.shadows == ShadowType::None ? 0 : static_cast<int>(opaque.size());
-  return 1 + shadowCasters + meshes + (particles.empty() ? 0 : 1) + static_cast<int>(uiBatches.size()) + 1;
+  const int casters = quality.shadows == ShadowType::None ? 0 : shadowCasters();
+  return 1 + casters + meshes + (particles.empty() ? 0 : 1) + static_cast<int>(uiBatches.size()) + 1;
+}
+
+int DrawList::shadowCasters() const {
+  return static_cast<int>(std::count_if(opaque.begin(), opaque.end(), [](const MeshBatch& b) { return b.castsShadow; }));
 }
 
 size_t DrawList::instanceCount() const {
@@ -176,7 +180,9 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       const bool transparent = renderer->color.a < 0.999f;
       std::vector<MeshBatch>& list = transparent ? out.transparent : out.opaque;
       auto [slot, fresh] = slots.try_emplace(renderer->mesh->id * 2 + (transparent ? 1 : 0), list.size());
-      if (fresh) list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent, .instances = {}});
+      if (fresh)
+        list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent,
+                                 .castsShadow = renderer->castShadows && !transparent, .instances = {}});
       list[slot->second].instances.push_back(MeshInstance{.model = renderer->transform().localToWorld(),
                                                           .color = renderer->color,
                                                           .pose = poseOf(renderer->gameObject(), time)});

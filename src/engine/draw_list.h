@@ -35,6 +35,7 @@ struct MeshInstance {
 struct MeshBatch {
   MeshHandle mesh;
   bool transparent = false;  ///< drawn after the opaque ones, blended, casting no shadow
+  bool castsShadow = true;   ///< drawn into the shadow map (opaque batches only)
   std::vector<MeshInstance> instances;
 };
 
@@ -85,6 +86,8 @@ struct DrawList {
   std::vector<UiVertex> ui;
   std::vector<UiBatch> uiBatches;
 
+  /// Opaque batches that cast a shadow.
+  int shadowCasters() const;
   /// Draw calls replaying this list takes: sky, shadow casters (when shadows are on), opaque and
   /// transparent batches, particles, canvas batches and the final scale-up.
   int drawCalls() const;
@@ -99,6 +102,10 @@ class DrawListBuilder {
   ~DrawListBuilder();
   /// The faces text is set in where a label names none: the first that has a glyph wins.
   void setDefaultFonts(std::vector<FontHandle> faces);
+  /// Builds the default faces' glyph atlas now rather than at the first label (a window opening
+  /// may do it on another thread while it paints its pictures; nothing else may use the builder
+  /// meanwhile).
+  void prewarm() { atlasFor(nullptr); }
   /// Describes the scene of `runtime` as seen by its main camera on a back buffer of
   /// width × height pixels [Limit: >= 1 each]. Reuses `out`'s storage.
   void build(Runtime& runtime, const RenderQuality& quality, int width, int height, DrawList& out);

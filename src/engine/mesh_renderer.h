@@ -17,6 +17,9 @@ class MeshRenderer : public Component {
  public:
   MeshHandle mesh;        ///< shared with every object of the same look; null draws nothing
   glm::vec4 color{1.0f};  ///< red, green, blue, alpha; 0 to 1; multiplies the mesh's colours
+  /// Drawn into the sun's shadow map. Off for what only receives shadows (the ground, the field
+  /// round the yard), which keeps the shadow pass to the things that stand in the yard.
+  bool castShadows = true;
   void Fields(FieldVisitor& f) override;
 };
 

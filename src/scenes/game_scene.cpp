@@ -102,7 +102,9 @@ void buildGameScene() {
   std::vector<Ref<GameObject>> scenery;
   for (int i = 0; i < 3; ++i) {
     GameObject* s = GameObject::Create("Scenery" + std::to_string(i), world);
-    s->AddComponent<MeshRenderer>()->mesh = art::mesh("scenery_" + std::to_string(i));
+    MeshRenderer* field = s->AddComponent<MeshRenderer>();
+    field->mesh = art::mesh("scenery_" + std::to_string(i));
+    field->castShadows = false;  // past the yard, beyond the shadow map's reach
     s->SetActive(i == 0);
     scenery.push_back(s);
   }

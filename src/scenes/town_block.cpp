@@ -164,7 +164,9 @@ TownBlock buildTownBlock() {
 
   GameObject* ground = box("Ground", block.world, layout::kGroundCenter - glm::vec3(0, layout::kGroundThickness / 2, 0),
                            {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y});
-  ground->AddComponent<MeshRenderer>()->mesh = art::mesh("ground");
+  MeshRenderer* groundLook = ground->AddComponent<MeshRenderer>();
+  groundLook->mesh = art::mesh("ground");
+  groundLook->castShadows = false;
   ground->SetTag("ground");
   ground->AddComponent<NavMeshSurface>()->size = {layout::kGroundSize.x, layout::kGroundThickness,
                                                   layout::kGroundSize.y};

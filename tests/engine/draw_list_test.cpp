@@ -97,7 +97,8 @@ TEST_F(DrawListTest, DrawCallsDoNotGrowWithTheCubesOrCats) {
 TEST_F(DrawListTest, ShadowCastersCountOnlyWithShadowsOn) {
   const int withShadows = build(RenderQuality::high()).drawCalls();
   const int without = build(RenderQuality::low()).drawCalls();
-  EXPECT_EQ(withShadows - without, static_cast<int>(list.opaque.size()));
+  EXPECT_EQ(withShadows - without, list.shadowCasters());
+  EXPECT_LT(list.shadowCasters(), static_cast<int>(list.opaque.size())) << "the ground only receives";
 }
 
 TEST_F(DrawListTest, LabelsAndButtonsDrawInsideTheirPlaces) {

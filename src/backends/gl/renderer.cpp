@@ -258,9 +258,10 @@ struct Renderer::Impl {
   }
 
   /// Draws the batches from the instance buffer, whose runs start at `firsts`.
-  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts) {
+  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (size_t b = 0; b < batches.size(); ++b) {
+      if (castersOnly && !batches[b].castsShadow) continue;
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       glBindVertexArray(g.vao);
@@ -395,7 +396,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
                        glm::value_ptr(view.sunViewProjection));
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    r.drawBatches(list.opaque, opaqueFirst);
+    r.drawBatches(list.opaque, opaqueFirst, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   times_.shadow = lap(mark);
