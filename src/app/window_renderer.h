@@ -31,7 +31,10 @@ class WindowRenderer {
   const DrawList& lastFrame() const { return list_; }
 
  private:
+  void drawTestAds();
+
   GameApp& app_;
+  float referenceDensity_;  // pixels per dp on the 1080-wide reference screen
   DrawListBuilder builder_;
   gl::Renderer renderer_;
   DrawList list_;

@@ -90,6 +90,42 @@ struct UiWriter {
   }
 };
 
+/// `text` centred on `centre` (pixels), `pixels` high from ascent to descent, lines split at '\n'.
+void writeText(UiWriter& ui, const GlyphAtlas& atlas, std::string_view text, glm::vec2 centre, float pixels,
+               glm::vec4 color) {
+  if (text.empty() || pixels < 1) return;
+  const float scale = pixels / GlyphAtlas::kPixelHeight;
+  const float outline = std::min(std::max(kOutlineMinPixels, pixels * kOutlineShare) / scale, GlyphAtlas::kSpread - 1);
+  std::vector<std::string_view> lines;
+  for (size_t start = 0;;) {
+    size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  const float lineHeight = (atlas.ascent() + atlas.descent()) * scale;
+  // The block of lines is centred on the label's place; each line on the centre line.
+  float baseline = centre.y + lineHeight * static_cast<float>(lines.size()) / 2 - atlas.ascent() * scale;
+  for (std::string_view line : lines) {
+    float pen = centre.x - atlas.measure(line) * scale / 2;
+    for (size_t at = 0; at < line.size();) {
+      char32_t cp = nextCodepoint(line, &at);
+      const Glyph* g = atlas.glyph(cp);
+      const float advance = atlas.advance(cp) * scale;
+      if (g && g->size.x > 0) {
+        // Digits sit centred in the shared digit advance.
+        const float shift = (advance - g->advance * scale) / 2;
+        const float x0 = pen + shift + g->offset.x * scale, top = baseline - g->offset.y * scale;
+        ui.rect(atlas.texture(), {x0, top - g->size.y * scale, x0 + g->size.x * scale, top},
+                {g->uvMin.x, g->uvMax.y, g->uvMax.x, g->uvMin.y}, {0, 0, 1, 1}, color,
+                {static_cast<float>(UiMode::Glyph), 0, outline, 1});
+      }
+      pen += advance;
+    }
+    baseline -= lineHeight;
+  }
+}
+
 glm::vec2 axisScale(const glm::mat4& m) { return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1]))}; }
 
 }  // namespace
@@ -100,6 +136,16 @@ float canvasScale(int width, int height) {
 
 glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height) {
   return glm::vec2(width, height) * 0.5f + canvas * canvasScale(width, height);
+}
+
+void DrawListBuilder::overlayRect(DrawList& list, glm::vec4 pixels, glm::vec4 color) {
+  UiWriter ui{list};
+  ui.rect(nullptr, pixels, glm::vec4(-1.0f), {0, 0, 1, 1}, color, {static_cast<float>(UiMode::Picture), 0, 1, 1});
+}
+
+void DrawListBuilder::overlayText(DrawList& list, std::string_view text, glm::vec2 centre, float pixels, glm::vec4 color) {
+  UiWriter ui{list};
+  if (const GlyphAtlas* atlas = atlasFor(nullptr)) writeText(ui, *atlas, text, centre, pixels, color);
 }
 
 int DrawList::drawCalls() const {
@@ -203,38 +249,7 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
   // --- The canvas: labels standing in the world first, under every control.
   UiWriter ui{out};
   auto emitText = [&](const Text& text, glm::vec2 centre, float pixels) {
-    const GlyphAtlas* atlas = atlasFor(text.font);
-    if (!atlas || text.text.empty() || pixels < 1) return;
-    const float scale = pixels / GlyphAtlas::kPixelHeight;
-    const float outline = std::min(std::max(kOutlineMinPixels, pixels * kOutlineShare) / scale, GlyphAtlas::kSpread - 1);
-    std::vector<std::string_view> lines;
-    for (size_t start = 0;;) {
-      size_t end = text.text.find('\n', start);
-      lines.push_back(std::string_view(text.text).substr(start, end == std::string::npos ? end : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    const float lineHeight = (atlas->ascent() + atlas->descent()) * scale;
-    // The block of lines is centred on the label's place; each line on the centre line.
-    float baseline = centre.y + lineHeight * static_cast<float>(lines.size()) / 2 - atlas->ascent() * scale;
-    for (std::string_view line : lines) {
-      float pen = centre.x - atlas->measure(line) * scale / 2;
-      for (size_t at = 0; at < line.size();) {
-        char32_t cp = nextCodepoint(line, &at);
-        const Glyph* g = atlas->glyph(cp);
-        const float advance = atlas->advance(cp) * scale;
-        if (g && g->size.x > 0) {
-          // Digits sit centred in the shared digit advance.
-          const float shift = (advance - g->advance * scale) / 2;
-          const float x0 = pen + shift + g->offset.x * scale, top = baseline - g->offset.y * scale;
-          ui.rect(atlas->texture(), {x0, top - g->size.y * scale, x0 + g->size.x * scale, top},
-                  {g->uvMin.x, g->uvMax.y, g->uvMax.x, g->uvMin.y}, {0, 0, 1, 1}, text.color,
-                  {static_cast<float>(UiMode::Glyph), 0, outline, 1});
-        }
-        pen += advance;
-      }
-      baseline -= lineHeight;
-    }
+    if (const GlyphAtlas* atlas = atlasFor(text.font)) writeText(ui, *atlas, text.text, centre, pixels, text.color);
   };
   if (camera) {
     const glm::vec3 up = camera->transform().rotation() * glm::vec3(0, 1, 0);

@@ -10,6 +10,7 @@
 // (matching its width or its height, whichever keeps every control on screen).
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,6 +107,12 @@ class DrawListBuilder {
   /// may do it on another thread while it paints its pictures; nothing else may use the builder
   /// meanwhile).
   void prewarm() { atlasFor(nullptr); }
+  /// Adds a solid rectangle (back-buffer pixels: left, bottom, right, top) over everything in
+  /// `list`, for what the app draws above the scene (the test ads).
+  void overlayRect(DrawList& list, glm::vec4 pixels, glm::vec4 color);
+  /// Adds a line of text in the default faces, centred on `centre`, `pixels` high, over
+  /// everything in `list`.
+  void overlayText(DrawList& list, std::string_view text, glm::vec2 centre, float pixels, glm::vec4 color);
   /// Describes the scene of `runtime` as seen by its main camera on a back buffer of
   /// width × height pixels [Limit: >= 1 each]. Reuses `out`'s storage.
   void build(Runtime& runtime, const RenderQuality& quality, int width, int height, DrawList& out);
