@@ -179,6 +179,12 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
   const glm::vec4 money = controlBox("UI_money", {120, 40});
   EXPECT_GT(count(money, isWhite), 20) << "the money";
 
+  // The test banner along the bottom, marked as such.
+  ASSERT_TRUE(app_.ads().bannerVisible());
+  const glm::vec4 banner{0, 2, static_cast<float>(width_ - 1), 30};
+  EXPECT_GT(count(banner, [](Rgb c) { return c.b > 225 && c.r > 200 && c.r < 235; }), width_ * 10) << "the banner's face";
+  EXPECT_GT(count({width_ / 2.0f - 60, 2, width_ / 2.0f + 60, 60}, isWhite), 20) << "\"Test ad\" on it";
+
   gm->money = 100000;
   seconds(0.5);
   snap();

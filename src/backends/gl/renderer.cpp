@@ -406,10 +406,19 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
   glViewport(0, 0, bw, bh);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glUseProgram(r.skyProgram);
-  glBindVertexArray(r.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  // The sky goes in after the opaque meshes, on the far plane, so it shades only the pixels they
+  // left uncovered.
+  auto drawSky = [&] {
+    glDepthMask(GL_FALSE);
+    glUseProgram(r.skyProgram);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  };
+  if (!view.hasCamera) {
+    glDisable(GL_DEPTH_TEST);
+    drawSky();
+  }
   if (view.hasCamera) {
     glEnable(GL_DEPTH_TEST);
     const glm::mat4 viewProjection = view.projection * view.view;
@@ -424,6 +433,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowMap : 0);
     glActiveTexture(GL_TEXTURE0);
     r.drawBatches(list.opaque, opaqueFirst);
+    drawSky();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
