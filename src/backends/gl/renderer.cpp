@@ -452,7 +452,21 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   }
   times_.scene = lap(mark);
 
+  // --- Resolve the samples: the canvas needs none of its own (its edges are smoothed by the
+  // shader), so it is drawn once per pixel into the resolved picture.
+  GLuint source = r.scene.fbo;
+  if (samples_ > 0) {
+    Impl::makeTarget(r.resolved, bw, bh, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = r.resolved.fbo;
+  }
+  times_.resolve = lap(mark);
+
   // --- The canvas over it.
+  glBindFramebuffer(GL_FRAMEBUFFER, source);
+  glViewport(0, 0, bw, bh);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -478,15 +492,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDisable(GL_BLEND);
   times_.canvas = lap(mark);
 
-  // --- Resolve the samples, then scale the back buffer up to the window.
-  GLuint source = r.scene.fbo;
-  if (samples_ > 0) {
-    Impl::makeTarget(r.resolved, bw, bh, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
-    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    source = r.resolved.fbo;
-  }
+  // --- Scale the back buffer up to the window.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, std::max(1, windowWidth), std::max(1, windowHeight));
@@ -494,7 +500,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
                     bw == windowWidth && bh == windowHeight ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
-  times_.resolve = lap(mark);
+  times_.resolve += lap(mark);
 }
 
 }  // namespace cc::gl
