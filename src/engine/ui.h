@@ -57,7 +57,7 @@ enum class FillMethod { Horizontal, Radial360 };
 class Image : public Component {
   CC_COMPONENT(Image)
  public:
-  SpriteHandle sprite;    ///< null: a plain rectangle of `color`
+  SpriteHandle sprite;    ///< null: nothing is drawn
   glm::vec4 color{1.0f};
   float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
   FillMethod fillMethod = FillMethod::Horizontal;
