@@ -271,7 +271,7 @@ void buildGameScene() {
 
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
   // made after them, the boot splash over those, and the fade over everything.
-  for (GameObject* top : {map.worldsUI, settingsMenu, rateUs, loadingCanvas, fade}) {
+  for (GameObject* top : {map.worldsUI, continuePanel, settingsMenu, rateUs, loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
