@@ -1,10 +1,14 @@
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "platform/engine.h"
 #include "scenes/art.h"
@@ -454,7 +458,8 @@ void paintPictures() {
   Atlas& a = atlas();
   if (a.painted) return;
   a.painted = true;
-  for (auto& [spec, at] : a.placed) {
+  // Each picture has a place of its own in the atlas, so the pictures are painted side by side.
+  auto paintOne = [&a](const Spec& spec, glm::ivec2 at) {
     const int k = std::max(1, spec.supersample);
     Picture picture(spec.width * k, spec.height * k);
     spec.paint(picture);
@@ -473,7 +478,17 @@ void paintPictures() {
         uint8_t* px = &a.texture->rgba[(static_cast<size_t>(at.y + y) * 2048 + static_cast<size_t>(at.x + x)) * 4];
         for (int i = 0; i < 4; ++i) px[i] = static_cast<uint8_t>(std::lround(c[i] * 255.0f));
       }
-  }
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> painters;
+  for (unsigned w = 0; w < workers; ++w)
+    painters.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < a.placed.size();) paintOne(a.placed[i].first, a.placed[i].second);
+    });
+  for (std::thread& t : painters) t.join();
+  // The painters' scratch pictures sat in arenas of their own threads: handed back, not kept.
+  malloc_trim(0);
   a.texture->version += 1;
 }
 
