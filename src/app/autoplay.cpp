@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/camera.h"
+#include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
 #include "game/cat_controller.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 
 #include "app/game_app.h"
 #include "engine/navigation.h"
+#include "engine/runtime.h"
 #include "engine/physics.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
@@ -316,20 +318,156 @@ nlohmann::ordered_json wholeGame() {
   return result;
 }
 
+/// Resident memory of this process, in megabytes.
+double residentMb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+/// How close the crowd lets cats come: a whole game played by the bot with every video filled (the
+/// team of ten on every level), and at every frame the smallest distance over the ground between two agents'
+/// centres, in units of the larger radius (2 is touching; below 1 they visibly walk through each
+/// other). The team of ten is placed on one spot and spreads out in its first 0.2 s, which is the
+/// scene's doing, not the crowd's: an agent counts from a quarter second after it joined. Every cat
+/// heads for the same point at the house's door, where they meet whatever the crowd does, so the
+/// figures are given twice: all pairs, and pairs of which both still walk (more than two radii
+/// from their destination, and moving).
+/// Untimed: looking at every pair costs more than the crowd.
+nlohmann::ordered_json crowdSpacing() {
+  std::filesystem::path dir = freshDir();
+  nlohmann::ordered_json out;
+  {
+    GameApp app;
+    if (std::string error = startApp(app, dir, true); !error.empty()) return {{"error", error}};
+    Runtime& rt = app.runtime();
+    rt.loadNow(kGameSceneIndex);
+    std::vector<double> minima;
+    struct Seen {
+      glm::vec2 at;
+      float radius;
+      bool walking;
+    };
+    std::vector<Seen> agents;
+    // The frame each agent was first seen; rebuilt every frame, so a new agent in a freed slot of
+    // memory counts as new.
+    std::unordered_map<const NavMeshAgent*, int> joined, present;
+    constexpr int kSpreading = 15;                        // frames
+    int frames = 0, through = 0, walkingThrough = 0;
+    double least = 1e9, leastWalking = 1e9;
+    for (bool ended = false; !ended && frames < 60 * 3600; ++frames) {
+      rt.frame(1.0 / 60);
+      if ((frames & 63) == 0) ended = rt.findObject("EndPopUp", false) != nullptr;
+      agents.clear();
+      rt.forEachComponent([&](Component& c) {
+        if (auto* agent = dynamic_cast<NavMeshAgent*>(&c); agent && agent->isActiveAndEnabled()) {
+          auto seen = joined.find(agent);
+          const int since = present.emplace(agent, seen == joined.end() ? frames : seen->second).first->second;
+          if (frames - since < kSpreading) return;
+          const glm::vec3 p = agent->transform().position();
+          const bool walking = agent->remainingDistance() > 2 * agent->radius && glm::length(agent->velocity()) > 0;
+          agents.push_back({glm::vec2(p.x, p.z), agent->radius, walking});
+        }
+      });
+      joined.swap(present);
+      present.clear();
+      double frameMin = 1e9, walkingMin = 1e9;
+      for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j) {
+          const double d = glm::distance(agents[i].at, agents[j].at) / std::max(agents[i].radius, agents[j].radius);
+          frameMin = std::min(frameMin, d);
+          if (agents[i].walking && agents[j].walking) walkingMin = std::min(walkingMin, d);
+        }
+      if (frameMin >= 1e9) continue;
+      minima.push_back(frameMin);
+      least = std::min(least, frameMin);
+      leastWalking = std::min(leastWalking, walkingMin);
+      if (frameMin < 1.0) ++through;
+      if (walkingMin < 1.0) ++walkingThrough;
+    }
+    if (minima.empty()) return {{"error", "no two agents walked"}};
+    out = {{"frames", frames},
+           {"min_distance_radii", least},
+           {"p1_frame_min_radii", percentile(minima, 0.01)},
+           {"median_frame_min_radii", percentile(minima, 0.5)},
+           {"frames_closer_than_one_radius", through},
+           {"walking_min_distance_radii", leastWalking},
+           {"walking_frames_closer_than_one_radius", walkingThrough}};
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
+/// The bot plays whole games back to back for `hours` of game time at 60 fps, every video filled;
+/// after each end popup the save is cleared and the game scene loaded again, as a fresh install.
+/// Resident memory is sampled at the end of every game hour.
+nlohmann::ordered_json soak(double hours) {
+  std::filesystem::path dir = freshDir();
+  nlohmann::ordered_json out;
+  {
+    GameApp app;
+    if (std::string error = startApp(app, dir, true); !error.empty()) return {{"error", error}};
+    Runtime& rt = app.runtime();
+    rt.loadNow(kGameSceneIndex);
+    constexpr uint64_t kHour = 60ull * 3600;
+    const auto total = static_cast<uint64_t>(hours * static_cast<double>(kHour));
+    std::vector<double> samples;
+    uint64_t games = 0;
+    auto start = Clock::now();
+    for (uint64_t frame = 1; frame <= total; ++frame) {
+      rt.frame(1.0 / 60);
+      if ((frame & 63) == 0 && rt.findObject("EndPopUp", false)) {
+        ++games;
+        app.prefs().deleteAll();
+        rt.loadNow(kGameSceneIndex);
+      }
+      if (frame % kHour == 0) samples.push_back(residentMb());
+    }
+    double worst = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+      worst = std::max(worst, (samples[i] - samples[0]) / static_cast<double>(i));
+    out = {{"game_hours", hours},
+           {"wall_seconds", nsSince(start) / 1e9},
+           {"games_finished", games},
+           {"resident_mb_each_hour", samples},
+           {"growth_mb_per_hour_after_the_first", worst}};
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
 }  // namespace
 
-int runBench(bool quick) {
+int runBench(const BenchOptions& options) {
   nlohmann::ordered_json figures;
+  if (options.soakHours > 0) {
+    figures["soak"] = soak(options.soakHours);
+    std::printf("%s\n", figures.dump(2).c_str());
+    return figures["soak"].contains("error") ? 1 : 0;
+  }
+  const bool quick = options.quick;
+  auto wanted = [&](const char* name) {
+    return options.only.empty() || std::find(options.only.begin(), options.only.end(), name) != options.only.end();
+  };
+  auto measure = [&](const char* name, auto&& figure) {
+    if (wanted(name)) figures[name] = figure();
+  };
   // First, while this process is small: the child's peak memory starts from what it inherits.
-  figures["whole_game_with_autoplay"] = wholeGame();
-  figures["routine_resume"] = routineResumes(quick ? 20 : 200);
-  figures["idle_components"] = componentFrames<IdleComponent>(quick ? 100 : 1000);
-  figures["components_with_empty_update"] = componentFrames<TickingComponent>(quick ? 100 : 1000);
-  figures["save_17_keys"] = saves(quick ? 100 : 1000);
-  figures["cold_start_to_game_scene"] = coldStart(quick ? 3 : 10);
-  figures["first_level_with_autoplay"] = levelSpeed(true);
-  figures["first_level_with_autoplay_no_videos"] = levelSpeed(false);
-  figures["stress_1000_cats_10000_cubes"] = stressScene(quick ? 60 : 300);
+  measure("whole_game_with_autoplay", [] { return wholeGame(); });
+  measure("routine_resume", [&] { return routineResumes(quick ? 20 : 200); });
+  measure("idle_components", [&] { return componentFrames<IdleComponent>(quick ? 100 : 1000); });
+  measure("components_with_empty_update", [&] { return componentFrames<TickingComponent>(quick ? 100 : 1000); });
+  measure("save_17_keys", [&] { return saves(quick ? 100 : 1000); });
+  measure("cold_start_to_game_scene", [&] { return coldStart(quick ? 3 : 10); });
+  measure("first_level_with_autoplay", [] { return levelSpeed(true); });
+  measure("first_level_with_autoplay_no_videos", [] { return levelSpeed(false); });
+  measure("crowd_spacing_whole_game", [] { return crowdSpacing(); });
+  measure("stress_1000_cats_10000_cubes", [&] { return stressScene(quick ? 60 : 300); });
   std::printf("%s\n", figures.dump(2).c_str());
   return 0;
 }

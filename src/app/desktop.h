@@ -17,10 +17,11 @@ struct DesktopOptions {
 
 /// Opens a resizable portrait window of `window.width` × `window.height` pixels (OpenGL 3.3 core,
 /// vsync on) and runs the game's frames in real time, each frame's time capped at kMaxFrameSeconds,
-/// until the window closes, Escape is pressed (both set `runtime().quitRequested`) or the game
-/// quits. Minimising the window, or the system sending the app to the background, pauses the app
-/// and stops its frames until it comes back. `app` must be initialised and booted; it is borrowed
-/// for the call.
+/// until the window closes (which sets `runtime().quitRequested`) or the game quits (Ctrl+Q).
+/// Minimising the window, or the system sending the app to the background, pauses the app and
+/// stops its frames until it comes back. The mouse, touches and keys go into the game's input
+/// queue (engine/input.h), F11 toggles full screen, and `Screen` follows the window's size.
+/// `app` must be initialised and booted; it is borrowed for the call.
 /// Returns the exit status: 0 on a normal exit or a saved screenshot; 1 with a message on stderr
 /// when no window can be opened (no display, or no OpenGL 3.3), or when a screenshot was asked
 /// for and could not be saved or the game ended first. With a screenshot nothing else is printed.

@@ -105,6 +105,13 @@ nlohmann::ordered_json objectState(const GameObject& object) {
   if (const Button* button = object.GetComponent<Button>()) state["interactable"] = button->interactable;
   if (const BoxCollider* collider = object.GetComponent<BoxCollider>()) state["trigger"] = collider->isTrigger;
   if (const Rigidbody* body = object.GetComponent<Rigidbody>()) state["kinematic"] = body->isKinematic;
+  // Where a control is on the screen, so a scenario can point at it; to a thousandth of a pixel,
+  // so float noise stays out of the expectations.
+  if (Canvas::Of(object)) {
+    const Rect r = ScreenRect(object);
+    auto pixels = [](float v) { return number(std::round(v * 1000.0f) / 1000.0f); };
+    state["rect"] = {pixels(r.x), pixels(r.y), pixels(r.width), pixels(r.height)};
+  }
   return state;
 }
 

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "default_settings.h"
 #include "platform/application.h"
+#include "engine/input.h"
+#include "scenes/key_bindings.h"
 #include "scenes/scenes.h"
 #include "services/url_opener.h"
 
@@ -93,6 +95,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   setAutoplay(options.autoplay);
 
   registerScenes(*runtime_);
+  Input::SetKeyHandler(HandleGameKey);
   return true;
 }
 

@@ -72,8 +72,12 @@ int main(int argc, char** argv) {
   script->add_option("--expect", expectFile, "Check the trace against the records in this file");
 
   CLI::App* bench = cli.add_subcommand("bench", "Measure the engine and print the figures as JSON");
-  bool quick = false;
-  bench->add_flag("--quick", quick, "Fewer repetitions");
+  cc::BenchOptions benchOptions;
+  bench->add_flag("--quick", benchOptions.quick, "Fewer repetitions");
+  bench->add_option("--only", benchOptions.only, "Measure only these figures (their JSON keys)");
+  bench->add_option("--soak", benchOptions.soakHours,
+                    "Play this many game hours with the bot and sample resident memory each hour")
+      ->check(CLI::Range(0.0, 1000.0));
   bool render = false, renderChild = false;
   bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
   bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
@@ -107,9 +111,9 @@ int main(int argc, char** argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
-  if (*bench && renderChild) return cc::runRenderBenchChild(quick);
-  if (*bench && render) return cc::runRenderBench(quick);
-  if (*bench) return cc::runBench(quick);
+  if (*bench && renderChild) return cc::runRenderBenchChild(benchOptions.quick);
+  if (*bench && render) return cc::runRenderBench(benchOptions.quick);
+  if (*bench) return cc::runBench(benchOptions);
 
   if (*script) {
     std::vector<std::string> trace;

@@ -6,6 +6,7 @@
 
 #include "ads/admob_manager.h"
 #include "engine/audio.h"
+#include "engine/canvas.h"
 #include "engine/rect.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -190,6 +191,7 @@ std::vector<ComponentType> makeTypes() {
       type<Image>(),
       type<Slider>(),
       type<RectTransform>(),
+      type<Canvas>(),
       type<ScrollRect>(),
       type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
                            {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},

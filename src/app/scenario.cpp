@@ -14,6 +14,7 @@
 #include "app/registry.h"
 #include "core/log.h"
 #include "engine/camera.h"
+#include "engine/input.h"
 #include "platform/application.h"
 
 namespace cc {
@@ -169,6 +170,11 @@ class Runner {
       app_.setAutoplay(w[1] == "on");
     } else if (c == "tap" && (need(2) || need(3))) {
       return tap(w);
+    } else if (c == "pointer" && need(4)) {
+      return pointer(w);
+    } else if (c == "key" && need(2)) {
+      if (w[1].size() > 32) return bad("key names are at most 32 characters");
+      Input::KeyDown(w[1]);
     } else if (c == "pause" && need(1)) {
       rt().setApplicationPaused(true);
     } else if (c == "resume" && need(1)) {
@@ -208,6 +214,24 @@ class Runner {
     glm::vec3 screen = camera->WorldToScreenPoint(object->transform.position());
     if (screen.z <= 0 || !Input::Tap({screen.x, screen.y}))
       log::warning("tap " + w[1] + " hit nothing");
+    return -1;
+  }
+
+  /// The player's pointer through the input queue, as the window feeds it: `pointer down|move|up X Y`
+  /// in screen pixels from the bottom-left corner. It takes effect at the next frame's input step.
+  int pointer(const std::vector<std::string>& w) {
+    float x, y;
+    if (!parseNumber(w[2], x) || !parseNumber(w[3], y) || !std::isfinite(x) || !std::isfinite(y))
+      return bad("pointer takes screen pixels X Y");
+    const glm::vec2 at(x, y);
+    if (w[1] == "down")
+      Input::PointerDown(at);
+    else if (w[1] == "move")
+      Input::PointerMove(at);
+    else if (w[1] == "up")
+      Input::PointerUp(at);
+    else
+      return bad("pointer down|move|up X Y");
     return -1;
   }
 

@@ -8,6 +8,7 @@
 //   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object or engine)
 //   call TYPE.OPERATION [ARGS...]           (arguments split on spaces; "quoted text" is one)
 //   press NAME | tap NAME | tap tag:TAG K | autoplay on|off | pause | resume
+//   pointer down|move|up X Y | key NAME      (screen pixels; through the input queue, as the window)
 //   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S | ads earn | ads close
 //   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
 //   quit | kill

@@ -3,11 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "engine/fields.h"
-#include "engine/physics.h"
 #include "engine/runtime.h"
 #include "platform/application.h"
 
@@ -15,33 +13,22 @@ namespace cc {
 
 namespace {
 
-/// The cameras and the pointer of one runtime, so tests and runs never share them.
-struct ScreenInput : System {
-  explicit ScreenInput(Runtime&) {}
-  std::vector<Camera*> cameras;     // in the order they woke; each leaves in its OnDestroy
-  uint64_t downFrame = UINT64_MAX;  // the frame during which the pointer counts as just pressed
-  bool held = false;
-  glm::vec2 position{0.0f};
+/// The cameras of one runtime, so tests and runs never share them.
+struct CameraList : System {
+  explicit CameraList(Runtime&) {}
+  std::vector<Camera*> cameras;  // in the order they woke; each leaves in its OnDestroy
 };
 
-ScreenInput& screenInput() { return Runtime::current().system<ScreenInput>(); }
+CameraList& cameraList() { return Runtime::current().system<CameraList>(); }
 
 float aspect() { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
-
-void tap(GameObject& object) {
-  for (size_t i = 0; i < object.components().size(); ++i) {
-    if (object.destroying() || !object.activeInHierarchy()) return;
-    Component& c = *object.components()[i];
-    if (c.isActiveAndEnabled()) c.OnTap();
-  }
-}
 
 }  // namespace
 
 // --- Camera
 
 Camera* Camera::main() {
-  for (Camera* camera : screenInput().cameras)
+  for (Camera* camera : cameraList().cameras)
     if (camera->isActiveAndEnabled()) return camera;
   return nullptr;
 }
@@ -80,43 +67,8 @@ void Camera::Fields(FieldVisitor& f) {
   f("farClip", farClip);
 }
 
-void Camera::Awake() { screenInput().cameras.push_back(this); }
+void Camera::Awake() { cameraList().cameras.push_back(this); }
 
-void Camera::OnDestroy() { std::erase(screenInput().cameras, this); }
-
-// --- Input
-
-bool Input::Tap(glm::vec2 screenPixel) {
-  Camera* camera = Camera::main();
-  if (!camera) return false;
-  const Ray ray = camera->ScreenPointToRay(screenPixel);
-  PhysicsWorld& physics = Runtime::current().system<PhysicsWorld>();
-  // The player taps what was drawn, which is where the transforms are, not where the last step was.
-  physics.SyncTransforms();
-  const std::optional<RaycastHit> hit = physics.Raycast(ray.origin, ray.direction, camera->farClip);
-  if (!hit) return false;
-  GameObject* object = hit->object.get();
-  Rigidbody* mover = hit->rigidbody.get();
-  tap(*object);
-  if (mover && &mover->gameObject() != object) tap(mover->gameObject());
-  return true;
-}
-
-void Input::PointerDown(glm::vec2 screenPixel) {
-  ScreenInput& input = screenInput();
-  input.downFrame = Runtime::current().frameCount() + 1;
-  input.held = true;
-  input.position = screenPixel;
-}
-
-void Input::PointerUp() { screenInput().held = false; }
-
-bool Input::GetMouseButtonDown(int button) {
-  return button == 0 && screenInput().downFrame == Runtime::current().frameCount();
-}
-
-bool Input::GetMouseButton(int button) { return button == 0 && screenInput().held; }
-
-glm::vec2 Input::mousePosition() { return screenInput().position; }
+void Camera::OnDestroy() { std::erase(cameraList().cameras, this); }
 
 }  // namespace cc

@@ -1,5 +1,5 @@
 #pragma once
-// The scene camera, the mapping between the screen and the world, taps and the primary pointer.
+// The scene camera and the mapping between the screen and the world (taps: engine/input.h).
 //
 // A camera looks along its object's local +Z, with local +X to the right of the screen and +Y up,
 // as the phone engine's cameras do (its world is x right, y up, z forward). Only the object's world
@@ -43,26 +43,6 @@ class Camera : public Component {
   void Fields(FieldVisitor& f) override;
   void Awake() override;
   void OnDestroy() override;
-};
-
-/// The player's primary pointer (the left mouse button or a touch) and taps on colliders.
-/// Drivers call PointerDown, PointerUp and Tap between frames; game code reads the rest.
-struct Input {
-  /// Casts a ray from the main camera through the pixel, up to its farClip metres, and calls
-  /// OnTap on every active and enabled component of the nearest collider's object (and of the
-  /// object of the Rigidbody that moves it). Triggers count. Sees the colliders where their
-  /// transforms are now. False when there is no main camera or nothing was hit.
-  static bool Tap(glm::vec2 screenPixel);
-  /// The pointer went down at the pixel: GetMouseButtonDown(0) is true during the next frame
-  /// (the one whose Time::frameCount() is one more than at the call), and only then.
-  static void PointerDown(glm::vec2 screenPixel);
-  static void PointerUp();
-  /// The pointer went down just before this frame. Button 0 is the primary pointer; there is no other.
-  static bool GetMouseButtonDown(int button);
-  /// The pointer is held down (from PointerDown until PointerUp).
-  static bool GetMouseButton(int button);
-  /// Pixels from the bottom-left corner, where the pointer last went down.
-  static glm::vec2 mousePosition();
 };
 
 }  // namespace cc

@@ -9,6 +9,8 @@
 
 #include "engine/animator.h"
 #include "engine/camera.h"
+#include "engine/canvas.h"
+#include "engine/input.h"
 #include "engine/facades.h"
 #include "engine/glyph_atlas.h"
 #include "engine/material.h"
@@ -261,36 +263,37 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
     }
   }
 
-  auto emitImage = [&](const Image& image, const glm::mat4& m) {
+  auto emitImage = [&](const Image& image, const UiElement& element, float unitScale) {
     const Sprite* sprite = image.sprite.get();
     if (!sprite || !sprite->texture) return;
-    const glm::vec2 scale = axisScale(m);
-    if (scale.x <= 0 || scale.y <= 0) return;
-    const float s = view.canvasScale;
+    const glm::vec2 scale{unitScale};
+    const float s = 1.0f;
     glm::vec4 px;
     if (sprite->coverScreen) {
       px = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     } else {
-      glm::vec2 size = sprite->size, pivot{0.5f};
-      if (const auto* rect = image.gameObject().GetComponent<RectTransform>()) {
-        size = rect->sizeDelta;
-        pivot = rect->pivot;
-      }
-      const glm::vec2 at = canvasToPixels(glm::vec2(m[3]), width, height);
-      const glm::vec2 extent = size * scale * s;
-      px = {at.x - pivot.x * extent.x, at.y - pivot.y * extent.y, at.x + (1 - pivot.x) * extent.x,
-            at.y + (1 - pivot.y) * extent.y};
+      const Rect& r = element.screenRect;
+      px = {r.x, r.y, r.x + r.width, r.y + r.height};
+      if (r.width <= 0 || r.height <= 0) return;
     }
-    if (sprite->backdrop)
+    const bool veil = element.rect ? element.rect->backdrop : sprite->backdrop;
+    if (veil)
       ui.rect(sprite->texture, {0, 0, static_cast<float>(width), static_cast<float>(height)}, glm::vec4(-1.0f),
               glm::vec4(0, 0, 1, 1), glm::vec4(0.18f, 0.19f, 0.26f, 0.55f * image.color.a),
               {static_cast<float>(UiMode::Picture), 0, 1, 1});
 
     glm::vec4 params{static_cast<float>(UiMode::Picture), 0, 1, 1};
     if (image.material) params.y = std::clamp(image.material->GetFloat("_FadeAmount"), 0.0f, 1.0f);
-    const glm::vec4 color = image.color;
-    if (const auto* button = image.gameObject().GetComponent<Button>(); button && !button->interactable)
-      params.w = 0.15f;  // the grey look of what cannot be pressed
+    glm::vec4 color = image.color;
+    if (const auto* button = image.gameObject().GetComponent<Button>()) {
+      if (!button->interactable) params.w = 0.15f;  // the grey look of what cannot be pressed
+      if (Input::pressedControl() == &image.gameObject()) {
+        // Pressed: a shade darker and a little smaller round its centre.
+        color *= glm::vec4(0.85f, 0.85f, 0.85f, 1);
+        const glm::vec2 c{(px.x + px.z) / 2, (px.y + px.w) / 2};
+        px = glm::vec4(c, c) + (px - glm::vec4(c, c)) * 0.95f;
+      }
+    }
     const glm::vec4 uv{sprite->uvRect.x, sprite->uvRect.y + sprite->uvRect.w, sprite->uvRect.x + sprite->uvRect.z,
                        sprite->uvRect.y};  // lower left to upper right; texture rows run down
     const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
@@ -327,24 +330,25 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
                 {(xs[i] - px.x) / w, (ys[j] - px.y) / h, (xs[i + 1] - px.x) / w, (ys[j + 1] - px.y) / h}, color, params);
   };
 
-  // Parents draw before their children, siblings in order: the tree's order is the draw order.
-  std::function<void(GameObject&)> walk = [&](GameObject& object) {
-    if (!object.activeInHierarchy()) return;
-    for (const auto& component : object.components()) {
-      if (!component->isActiveAndEnabled()) continue;
-      if (auto* image = dynamic_cast<Image*>(component.get())) {
-        emitImage(*image, object.transform.localToWorld());
-      } else if (auto* text = dynamic_cast<Text*>(component.get()); text && !text->worldSpace) {
-        const glm::mat4 m = object.transform.localToWorld();
-        const glm::vec2 scale = axisScale(m);
-        emitText(*text, canvasToPixels(glm::vec2(m[3]), width, height), text->fontSize * scale.y * view.canvasScale);
+  // Canvases in their order, each depth first: what comes later is drawn over what came before.
+  for (Canvas* canvas : Canvas::InDrawOrder()) {
+    const float unit = canvas->scaleFactor();
+    ForEachInDrawOrder(*canvas, [&](const UiElement& element) {
+      const Rect& clip = element.clip;
+      const Rect& r = element.screenRect;
+      if (r.x > clip.x + clip.width || r.y > clip.y + clip.height || r.x + r.width < clip.x || r.y + r.height < clip.y)
+        return;  // scrolled out of its view
+      for (const auto& component : element.object->components()) {
+        if (!component->isActiveAndEnabled()) continue;
+        const glm::vec2 scale = axisScale(element.object->transform.localToWorld());
+        if (auto* image = dynamic_cast<Image*>(component.get())) {
+          emitImage(*image, element, unit * std::min(scale.x, scale.y));
+        } else if (auto* text = dynamic_cast<Text*>(component.get()); text && !text->worldSpace) {
+          emitText(*text, r.center(), text->fontSize * scale.y * unit);
+        }
       }
-    }
-    for (int i = 0; i < object.transform.childCount(); ++i) walk(*object.transform.GetChild(i));
-  };
-  runtime.forEachObject([&](GameObject& object) {
-    if (!object.transform.parent()) walk(object);
-  });
+    });
+  }
 }
 
 }  // namespace cc

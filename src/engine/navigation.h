@@ -13,6 +13,8 @@
 // the scene is made). Without that call, or when a surface or obstacle is switched on or off
 // later, the mesh is rebuilt on the next frame that has agents, or on the next query that needs
 // it, with the settings of the last build. Moving a surface or obstacle takes a new `Build()`.
+// A build from the same boxes and settings as the last one on this thread (every level load of
+// the game scene) copies that mesh instead of voxelising again.
 //
 // The scene is small (the cube pile spreads ±0.3 × ±0.125 m, a cat is a few cm), so the defaults
 // are sized for 2 cm agents on ground measured in metres: 5 mm cells, which build a 2 × 2 m ground
@@ -131,7 +133,13 @@ struct NavMeshBuildSettings {
   /// little to gain on open ground, whose paths are already straight.
   bool optimizeVisibility = false;
   /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
-  /// 3 high (66). Medium costs about 0.5 µs more per agent than low.
+  /// 3 high (66). Medium costs about 0.5 µs more per agent than low. Low is what cats need
+  /// (`catcrew bench --only crowd_spacing_whole_game`, a whole game with the team of ten on
+  /// every level): walking cats come no closer than 0.73 radii, closer than one radius in 14 of
+  /// 30,785 frames, all at the house's door, where every cat heads for the same point. Four
+  /// samples let them closer (0.64 radii) and no sampling at all, separation alone, more often
+  /// (41 frames, 0.46 radii); more samples, more separation or a longer query range leave 6 to 15
+  /// such frames at the door.
   int avoidanceQuality = 0;
   /// Grid cells above this count are refused (a surface far too big for the cell size).
   long maxCells = 16l * 1024 * 1024;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -15,6 +16,47 @@ namespace cc::detail {
 namespace {
 
 constexpr unsigned short kWalkableFlag = 1;
+
+// Every level loads the same ground and house, and Recast took about 25 ms of each load to voxelise
+// them again (a sixth of a whole game played headless). The last mesh's input and Detour data are
+// kept, and the same input gets a copy of the same data: the mesh is bit for bit the one a fresh
+// build makes.
+struct LastBuild {
+  bool valid = false;
+  NavMeshBuildSettings settings;
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<Cut> cuts;
+  std::vector<unsigned char> data;
+  int polygons = 0;
+};
+thread_local LastBuild last;
+
+bool sameSettings(const NavMeshBuildSettings& a, const NavMeshBuildSettings& b) {
+  return a.cellSize == b.cellSize && a.cellHeight == b.cellHeight && a.agentRadius == b.agentRadius &&
+         a.agentHeight == b.agentHeight && a.agentClimb == b.agentClimb && a.maxSlope == b.maxSlope &&
+         a.maxCells == b.maxCells;
+}
+
+bool sameCuts(const std::vector<Cut>& a, const std::vector<Cut>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].footprint != b[i].footprint || a[i].bottom != b[i].bottom || a[i].top != b[i].top) return false;
+  return true;
+}
+
+// A Detour mesh over its own copy of `bytes`, which it frees.
+NavMeshPtr meshOver(const unsigned char* bytes, size_t size) {
+  auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(size), DT_ALLOC_PERM));
+  if (!data) return nullptr;
+  std::memcpy(data, bytes, size);
+  NavMeshPtr mesh(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(size), DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    return nullptr;
+  }
+  return mesh;
+}
 
 // Recast reports trouble through its context; the game's log is where it belongs.
 class BuildLog : public rcContext {
@@ -98,6 +140,12 @@ NavMeshPtr buildMesh(const NavMeshBuildSettings& s, const std::vector<float>& ve
     log::error("navigation: cell sizes and agent height must be positive, radius and climb not negative");
     return nullptr;
   }
+  if (last.valid && sameSettings(last.settings, s) && last.verts == verts && last.tris == tris &&
+      sameCuts(last.cuts, cuts)) {
+    *polygons = last.polygons;
+    return meshOver(last.data.data(), last.data.size());
+  }
+  last.valid = false;
   BuildLog ctx;
   rcConfig cfg{};
   cfg.cs = s.cellSize * kScale;
@@ -188,12 +236,16 @@ NavMeshPtr buildMesh(const NavMeshBuildSettings& s, const std::vector<float>& ve
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&params, &data, &size)) return nullptr;
-  NavMeshPtr mesh(dtAllocNavMesh());
-  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    return nullptr;
-  }
-  *polygons = poly->npolys;
+  last.data.assign(data, data + size);
+  dtFree(data);
+  NavMeshPtr mesh = meshOver(last.data.data(), last.data.size());
+  if (!mesh) return nullptr;
+  last.settings = s;
+  last.verts = verts;
+  last.tris = tris;
+  last.cuts = cuts;
+  last.polygons = *polygons = poly->npolys;
+  last.valid = true;
   return mesh;
 }
 

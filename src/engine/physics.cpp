@@ -650,8 +650,17 @@ void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
   impl_->flush();
   impl_->syncAll(false);
-  // No substeps and no interpolation: exactly one Bullet step of `seconds`.
-  impl_->world->stepSimulation(seconds, 0, seconds);
+  // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
+  // after the sync (a moved transform or a switched field wakes its body there), the step would
+  // change nothing: every pair is asleep or static, so it is neither examined nor tested. Bullet
+  // still visits every body to find islands, 1 ms a step for 10,000 cubes at rest. The broadphase
+  // keeps its turn: at every call its tree moves boxes that stopped into its fixed set and
+  // rebalances a little, and without that later pairs came in another order, and the solver
+  // with them (a whole game took 516.3 s of game time instead of 513.1).
+  if (!impl_->awake.empty())
+    impl_->world->stepSimulation(seconds, 0, seconds);
+  else
+    impl_->broadphase->calculateOverlappingPairs(impl_->dispatcher.get());
   for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);
   impl_->touchedWhileParked.clear();
   impl_->writeBack(stats_);

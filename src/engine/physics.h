@@ -89,9 +89,10 @@
 //     matrix it wobbles in its last bits, which made a new shape at every step for a carried cube.
 //
 // Cost (Release, bench/physics_bench.cpp, on a shared machine whose figures vary by half):
-//   - 10,000 resting cubes in piles, asleep or kinematic triggers: 1.3 to 2.4 ms a step, about half
-//     of it reading every body's transform and fields, the rest Bullet's pass over every body;
-//     with 1,000 cat boxes walking through them and 2,100 trigger calls a step, 3.6 to 6.1 ms.
+//   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.3 to 0.5 ms a step, reading
+//     every body's transform and fields (Bullet is not stepped while nothing is awake; its pass
+//     over every body for islands was 1 ms more); with 1,000 cat boxes walking through them and
+//     2,100 trigger calls a step, 4.5 to 5.5 ms, of it about 1 ms in Bullet's pass over every body.
 //   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
 //     (CatsOnACarpet): 8.2 to 10 ms a step, 20 to 24 ms before the trigger pass was our own.
 //   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which

@@ -1,11 +1,89 @@
 #include "engine/rect.h"
 
+#include <algorithm>
+
+#include "engine/canvas.h"
 #include "engine/fields.h"
 
 namespace cc {
 
+Rect LayoutInParent(const Rect& parent, const RectLayout& l) {
+  const glm::vec2 span = (l.anchorMax - l.anchorMin) * parent.size();
+  const glm::vec2 size = l.sizeDelta + span;
+  const glm::vec2 reference = parent.min() + (l.anchorMin + (l.anchorMax - l.anchorMin) * l.pivot) * parent.size();
+  const glm::vec2 corner = reference + l.anchoredPosition - l.pivot * size;
+  return Rect{.x = corner.x, .y = corner.y, .width = size.x, .height = size.y};
+}
+
+// --- RectTransform
+
+RectTransform::RectTransform() { Canvas::LayoutChanged(); }
+
 Rect RectTransform::rect() const {
-  return Rect{.x = -pivot.x * sizeDelta.x, .y = -pivot.y * sizeDelta.y, .width = sizeDelta.x, .height = sizeDelta.y};
+  if (const Canvas* canvas = gameObject().GetComponent<Canvas>()) {
+    // A canvas is centred on its object whatever its pivot says: canvas units count from there.
+    const glm::vec2 size = canvas->size();
+    return Rect{.x = -size.x / 2, .y = -size.y / 2, .width = size.x, .height = size.y};
+  }
+  return rectIn(parentRect());
+}
+
+Rect RectTransform::rectIn(const Rect& parent) const {
+  const glm::vec2 size = sizeDelta + (anchorMax - anchorMin) * parent.size();
+  return Rect{.x = -pivot.x * size.x, .y = -pivot.y * size.y, .width = size.x, .height = size.y};
+}
+
+Rect RectTransform::parentRect() const {
+  const GameObject* parent = transform().parent();
+  const RectTransform* p = parent ? parent->GetComponent<RectTransform>() : nullptr;
+  return p ? p->rect() : Rect{};
+}
+
+glm::vec2 RectTransform::anchorReference() const { return anchorReferenceIn(parentRect()); }
+
+glm::vec2 RectTransform::anchorReferenceIn(const Rect& parent) const {
+  return parent.min() + (anchorMin + (anchorMax - anchorMin) * pivot) * parent.size();
+}
+
+glm::vec2 RectTransform::anchoredPosition() const {
+  const glm::vec2 local(transform().localPosition);
+  return placed_ ? local - anchorReference() : local;
+}
+
+void RectTransform::SetAnchoredPosition(glm::vec2 position) {
+  placedReference_ = anchorReference();
+  placed_ = true;
+  transform().localPosition.x = position.x + placedReference_.x;
+  transform().localPosition.y = position.y + placedReference_.y;
+}
+
+void RectTransform::SetLayout(const RectLayout& layout) {
+  anchorMin = layout.anchorMin;
+  anchorMax = layout.anchorMax;
+  pivot = layout.pivot;
+  sizeDelta = layout.sizeDelta;
+  SetAnchoredPosition(layout.anchoredPosition);
+}
+
+void RectTransform::FollowAnchors() { FollowAnchorsIn(parentRect()); }
+
+void RectTransform::FollowAnchorsIn(const Rect& parent) {
+  const glm::vec2 reference = anchorReferenceIn(parent);
+  const glm::vec2 shift = placed_ ? reference - placedReference_ : reference;
+  transform().localPosition.x += shift.x;
+  transform().localPosition.y += shift.y;
+  placedReference_ = reference;
+  placed_ = true;
+}
+
+RectTransform& RectTransform::Of(GameObject& object) {
+  if (RectTransform* rect = object.GetComponent<RectTransform>()) return *rect;
+  RectTransform* rect = object.AddComponent<RectTransform>();
+  rect->sizeDelta = {0.0f, 0.0f};
+  // Placed where the object already stands: code that made it there meant that spot.
+  rect->placedReference_ = rect->anchorReference();
+  rect->placed_ = true;
+  return *rect;
 }
 
 void RectTransform::Fields(FieldVisitor& f) {
@@ -13,8 +91,42 @@ void RectTransform::Fields(FieldVisitor& f) {
   f("height", sizeDelta.y);
   f("pivotX", pivot.x);
   f("pivotY", pivot.y);
+  f("anchorMinX", anchorMin.x);
+  f("anchorMinY", anchorMin.y);
+  f("anchorMaxX", anchorMax.x);
+  f("anchorMaxY", anchorMax.y);
+  f("raycastTarget", raycastTarget);
+  f("backdrop", backdrop);
 }
 
-void ScrollRect::Fields(FieldVisitor& f) { f("content", content); }
+// --- ScrollRect
+
+void ScrollRect::ScrollBy(glm::vec2 delta) {
+  RectTransform* moved = content.get();
+  const RectTransform* view = gameObject().GetComponent<RectTransform>();
+  if (!moved) return;
+  if (!horizontal) delta.x = 0;
+  if (!vertical) delta.y = 0;
+  glm::vec3& at = moved->transform().localPosition;
+  glm::vec2 next = glm::vec2(at) + delta;
+  // The content's rectangle keeps covering the window's centre, so a drag can never lose it; it
+  // may leave the window's edges, as centring the first or last item needs.
+  if (view && moved->transform().parent() == &gameObject()) {
+    const glm::vec2 centre = view->rect().center();
+    const Rect r = moved->rect();
+    const glm::vec2 scale(moved->transform().localScale);
+    const glm::vec2 lo = centre - r.max() * scale, hi = centre - r.min() * scale;
+    if (horizontal) next.x = std::clamp(next.x, std::min(lo.x, hi.x), std::max(lo.x, hi.x));
+    if (vertical) next.y = std::clamp(next.y, std::min(lo.y, hi.y), std::max(lo.y, hi.y));
+  }
+  at.x = next.x;
+  at.y = next.y;
+}
+
+void ScrollRect::Fields(FieldVisitor& f) {
+  f("content", content);
+  f("horizontal", horizontal);
+  f("vertical", vertical);
+}
 
 }  // namespace cc

@@ -221,7 +221,7 @@ class Component : public Object {
   virtual void OnTriggerExit(Collider& /*other*/) { deafTo_ |= kDeafTriggerExit; }
   /// Two solid colliders, at least one moved by physics, started touching.
   virtual void OnCollisionEnter(const Collision& /*collision*/) { deafTo_ |= kDeafCollisionEnter; }
-  /// The player tapped the object's collider (engine/camera.h, `Input::Tap`).
+  /// The player tapped the object's collider (engine/input.h, `Input::Tap`).
   virtual void OnTap() {}
 
   /// Bits of the contact calls this component has shown it does not take (see above).

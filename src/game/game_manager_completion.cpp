@@ -72,6 +72,7 @@ void GameManager::ShowFloatingBonus(int amount) {
   // A copy of the money label, hung under it.
   GameObject& label = source->gameObject();
   GameObject* copy = GameObject::Create(label.name, &label);
+  RectTransform::Of(*copy);
   copy->transform.localScale = label.transform.localScale;
   copy->transform.SetPosition(label.transform.position() + glm::vec3(0, -45, 0));
   Text* text = copy->AddComponent<Text>();

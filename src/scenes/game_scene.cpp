@@ -2,6 +2,7 @@
 
 #include "game/game_manager.h"
 #include "game/rewarded_continue.h"
+#include "game/tolvane_controller.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/art.h"
@@ -22,23 +23,23 @@ namespace cc {
 
 namespace {
 
-GameObject* makeButtonObject(const char* name, GameObject* parent, glm::vec3 position, const char* sprite) {
-  return &makeButton(name, parent, position, sprite)->gameObject();
+GameObject* makeButtonObject(const char* name, GameObject* parent, const RectLayout& layout, const char* sprite) {
+  return &makeButton(name, parent, layout, sprite)->gameObject();
 }
 
 /// An upgrade button: a highlight as child 0, its price below and its level above.
 Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const char* sprite, Text** price,
                           Text** level, const char* levelName, const char* priceName) {
-  GameObject* object = makeButtonObject(name, canvas, {x, layout::kButtonRowY, 0}, sprite);
+  GameObject* object = makeButtonObject(name, canvas, layout::upgradeCard(x), sprite);
   object->transform.localScale = glm::vec3(layout::kButtonStartScale);
   object->GetComponent<Button>()->interactable = false;
-  GameObject* highlight = GameObject::Create("Highlight", object);
+  GameObject* highlight = makeObject("Highlight", object, layout::kFill);
   highlight->AddComponent<Image>()->sprite = art::sprite("button_glow");
   highlight->SetActive(false);
-  *price = makeLabel(priceName, object, layout::kButtonPriceOffset, "");
-  *level = makeLabel(levelName, object, layout::kButtonLevelOffset, "");
+  *price = makeLabel(priceName, object, layout::kButtonPrice, "");
+  *level = makeLabel(levelName, object, layout::kButtonLevel, "");
   // The press bounce: the icon pops a little larger and settles back.
-  GameObject* icon = GameObject::Create("Icon", object);
+  GameObject* icon = makeObject("Icon", object, layout::kButtonIcon);
   icon->AddComponent<Image>()->sprite = art::sprite(std::string(sprite) + "_icon");
   AuthoredTween* bounce = object->AddComponent<AuthoredTween>();
   bounce->from = 1.25f;
@@ -69,20 +70,37 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
   return files;
 }
 
-/// A boost's marker on the screen, made where the template puts it.
-Template marker(const char* name, glm::vec3 at, const char* sprite) {
-  return Template{name, [at, sprite](GameObject& root) {
-                    root.transform.localPosition = at;
+/// A boost's marker on the screen: wherever the game makes it, it goes onto the canvas.
+Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* canvas) {
+  Ref<GameObject> canvasRef = canvas;
+  return Template{name, [at, sprite, canvasRef](GameObject& root) {
+                    if (canvasRef) root.transform.SetParent(canvasRef.get(), false);
+                    root.AddComponent<RectTransform>()->SetLayout(at);
                     root.AddComponent<Image>()->sprite = art::sprite(sprite);
                   }};
 }
 
 Template popupTemplate() {
   return Template{"Popup", [](GameObject& root) {
-                    root.transform.localPosition = layout::kPopupOffset;
+                    root.AddComponent<RectTransform>()->SetLayout(layout::kMessagePopup);
                     root.AddComponent<Image>()->sprite = art::sprite("popup_panel");
-                    makeLabel("Text", &root, {0, 0, 0}, "", 44);
+                    makeLabel("Text", &root, layout::kFill, "", 44);
                   }};
+}
+
+/// A centred popup over a dim backdrop that keeps presses from what lies beneath.
+GameObject* makePopup(const char* name, GameObject* parent, const RectLayout& layout, const char* sprite) {
+  GameObject* popup = makeObject(name, parent, layout);
+  popup->GetComponent<RectTransform>()->backdrop = true;
+  popup->AddComponent<Image>()->sprite = art::sprite(sprite);
+  return popup;
+}
+
+/// A full-screen panel that takes every press on it.
+GameObject* makePanel(const char* name, GameObject* parent) {
+  GameObject* panel = makeObject(name, parent, layout::kFill);
+  panel->GetComponent<RectTransform>()->raycastTarget = true;
+  return panel;
 }
 
 }  // namespace
@@ -110,8 +128,7 @@ void buildGameScene() {
   }
 
   // --- The screen
-  GameObject* canvas = GameObject::Create("Canvas");
-  makeImage("MoneyIcon", canvas, layout::kMoneyIcon, "coin_icon");
+  GameObject* canvas = &makeCanvas("Canvas")->gameObject();
   Text* money = makeLabel("UI_money", canvas, layout::kMoneyLabel, "$0", 72);
   Text* catsNum = makeLabel("UI_cats_num", canvas, layout::kCatsNumLabel, "1");
   Text *speedPrice, *catsPrice, *timePrice, *bt1Level, *bt2Level, *bt3Level;
@@ -122,11 +139,13 @@ void buildGameScene() {
                                   "bt3_level", "UI_time_price");
   // The hire progress bars enclose the level labels of BT2 and BT3.
   for (Text* level : {bt2Level, bt3Level}) {
-    GameObject* slider = GameObject::Create(level->gameObject().name + "_slider", level->gameObject().transform.parent());
+    GameObject* slider =
+        makeObject(level->gameObject().name + "_slider", level->gameObject().transform.parent(), layout::kButtonLevel);
     slider->AddComponent<Slider>();
     level->gameObject().transform.SetParent(slider, false);
+    level->gameObject().GetComponent<RectTransform>()->SetLayout(layout::kFill);
   }
-  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), {0, 150, 0}, "CARRIER", 32);
+  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", 32);
 
   // The boost offers, shown while a rewarded video is ready; a pressed offer stays, as the
   // video may not be there when it is pressed.
@@ -141,8 +160,7 @@ void buildGameScene() {
   TownMap map = buildTownMap(canvas);
 
   // The continue panel: a countdown ring offering the tripled bonus, hidden until shown.
-  GameObject* continuePanel = makeObject("RewardedContinue", canvas, {0, 0, 0});
-  continuePanel->AddComponent<Image>()->sprite = art::sprite("continue_panel");
+  GameObject* continuePanel = makePopup("RewardedContinue", canvas, layout::kContinuePanel, "continue_panel");
   Image* ring = makeImage("circle", continuePanel, layout::kContinueRing, "continue_ring");
   ring->fillMethod = FillMethod::Radial360;
   GameObject* watch = makeButtonObject("ContinueButton", continuePanel, layout::kContinueButton, "button_video_x3");
@@ -155,7 +173,7 @@ void buildGameScene() {
   continuePanel->SetActive(false);
 
   // The full-screen fade: clear at the start of a level, opaque when played backwards.
-  GameObject* fade = GameObject::Create("FadeGO", canvas);
+  GameObject* fade = makeObject("FadeGO", canvas, layout::kFill);
   Image* fadeImage = fade->AddComponent<Image>();
   fadeImage->sprite = art::sprite("white");
   fadeImage->color = {0, 0, 0, 1};
@@ -176,16 +194,15 @@ void buildGameScene() {
   audio->mute = false;
   audio->vibrate = true;
 
-  GameObject* popObject = GameObject::Create("Messages", canvas);
+  GameObject* popObject = makeObject("Messages", canvas, layout::kFill);
   popObject->AddComponent<PopMessage>()->popup_prefab = popupTemplate();
 
   // --- The shell: the loading canvas with the boot splash, the banner background, the settings
   // panel with its switches and the cross-promotion ribbon.
-  GameObject* loadingCanvas = GameObject::Create("LoadingCanvas", canvas);
+  GameObject* loadingCanvas = makePanel("LoadingCanvas", canvas);
   loadingCanvas->AddComponent<Image>()->sprite = art::sprite("loading_background");
-  GameObject* loadingObject = GameObject::Create("Loading", loadingCanvas);
-  Image* slide = GameObject::Create("LoadingBar", loadingObject)->AddComponent<Image>();
-  slide->sprite = art::sprite("loading_bar");
+  GameObject* loadingObject = makeObject("Loading", loadingCanvas, layout::kFill);
+  Image* slide = makeImage("LoadingBar", loadingObject, layout::kLoadingBar, "loading_bar");
   slide->fillAmount = 0;
   loadingObject->AddComponent<Loading>()->slide = slide;
   loadingCanvas->SetActive(false);
@@ -193,38 +210,49 @@ void buildGameScene() {
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   bannerBG->SetActive(false);
-  GameObject* rateUs = makeObject("RateUsPanel", canvas, {0, 0, 0});
-  rateUs->AddComponent<Image>()->sprite = art::sprite("rate_us_panel");
+  GameObject* rateUs = makePopup("RateUsPanel", canvas, layout::kRateUsPanel, "rate_us_panel");
   rateUs->SetActive(false);
 
-  GameObject* settingsMenu = makeObject("SettingsMenu", canvas, {0, 0, 0});
-  settingsMenu->AddComponent<Image>()->sprite = art::sprite("settings_panel");
-  auto makeSwitch = [&](const char* name, glm::vec3 at) {
+  GameObject* settingsMenu = makePopup("SettingsMenu", canvas, layout::kSettingsPanel, "settings_panel");
+  auto makeSwitch = [&](const char* name, const RectLayout& at) {
     GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
     Animator* animator = control->AddComponent<Animator>();
     animator->states = {"Switch Off", "Switch On"};
     return control;
   };
-  GameObject* soundBT = makeSwitch("soundBT", {0, 120, 0});
-  GameObject* vibrateBT = makeSwitch("vibrateBT", {0, -120, 0});
-  GameObject* settingsClose = makeButtonObject("SettingsCloseButton", settingsMenu, {300, 400, 0}, "button_close");
+  GameObject* soundBT = makeSwitch("soundBT", layout::kSoundSwitch);
+  GameObject* vibrateBT = makeSwitch("vibrateBT", layout::kVibrateSwitch);
+  GameObject* settingsClose =
+      makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
-  GameObject* ribbon = makeObject("CP_Ribbon", canvas, layout::kRibbonOpen);
+  GameObject* ribbon = makeObject("CP_Ribbon", canvas, layout::kRibbon);
   ribbon->AddComponent<Image>()->sprite = art::sprite("cross_promotion_ribbon");
   AuthoredTween* slideIn = ribbon->AddComponent<AuthoredTween>();
   slideIn->from = layout::kRibbonClosedX;
-  slideIn->to = layout::kRibbonOpen.x;
+  slideIn->to = layout::kRibbonOpenX;
   slideIn->duration = 0.4f;
   slideIn->ease = Ease::OutQuad;
   slideIn->autoPlay = false;
-  Ref<GameObject> ribbonRef = ribbon;
+  Ref<RectTransform> ribbonRef = ribbon->GetComponent<RectTransform>();
   slideIn->apply = [ribbonRef](float x) {
-    if (ribbonRef) ribbonRef->transform.localPosition.x = x;
+    if (ribbonRef) ribbonRef->SetAnchoredPosition({x, ribbonRef->anchoredPosition().y});
   };
-  ribbon->transform.localPosition.x = layout::kRibbonClosedX;
   GameObject* moreGames = makeButtonObject("CP_MoreGames", canvas, layout::kMoreGamesButton, "button_more_games");
+
+  // The "Paused" overlay of the P key: over everything, and a click on it resumes as P does.
+  GameObject* pauseOverlay = makeObject("PauseOverlay", canvas, layout::kFill);
+  GameObject* paused = makeObject("Paused", pauseOverlay, layout::kFill);
+  paused->GetComponent<RectTransform>()->backdrop = true;
+  makeLabel("Text", paused, layout::kPausedText, "Paused", 120);
+  Ref<GameObject> pausedRef = paused;
+  Ref<TolvaneController> tolvaneRef = map.tolvane->GetComponent<TolvaneController>();
+  paused->AddComponent<Button>()->onClick.AddListener([pausedRef, tolvaneRef] {
+    if (pausedRef) pausedRef->SetActive(false);
+    if (tolvaneRef) tolvaneRef->ContinueGame();
+  });
+  paused->SetActive(false);
 
   GameObject* shellObject = GameObject::Create("VelmoraManager");
   VelmoraManager* shell = shellObject->AddComponent<VelmoraManager>();
@@ -275,6 +303,7 @@ void buildGameScene() {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
+  Canvas::LayoutChanged();
 
   // --- The level's state
   gm->UI_houseCounter = block.houseCounter;
@@ -313,8 +342,8 @@ void buildGameScene() {
   gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
-  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit");
-  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed");
+  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", canvas);
+  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", canvas);
 
   // The level's controls, as the scene binds them.
   Ref<GameManager> manager = gm;

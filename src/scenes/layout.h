@@ -1,27 +1,89 @@
 #pragma once
-// Every number the scenes are laid out with, in one place. Screen positions are pixels on the
-// 1080 × 1920 reference screen, origin at the centre, y up; world positions are metres.
+// Every number the scenes are laid out with, in one place. Screen layouts are in canvas units
+// (engine/canvas.h); world positions are metres.
 
 #include <glm/glm.hpp>
 
+#include "engine/rect.h"
+
 namespace cc::layout {
 
-// Screen: the money bar at the top, the three upgrade buttons along the bottom.
-inline constexpr glm::vec3 kMoneyLabel{0, 820, 0};
-inline constexpr glm::vec3 kMoneyIcon{-230, 822, 0};  // the coin left of the money
-inline constexpr glm::vec3 kCatsNumLabel{-380, 820, 0};
-inline constexpr float kButtonRowY = -660;  // the cards stand clear of the banner strip
-inline constexpr float kButtonSpacing = 330;
-inline constexpr glm::vec3 kButtonPriceOffset{0, -90, 0};
-inline constexpr glm::vec3 kButtonLevelOffset{0, 90, 0};
+// ---- Screen -----------------------------------------------------------------------------------
+// Controls are laid out on the 1080 × 1920 reference canvas (engine/canvas.h): sizes and offsets
+// in canvas units, anchored to the edge or the point of their parent they belong to, so a taller
+// or a landscape screen moves them with their edge. The top bar holds the money (left), the level
+// (centre) and the settings gear (right); the offers stand at the left edge; the upgrade cards sit
+// side by side above the banner's strip at the bottom; popups are centred.
+
+inline constexpr glm::vec2 kCentre{0.5f, 0.5f};
+inline constexpr glm::vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
+inline constexpr glm::vec2 kLeft{0, 0.5f}, kRight{1, 0.5f};
+inline constexpr glm::vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0};
+
+/// Pinned to one point of the parent: `size` canvas units, the pivot `at` canvas units from it.
+constexpr RectLayout pinned(glm::vec2 anchor, glm::vec2 size, glm::vec2 at, glm::vec2 pivot = kCentre) {
+  return RectLayout{
+      .anchorMin = anchor, .anchorMax = anchor, .pivot = pivot, .sizeDelta = size, .anchoredPosition = at};
+}
+/// Pinned to the parent's centre.
+constexpr RectLayout centred(glm::vec2 size, glm::vec2 at = {0, 0}) { return pinned(kCentre, size, at); }
+/// Stretched over the whole parent.
+inline constexpr RectLayout kFill{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .pivot = kCentre, .sizeDelta = {0, 0}};
+
+inline constexpr float kTopBarHeight = 200;
+inline constexpr float kBannerHeight = 130;  // the banner's strip at the reference scale
+
+// Top bar and what hangs under it: the boost markers beside the money.
+inline constexpr RectLayout kMoneyLabel = pinned(kTopLeft, {440, 110}, {60, -70}, {0, 0.5f});
+inline constexpr RectLayout kCatsNumLabel = pinned(kTopLeft, {300, 60}, {60, -150}, {0, 0.5f});
+inline constexpr RectLayout kSettingsButton = pinned(kTopRight, {150, 150}, {-100, -kTopBarHeight / 2});
+inline constexpr RectLayout kDoubleProfitFlag = pinned(kTopLeft, {100, 100}, {110, -kTopBarHeight - 70});
+inline constexpr RectLayout kDoubleSpeedFlag = pinned(kTopLeft, {100, 100}, {230, -kTopBarHeight - 70});
+
+// The offers, stacked at the left edge; more games at the right edge with its ribbon sliding out
+// from under that edge.
+inline constexpr glm::vec2 kOfferSize{170, 170};
+inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 260});
+inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 60});
+inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, -140});
+inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 260});
+inline constexpr float kRibbonOpenX = -220;   // beside the more-games button
+inline constexpr float kRibbonClosedX = 700;  // its own width past the right edge
+inline constexpr RectLayout kRibbon = pinned(kRight, {700, 300}, {kRibbonClosedX, 260}, {1, 0.5f});
+
+// The upgrade cards along the bottom, above the banner; each card's parts from the card's centre.
+inline constexpr glm::vec2 kButtonSize{320, 380};
+inline constexpr float kButtonRowY = kBannerHeight + 20;  // the cards' lower edge
+inline constexpr float kButtonSpacing = 340;
+constexpr RectLayout upgradeCard(float x) { return pinned(kBottom, kButtonSize, {x, kButtonRowY}, {0.5f, 0}); }
+inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 150});
+inline constexpr RectLayout kButtonIcon = centred({170, 170}, {0, 40});
+inline constexpr RectLayout kButtonLevel = centred({280, 56}, {0, -75});
+inline constexpr RectLayout kButtonPrice = centred({280, 64}, {0, -140});
 inline constexpr float kButtonStartScale = 0.7f;  // the disabled look until the first check
-inline constexpr glm::vec3 kPopupOffset{0, 300, 0};
-inline constexpr glm::vec3 kPlayButton{0, -400, 0};
-inline constexpr glm::vec3 kBannerBackground{0, -900, 0};  // behind the bottom banner
-inline constexpr glm::vec3 kSettingsButton{440, 820, 0};
-inline constexpr glm::vec3 kMoreGamesButton{-440, 600, 0};
-inline constexpr glm::vec3 kRibbonOpen{-300, 600, 0};       // the ribbon slides in from the left
-inline constexpr float kRibbonClosedX = -900;
+// The map button, above the cards on the left.
+inline constexpr RectLayout kMapButton = pinned(kBottomLeft, {160, 160}, {120, kButtonRowY + kButtonSize.y + 100});
+inline constexpr RectLayout kBannerBackground{
+    .anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, kBannerHeight}};
+
+// Transient messages and the start screen.
+inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
+inline constexpr RectLayout kTitle = centred({1000, 200}, {0, 300});
+inline constexpr RectLayout kPlayButton = centred({520, 180}, {0, -400});
+
+// Popups, centred over a dim backdrop.
+inline constexpr RectLayout kSettingsPanel = centred({900, 1000});
+inline constexpr RectLayout kSoundSwitch = centred({420, 150}, {0, 120});
+inline constexpr RectLayout kVibrateSwitch = centred({420, 150}, {0, -120});
+inline constexpr RectLayout kSettingsClose = centred({130, 130}, {360, 420});
+inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
+inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
+inline constexpr RectLayout kPausedText = centred({900, 200});
+// The continue panel: its ring, the watch control and the decline control below it.
+inline constexpr RectLayout kContinuePanel = centred({900, 1100});
+inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});
+inline constexpr RectLayout kContinueButton = centred({620, 160}, {0, -150});
+inline constexpr RectLayout kContinueNoThanks = centred({480, 110}, {0, -320});
 
 // World: the pile in the middle, the house beside it with its door toward the pile, and where
 // cats appear. A level's cubes spread ±0.3 m across and ±0.005 m per house unit along the pile
@@ -75,42 +137,37 @@ inline constexpr float kMusicVolume = 0.5f;
 // ---- Town map ---------------------------------------------------------------------------------
 // The map panel covers the screen: a horizontal scroll view whose content holds one entry per
 // world and one for the finished game, side by side; the win popup and the balloon over it.
-inline constexpr glm::vec3 kMapScrollView{0, 60, 0};
-inline constexpr glm::vec2 kMapViewSize{1080, 1300};
+inline constexpr RectLayout kMapScrollView{.anchorMin = {0, 0.5f},
+                                           .anchorMax = {1, 0.5f},
+                                           .pivot = kCentre,
+                                           .sizeDelta = {0, 1300},
+                                           .anchoredPosition = {0, 60}};
 inline constexpr float kMapEntrySpacing = 900;  // entry k stands k × this right of entry 0
 inline constexpr glm::vec2 kMapEntrySize{820, 1100};
-inline constexpr glm::vec3 kMapRibbon{0, 480, 0};
-inline constexpr glm::vec3 kMapTitle{0, -500, 0};
-inline constexpr glm::vec3 kMapLock{0, 0, 0};
-inline constexpr float kMapLockShake = 30;        // pixels either way
+inline constexpr RectLayout kMapRibbon = centred({600, 120}, {0, 480});
+inline constexpr RectLayout kMapPicture = centred({760, 960});
+inline constexpr RectLayout kMapTitle = centred({700, 100}, {0, -500});
+inline constexpr RectLayout kMapLock = centred({200, 200});
+inline constexpr float kMapLockShake = 30;        // canvas units either way
 inline constexpr float kMapLockShakeTime = 0.5f;  // seconds
 inline constexpr int kMapLockShakeSwings = 3;
 // The four pieces between a world's base and its full picture, one per quarter of the picture.
-inline constexpr glm::vec3 kMapPieces[] = {{-190, 240, 0}, {190, 240, 0}, {-190, -240, 0}, {190, -240, 0}};
+inline constexpr glm::vec2 kMapPieceSize{380, 480};
+inline constexpr glm::vec2 kMapPieces[] = {{-190, 240}, {190, 240}, {-190, -240}, {190, -240}};
 // A reveal: the fade amount starts at 1 (hidden) and eases toward 0 (shown) over 1.5 s.
 inline constexpr float kMapRevealStart = 1.0f;
 inline constexpr float kMapRevealTarget = 0.0f;
 inline constexpr float kMapRevealDuration = 1.5f;
-inline constexpr glm::vec3 kMapCloseButton{430, 860, 0};
-inline constexpr glm::vec3 kMapButton{440, 600, 0};  // on the game screen, below the settings button
-inline constexpr glm::vec3 kCatBallon{-320, -560, 0};
-inline constexpr glm::vec3 kBalloon{0, 260, 0};       // above the cat
-inline constexpr glm::vec3 kWinPopUp{0, 0, 0};
-inline constexpr glm::vec3 kWinLevelBonus{0, 120, 0};
-inline constexpr glm::vec3 kWinLevelBonusX3{0, -20, 0};
-inline constexpr glm::vec3 kWinRewardVideoX3{0, -200, 0};
-inline constexpr glm::vec3 kWinNextButton{0, -360, 0};
-inline constexpr glm::vec3 kWinNoThanks{0, -480, 0};
-
-// The markers of running boosts, top left and top right under the money bar.
-inline constexpr glm::vec3 kDoubleProfitFlag{-380, 680, 0};
-inline constexpr glm::vec3 kDoubleSpeedFlag{380, 680, 0};
-inline constexpr glm::vec3 kDoubleProfitButton{-400, 400, 0};
-inline constexpr glm::vec3 kDoubleSpeedButton{400, 400, 0};
-inline constexpr glm::vec3 kCatTeamButton{400, 200, 0};
-// The continue panel: its ring, the watch control and the decline control below it.
-inline constexpr glm::vec3 kContinueRing{0, 200, 0};
-inline constexpr glm::vec3 kContinueButton{0, -150, 0};
-inline constexpr glm::vec3 kContinueNoThanks{0, -320, 0};
+inline constexpr RectLayout kMapCloseButton = pinned(kTopRight, {140, 140}, {-100, -kTopBarHeight / 2});
+inline constexpr RectLayout kCatBallon = pinned(kBottomLeft, {220, 220}, {220, 400});
+inline constexpr RectLayout kBalloon = centred({360, 200}, {0, 260});  // above the cat
+inline constexpr RectLayout kWinPopUp = centred({900, 1200});
+inline constexpr RectLayout kWinLevelBonus = centred({700, 120}, {0, 120});
+inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -20});
+inline constexpr RectLayout kWinRewardVideoX3 = centred({620, 150}, {0, -200});
+inline constexpr RectLayout kWinNextButton = centred({520, 130}, {0, -360});
+inline constexpr RectLayout kWinNoThanks = centred({420, 100}, {0, -480});
+inline constexpr RectLayout kEndPopUp = centred({900, 900});
+inline constexpr RectLayout kEndText = centred({820, 300});
 
 }  // namespace cc::layout

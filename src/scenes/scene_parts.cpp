@@ -4,28 +4,34 @@
 
 namespace cc {
 
-GameObject* makeObject(const std::string& name, GameObject* parent, glm::vec3 position) {
+GameObject* makeObject(const std::string& name, GameObject* parent, const RectLayout& layout) {
   GameObject* object = GameObject::Create(name, parent);
-  object->transform.localPosition = position;
+  object->AddComponent<RectTransform>()->SetLayout(layout);
   return object;
 }
 
-Image* makeImage(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite) {
-  Image* image = makeObject(name, parent, position)->AddComponent<Image>();
+Image* makeImage(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite) {
+  Image* image = makeObject(name, parent, layout)->AddComponent<Image>();
   image->sprite = art::sprite(sprite);
   return image;
 }
 
-Text* makeLabel(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& text,
+Text* makeLabel(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& text,
                 float fontSize) {
-  Text* label = makeObject(name, parent, position)->AddComponent<Text>();
+  Text* label = makeObject(name, parent, layout)->AddComponent<Text>();
   label->text = text;
   label->fontSize = fontSize;
   return label;
 }
 
-Button* makeButton(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite) {
-  return makeImage(name, parent, position, sprite)->gameObject().AddComponent<Button>();
+Button* makeButton(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite) {
+  return makeImage(name, parent, layout, sprite)->gameObject().AddComponent<Button>();
+}
+
+Canvas* makeCanvas(const std::string& name) {
+  GameObject* object = GameObject::Create(name);
+  object->AddComponent<RectTransform>();
+  return object->AddComponent<Canvas>();
 }
 
 }  // namespace cc

@@ -1,5 +1,6 @@
 #pragma once
-// The small pieces the scenes are put together from: placed objects, labels, images, buttons.
+// The small pieces the screens are put together from: placed controls, labels, images, buttons.
+// Each gets a RectTransform laid out in its parent (scenes/layout.h has the layouts).
 
 #include <string>
 
@@ -7,14 +8,16 @@
 
 namespace cc {
 
-/// An empty object at a local position under `parent` (null: the scene root).
-GameObject* makeObject(const std::string& name, GameObject* parent, glm::vec3 position);
+/// An empty control laid out under `parent` (null: the scene root).
+GameObject* makeObject(const std::string& name, GameObject* parent, const RectLayout& layout);
 /// A picture showing `sprite`.
-Image* makeImage(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite);
-/// A text label, `fontSize` in pixels on the 1080-wide screen.
-Text* makeLabel(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& text,
+Image* makeImage(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite);
+/// A text label, `fontSize` in canvas units.
+Text* makeLabel(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& text,
                 float fontSize = 48);
 /// A pressable picture.
-Button* makeButton(const std::string& name, GameObject* parent, glm::vec3 position, const std::string& sprite);
+Button* makeButton(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite);
+/// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout.
+Canvas* makeCanvas(const std::string& name);
 
 }  // namespace cc

@@ -1,36 +1,22 @@
 #include "platform/engine.h"
-#include "scenes/art.h"
 #include "scenes/layout.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "shell/start_game_signal.h"
 
 namespace cc {
 
 void buildStartScene() {
-  GameObject* canvas = GameObject::Create("Canvas");
-  GameObject* title = GameObject::Create("Title", canvas);
-  title->transform.localPosition = {0, 300, 0};
-  Text* titleText = title->AddComponent<Text>();
-  titleText->text = "Cat Crew";
-  titleText->fontSize = 120;
+  GameObject* canvas = &makeCanvas("Canvas")->gameObject();
+  makeLabel("Title", canvas, layout::kTitle, "Cat Crew", 120);
 
-  GameObject* face = GameObject::Create("TitleCat", canvas);
-  face->transform.localPosition = {0, 560, 0};
-  face->AddComponent<Image>()->sprite = art::sprite("title_cat");
-
-  GameObject* play = GameObject::Create("LoadGame", canvas);
-  play->transform.localPosition = layout::kPlayButton;
-  play->AddComponent<Image>()->sprite = art::sprite("button_play");
-  Button* button = play->AddComponent<Button>();
-  StartGameSignal* signal = play->AddComponent<StartGameSignal>();
+  Button* button = makeButton("LoadGame", canvas, layout::kPlayButton, "button_play");
+  StartGameSignal* signal = button->gameObject().AddComponent<StartGameSignal>();
   Ref<StartGameSignal> target = signal;
   button->onClick.AddListener([target] {
     if (target) target->LoadGame();
   });
-  GameObject* label = GameObject::Create("Text", play);
-  Text* playText = label->AddComponent<Text>();
-  playText->text = "PLAY";
-  playText->fontSize = 72;
+  makeLabel("Text", &button->gameObject(), layout::kFill, "PLAY", 36);
 }
 
 }  // namespace cc

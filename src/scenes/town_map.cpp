@@ -36,32 +36,27 @@ const char* const kBalloonSprites[] = {
     "",
 };
 
-RectTransform* makeRect(GameObject* object, glm::vec2 size) {
-  RectTransform* rect = object->AddComponent<RectTransform>();
-  rect->sizeDelta = size;
-  return rect;
-}
-
 /// The lock of an entry, with the sideways shake a tap on a locked world replays.
 GameObject* makeLock(GameObject* entry) {
   GameObject* lock = &makeImage("Lock", entry, layout::kMapLock, "map_lock")->gameObject();
+  const glm::vec2 rest = layout::kMapLock.anchoredPosition;
   AuthoredTween* shake = lock->AddComponent<AuthoredTween>();
   shake->from = 0;
   shake->to = 1;
   shake->duration = layout::kMapLockShakeTime;
   shake->autoPlay = false;
   Ref<GameObject> lockRef = lock;
-  shake->apply = [lockRef](float t) {
+  shake->apply = [lockRef, rest](float t) {
     if (!lockRef) return;
     float swing = std::sin(t * std::numbers::pi_v<float> * 2 * layout::kMapLockShakeSwings);
-    lockRef->transform.localPosition.x = layout::kMapLock.x + layout::kMapLockShake * swing * (1 - t);
+    lockRef->transform.localPosition.x = rest.x + layout::kMapLockShake * swing * (1 - t);
   };
   return lock;
 }
 
 /// A map piece: hidden (fade amount 1) until the map shows it, with a material of its own.
-Ref<Image> makePiece(GameObject* picture, int world, const std::string& part, glm::vec3 position) {
-  Image* piece = makeImage("Piece_w" + std::to_string(world) + "_" + part, picture, position,
+Ref<Image> makePiece(GameObject* picture, int world, const std::string& part, const RectLayout& layout) {
+  Image* piece = makeImage("Piece_w" + std::to_string(world) + "_" + part, picture, layout,
                            "map_w" + std::to_string(world) + "_" + part);
   piece->material = std::make_shared<Material>(Material{.shader = "sprite_fade", .floats = {{"_FadeAmount", 1.0f}}});
   return piece;
@@ -73,27 +68,35 @@ TownMap buildTownMap(GameObject* canvas) {
   TownMap map{};
   // Made first, so that the open panel draws over it.
   GameObject* mapButton = &makeButton("PauseGame", canvas, layout::kMapButton, "button_map")->gameObject();
-  GameObject* tolvane = GameObject::Create("Tolvane", canvas);
+  GameObject* tolvane = makeObject("Tolvane", canvas, layout::kFill);
   TolvaneController* controller = tolvane->AddComponent<TolvaneController>();
   Ref<TolvaneController> controllerRef = controller;
 
-  GameObject* worldsUI = GameObject::Create("WorldsUI", canvas);
+  // The panel covers the screen and keeps presses from the town beneath.
+  GameObject* worldsUI = makeObject("WorldsUI", canvas, layout::kFill);
+  worldsUI->GetComponent<RectTransform>()->raycastTarget = true;
   worldsUI->AddComponent<Image>()->sprite = art::sprite("map_background");
 
   // The scroll view is its own window: its rectangle is the mask the entries are centred in.
   GameObject* view = makeObject("ScrollView", worldsUI, layout::kMapScrollView);
-  RectTransform* viewRect = makeRect(view, layout::kMapViewSize);
-  GameObject* content = makeObject("Content", view, {0, 0, 0});
+  RectTransform* viewRect = view->GetComponent<RectTransform>();
+  // The content's pivot is entry 0's centre, and every entry is pinned there: entry k stands k
+  // spacings to its right, and centring entry k moves the content k spacings to the left.
   const float contentWidth = layout::kMapEntrySpacing * TolvaneController::kWorlds + layout::kMapEntrySize.x;
-  RectTransform* contentRect = makeRect(content, {contentWidth, layout::kMapViewSize.y});
-  contentRect->pivot = {layout::kMapEntrySize.x / 2 / contentRect->sizeDelta.x, 0.5f};
-  view->AddComponent<ScrollRect>()->content = contentRect;
+  const glm::vec2 entryAnchor{layout::kMapEntrySize.x / 2 / contentWidth, 0.5f};
+  const glm::vec2 contentSize{contentWidth, layout::kMapScrollView.sizeDelta.y};
+  GameObject* content = makeObject("Content", view, layout::pinned(layout::kCentre, contentSize, {0, 0}, entryAnchor));
+  RectTransform* contentRect = content->GetComponent<RectTransform>();
+  ScrollRect* scroll = view->AddComponent<ScrollRect>();
+  scroll->content = contentRect;
+  scroll->vertical = false;
   view->AddComponent<ScrollToSelected>()->_MaskTransform = viewRect;
 
   std::vector<Ref<Image>> pieces;
   for (int k = 0; k <= TolvaneController::kWorlds; ++k) {
-    GameObject* entry = makeObject("WorldButton" + std::to_string(k), content, {k * layout::kMapEntrySpacing, 0, 0});
-    makeRect(entry, layout::kMapEntrySize);
+    const glm::vec2 at{k * layout::kMapEntrySpacing, 0};
+    GameObject* entry =
+        makeObject("WorldButton" + std::to_string(k), content, layout::pinned(entryAnchor, layout::kMapEntrySize, at));
     entry->AddComponent<Image>()->sprite = art::sprite("map_entry");
     entry->AddComponent<Button>()->onClick.AddListener([controllerRef, k] {
       if (controllerRef) controllerRef->WorldButton(k);
@@ -101,13 +104,15 @@ TownMap buildTownMap(GameObject* canvas) {
 
     makeImage("Ribbon", entry, layout::kMapRibbon, "map_ribbon")->gameObject().SetActive(false);
     if (k < TolvaneController::kWorlds) {
-      GameObject* picture = &makeImage("Picture", entry, {0, 0, 0}, "map_frame_w" + std::to_string(k))->gameObject();
-      pieces.push_back(makePiece(picture, k, "base", {0, 0, 0}));
+      GameObject* picture =
+          &makeImage("Picture", entry, layout::kMapPicture, "map_frame_w" + std::to_string(k))->gameObject();
+      pieces.push_back(makePiece(picture, k, "base", layout::kFill));
       for (size_t p = 0; p < std::size(layout::kMapPieces); ++p)
-        pieces.push_back(makePiece(picture, k, std::to_string(p + 1), layout::kMapPieces[p]));
-      pieces.push_back(makePiece(picture, k, "full", {0, 0, 0}));
+        pieces.push_back(makePiece(picture, k, std::to_string(p + 1),
+                                   layout::centred(layout::kMapPieceSize, layout::kMapPieces[p])));
+      pieces.push_back(makePiece(picture, k, "full", layout::kFill));
     } else {
-      makeLabel("Picture", entry, {0, 0, 0}, "THE END", 96);
+      makeLabel("Picture", entry, layout::kMapPicture, "THE END", 96);
     }
     // The first world is open from the start; the others open as the one before is completed.
     makeLock(entry)->SetActive(k > 0);
@@ -116,12 +121,15 @@ TownMap buildTownMap(GameObject* canvas) {
   }
 
   GameObject* balloon = makeObject("CatBallon", worldsUI, layout::kCatBallon);
-  makeImage("Cat", balloon, {0, 0, 0}, "balloon_cat");
+  makeImage("Cat", balloon, layout::kFill, "balloon_cat");
   GameObject* bubble = makeObject("Balloon", balloon, layout::kBalloon);
-  makeImage("Picture", bubble, {0, 0, 0}, "");
+  makeImage("Picture", bubble, layout::kFill, "");
   balloon->SetActive(false);
 
+  // The win popup keeps presses off the map under it but not beside it: tapping the current
+  // world also goes on once it shows.
   GameObject* winPopUp = &makeImage("WinPopUp", worldsUI, layout::kWinPopUp, "win_popup_panel")->gameObject();
+  winPopUp->GetComponent<RectTransform>()->raycastTarget = true;
   map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "");
   map.levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, layout::kWinLevelBonusX3, "");
   map.videoX3 = &makeButton("PlayRewardVideoX3", winPopUp, layout::kWinRewardVideoX3, "button_video_x3")->gameObject();
@@ -130,8 +138,9 @@ TownMap buildTownMap(GameObject* canvas) {
   map.noThanks->SetActive(false);
   winPopUp->SetActive(false);
 
-  GameObject* endPopUp = &makeImage("EndPopUp", worldsUI, {0, 0, 0}, "end_popup_panel")->gameObject();
-  makeLabel("Text", endPopUp, {0, 0, 0}, "YOU BUILT ALL THREE WORLDS!", 56);
+  GameObject* endPopUp = &makeImage("EndPopUp", worldsUI, layout::kEndPopUp, "end_popup_panel")->gameObject();
+  endPopUp->GetComponent<RectTransform>()->backdrop = true;
+  makeLabel("Text", endPopUp, layout::kEndText, "YOU BUILT ALL THREE WORLDS!", 56);
   endPopUp->SetActive(false);
 
   Ref<GameObject> panel = worldsUI;

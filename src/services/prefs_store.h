@@ -4,15 +4,14 @@
 // callers never see it.
 //
 // Durability: a write outside a batch is its own transaction and a batch (the 17 keys of a save)
-// is one; either is committed at sync level FULL when the call returns, so it survives a power cut
-// as well as a killed process. FULL costs an fsync per commit, which is why a save goes in one
-// batch. Measured by bench/prefs_bench.cpp (`catcrew_bench --benchmark_filter=PrefsSave17`, Release,
-// ext4 on a virtual disk, four runs), a 17-key save took:
+// is one; either is committed at sync level NORMAL in WAL mode when the call returns: the commit is
+// in the operating system's hands, so a killed process loses nothing, while a power cut may lose
+// the last moments and never corrupts the file (the WAL is synced at each checkpoint). FULL adds an
+// fsync per commit and stays an option. Measured by bench/prefs_bench.cpp
+// (`catcrew_bench --benchmark_filter=PrefsSave17`, Release, ext4 on a virtual disk), a 17-key save:
 //   FULL    one batch  p50 151-171 us  p99 285-311 us   17 commits  p50 2.2-2.6 ms  p99 4.0-5.1 ms
 //   NORMAL  one batch  p50  27-30 us   p99  51-82 us    17 commits  p50 237-256 us  p99 7.9-10.4 ms
-// A batched save at FULL stays well inside a 1 ms frame budget and is about 15x faster than 17
-// commits, so FULL's power-cut safety costs the game nothing. NORMAL (in WAL mode it still keeps
-// every commit through a killed process) remains an option.
+// A save still goes in one batch: 17 commits cost about 9x as much and their tail hitches a frame.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +50,7 @@ enum class PrefsSync {
 
 /// How to open a store file.
 struct PrefsOptions {
-  PrefsSync sync = PrefsSync::Full;
+  PrefsSync sync = PrefsSync::Normal;
   /// How long a write waits for another process holding the file's write lock, in milliseconds,
   /// before it fails with a logged error. [Limit: >= 0]
   int busyTimeoutMs = 1000;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../game/game_fixture.h"
+#include "engine/canvas.h"
 #include "engine/glyph_atlas.h"
 #include "game/game_manager.h"
 #include "platform/application.h"
@@ -45,9 +46,9 @@ class DrawListTest : public GameFixture {
              v.position.x <= box.z && v.position.y >= box.y && v.position.y <= box.w;
     }));
   }
-  /// The pixel box around a control's place, `half` canvas units either way.
+  /// The pixel box round a control's screen rectangle's centre, `half` canvas units either way.
   static glm::vec4 around(const GameObject* o, glm::vec2 half) {
-    glm::vec2 c = canvasToPixels(glm::vec2(o->transform.position()), kWidth, kHeight);
+    glm::vec2 c = ScreenRect(*o).center();
     float s = canvasScale(kWidth, kHeight);
     return {c.x - half.x * s, c.y - half.y * s, c.x + half.x * s, c.y + half.y * s};
   }
@@ -107,8 +108,9 @@ TEST_F(DrawListTest, LabelsAndButtonsDrawInsideTheirPlaces) {
   GameObject* money = object("UI_money");
   EXPECT_GT(verticesIn(around(money, {200, 60}), UiMode::Glyph), 6u);
   GameObject* bt1 = object("BT1");
-  const glm::vec2 card = art::sprite("button_speed")->size * bt1->transform.localScale.x / 2.0f + glm::vec2(1);
-  EXPECT_GE(verticesIn(around(bt1, card), UiMode::Picture), 54u) << "the nine slices of the card";
+  const Rect r = ScreenRect(*bt1);
+  EXPECT_GE(verticesIn({r.x - 1, r.y - 1, r.x + r.width + 1, r.y + r.height + 1}, UiMode::Picture), 54u)
+      << "the nine slices of the card";
   // An inactive panel draws nothing.
   object("SettingsMenu")->SetActive(false);
   const size_t shown = build().ui.size();
@@ -118,14 +120,14 @@ TEST_F(DrawListTest, LabelsAndButtonsDrawInsideTheirPlaces) {
 
 TEST_F(DrawListTest, AControlThatCannotBePressedLooksGrey) {
   Button* bt1 = object("BT1")->GetComponent<Button>();
+  // The least saturated picture corner inside BT1's rectangle.
   auto saturationAt = [&] {
     build();
-    glm::vec4 box = around(object("BT1"), {100, 100});
+    const Rect r = ScreenRect(*object("BT1"));
+    float least = 2;
     for (const UiVertex& v : list.ui)
-      if (static_cast<int>(v.params.x + 0.5f) == 0 && v.position.x >= box.x && v.position.x <= box.z &&
-          v.position.y >= box.y && v.position.y <= box.w)
-        return v.params.w;
-    return -1.0f;
+      if (static_cast<int>(v.params.x + 0.5f) == 0 && r.Contains(v.position)) least = std::min(least, v.params.w);
+    return least;
   };
   bt1->interactable = false;
   EXPECT_LT(saturationAt(), 0.5f);
@@ -146,7 +148,7 @@ TEST_F(DrawListTest, FillsCutBarsAndRingsAndTheDissolveFollowsTheMaterial) {
       left = std::min(left, v.position.x);
       right = std::max(right, v.position.x);
     }
-  EXPECT_NEAR((right - left) / (bar->sprite->size.x * canvasScale(kWidth, kHeight)), 0.5f, 0.01f);
+  EXPECT_NEAR((right - left) / ScreenRect(bar->gameObject()).width, 0.5f, 0.01f);
 
   Image* ring = object("circle")->GetComponent<Image>();
   object("RewardedContinue")->SetActive(true);

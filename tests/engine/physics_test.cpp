@@ -14,6 +14,7 @@
 
 #include "engine/camera.h"
 #include "engine/facades.h"
+#include "engine/input.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "platform/application.h"
@@ -642,23 +643,6 @@ TEST_F(CameraTest, ATapCallsTheNearestColliderUnderThePixel) {
   camera->SetEnabled(false);
   EXPECT_EQ(Camera::main(), nullptr);
   EXPECT_FALSE(Input::Tap(glm::vec2(540, 960)));
-}
-
-TEST_F(PhysicsTest, APointerPressCountsForTheNextFrameOnly) {
-  frames(2);
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
-  Input::PointerDown({10, 20});
-  EXPECT_FALSE(Input::GetMouseButtonDown(0)) << "not before the frame it belongs to";
-  frames(1);
-  EXPECT_TRUE(Input::GetMouseButtonDown(0));
-  EXPECT_FALSE(Input::GetMouseButtonDown(1));
-  EXPECT_TRUE(Input::GetMouseButton(0));
-  EXPECT_EQ(Input::mousePosition(), glm::vec2(10, 20));
-  frames(1);
-  EXPECT_FALSE(Input::GetMouseButtonDown(0));
-  EXPECT_TRUE(Input::GetMouseButton(0));
-  Input::PointerUp();
-  EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
 }  // namespace

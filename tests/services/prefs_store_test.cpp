@@ -198,12 +198,12 @@ TEST_F(PrefsFile, ASecondOpenSeesCommittedValuesInWalMode) {
   ASSERT_TRUE(first);
   first->setInt("money", 120);
   EXPECT_TRUE(fs::exists(dir_ / "prefs.db-wal"));
-  EXPECT_EQ(first->synchronousMode(), "FULL");
+  EXPECT_EQ(first->synchronousMode(), "NORMAL");
 
-  auto second = open({.sync = PrefsSync::Normal});
+  auto second = open({.sync = PrefsSync::Full});
   ASSERT_TRUE(second);
   EXPECT_EQ(second->getInt("money", 0), 120);
-  EXPECT_EQ(second->synchronousMode(), "NORMAL");
+  EXPECT_EQ(second->synchronousMode(), "FULL");
   EXPECT_TRUE(logs_.empty());
 }
 

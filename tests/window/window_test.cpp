@@ -15,6 +15,7 @@
 #include "app/window_renderer.h"
 #include "backends/gl/gl_frame.h"
 #include "backends/sdl/sdl_window.h"
+#include "engine/canvas.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "platform/application.h"
@@ -104,7 +105,7 @@ class WindowTest : public ::testing::Test {
     GameObject* o = app_.runtime().findObject(name, true);
     EXPECT_NE(o, nullptr) << name;
     if (!o) return glm::vec4(0);
-    glm::vec2 c = canvasToPixels(glm::vec2(o->transform.position()), width_, height_);
+    glm::vec2 c = ScreenRect(*o).center();
     float s = canvasScale(width_, height_);
     return {c.x - half.x * s, c.y - half.y * s, c.x + half.x * s, c.y + half.y * s};
   }
@@ -171,7 +172,7 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
       << "the first cat's orange tabby coat";
 
   // Nothing is affordable at the start: BT1's card is grey, its price written on it.
-  const glm::vec4 card = controlBox("BT1", {110, 30});
+  const glm::vec4 card = controlBox("BT1", {90, 30});
   EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreyCard), 100) << "the card's left edge";
   const glm::vec4 price = controlBox("UI_speed_price", {90, 30});
   EXPECT_GT(count(price, isWhite), 15) << "the price's letters";
@@ -186,6 +187,7 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
   EXPECT_GT(count({width_ / 2.0f - 60, 2, width_ / 2.0f + 60, 60}, isWhite), 20) << "\"Test ad\" on it";
 
   gm->money = 100000;
+  gm->UpgradeCheck();
   seconds(0.5);
   snap();
   EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreenCard), 100) << "affordable now: green";

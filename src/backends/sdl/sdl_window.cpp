@@ -4,6 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/input.h"
+#include "platform/application.h"
+
 namespace cc {
 namespace {
 
@@ -15,6 +18,56 @@ std::string failure(const char* what) { return std::string(what) + " (SDL: " + S
 bool invisibleDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+/// The screen the game sees is the back buffer; a size SDL reports as empty (a minimised window)
+/// leaves it as it was.
+void syncScreen(SDL_Window* window) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  if (width > 0 && height > 0 && (width != Screen::width() || height != Screen::height()))
+    Screen::configure(width, height, Screen::deviceScale());
+}
+
+/// A point in window coordinates (from the top-left, in the units SDL reports the mouse in) as
+/// screen pixels from the bottom-left corner. The one place where the two meet: a back buffer of
+/// another size than the window is scaled here.
+glm::vec2 windowToScreen(SDL_Window* window, float x, float y) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return {0.0f, 0.0f};
+  return {x / static_cast<float>(width) * static_cast<float>(Screen::width()),
+          (1.0f - y / static_cast<float>(height)) * static_cast<float>(Screen::height())};
+}
+
+glm::vec2 mouseToScreen(SDL_Window* window, int x, int y) {
+  return windowToScreen(window, static_cast<float>(x), static_cast<float>(y));
+}
+
+/// A finger's place, which SDL gives as fractions of the window.
+glm::vec2 fingerToScreen(SDL_Window* window, const SDL_TouchFingerEvent& finger) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return windowToScreen(window, finger.x * static_cast<float>(width), finger.y * static_cast<float>(height));
+}
+
+/// The game's name for a key (engine/input.h), or empty for a modifier alone or a nameless key.
+std::string keyName(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_UNKNOWN:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return {};
+    default:
+      break;
+  }
+  const std::string base = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER ? "enter" : SDL_GetKeyName(key.sym);
+  if (base.empty()) return {};
+  return Input::KeyName(base, (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_ALT) != 0);
 }
 
 }  // namespace
@@ -58,6 +111,7 @@ bool SdlWindow::open(int width, int height, std::string* error) {
   const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
   // An offscreen swap never waits for a display, whatever the swap interval says.
   paced_ = !vsync || invisible;
+  syncScreen(window_);
   return true;
 }
 
@@ -68,15 +122,45 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
       case SDL_APP_TERMINATING:
         handle(WindowEvent::Close);
         break;
+      // The mouse made up from touches is skipped: the finger events carry the touches already.
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+          Input::PointerDown(mouseToScreen(window_, event.button.x, event.button.y));
+        else
+          Input::PointerUp(mouseToScreen(window_, event.button.x, event.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID)
+          Input::PointerMove(mouseToScreen(window_, event.motion.x, event.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (fingerDown_) break;
+        fingerDown_ = true;
+        finger_ = event.tfinger.fingerId;
+        Input::PointerDown(fingerToScreen(window_, event.tfinger));
+        break;
+      case SDL_FINGERMOTION:
+        if (fingerDown_ && event.tfinger.fingerId == finger_)
+          Input::PointerMove(fingerToScreen(window_, event.tfinger));
+        break;
+      case SDL_FINGERUP:
+        if (!fingerDown_ || event.tfinger.fingerId != finger_) break;
+        fingerDown_ = false;
+        Input::PointerUp(fingerToScreen(window_, event.tfinger));
+        break;
       case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_ESCAPE) handle(WindowEvent::Close);
-        if (event.key.keysym.sym == SDLK_q && (event.key.keysym.mod & KMOD_CTRL)) handle(WindowEvent::Close);
-        // F11 toggles a borderless full screen on the window's display; the drawable's new size
-        // reaches the renderer with the next frame.
-        if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) {
-          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (event.key.repeat) break;
+        if (event.key.keysym.sym == SDLK_F11) {
+          fullscreen_ = !fullscreen_;
+          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else if (const std::string name = keyName(event.key.keysym); !name.empty()) {
+          Input::KeyDown(name);
         }
+        break;
+      case SDL_TEXTINPUT:
+        Input::TypeText(event.text.text);
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         handle(WindowEvent::Background);
@@ -88,6 +172,7 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
         if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) handle(WindowEvent::Background);
         if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
           handle(WindowEvent::Foreground);
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) syncScreen(window_);
         break;
       default:
         break;

@@ -2,7 +2,13 @@
 // The desktop window: SDL's video subsystem, one resizable window with its OpenGL 3.3 core
 // context (double-buffered, 24-bit depth, vsync when the driver allows) and the event pump.
 // The app's desktop driver owns one and runs the frame loop; SDL stays out of this header.
+//
+// The pump hands the player's input to the game's input queue (engine/input.h): the left mouse
+// button or the first finger as the one pointer, in screen pixels; keys by the game's names
+// (F11 stays here: it toggles full screen); typed text. `Screen` (platform/application.h) follows
+// the back buffer's size.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,7 +18,7 @@ namespace cc {
 
 /// What the event pump reports, in the order SDL delivered it.
 enum class WindowEvent {
-  Close,       ///< the window was closed, Escape or Ctrl+Q was pressed or the system ends the app
+  Close,       ///< the window was closed or the system ends the app
   Background,  ///< the window was minimised or the system sent the app to the background
   Foreground,  ///< the window was restored or maximised, or the app came back
 };
@@ -35,7 +41,8 @@ class SdlWindow {
   /// driver paces the frames itself.
   bool paced() const { return paced_; }
 
-  /// Hands every event that waited since the last call to `handle`, in order; others are dropped.
+  /// Hands every event that waited since the last call to `handle` or to the input queue, in
+  /// order; others are dropped.
   void pumpEvents(const std::function<void(WindowEvent)>& handle);
   /// Sleeps until the next event arrives (an app in the background runs no frames).
   void waitEvent();
@@ -51,6 +58,9 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
   bool paced_ = false;
+  bool fullscreen_ = false;
+  bool fingerDown_ = false;  // the first finger down is the pointer until it lifts
+  int64_t finger_ = 0;       // SDL_FingerID
 };
 
 }  // namespace cc
