@@ -6,7 +6,7 @@ namespace cc {
 
 namespace {
 
-nlohmann::ordered_json number(float v) {
+nlohmann::ordered_json floatJson(float v) {
   // Floats print with the digits a float holds, so 0.2f reads 0.2 and not 0.200000003.
   if (!std::isfinite(v)) return nullptr;
   char buf[32];
@@ -14,7 +14,7 @@ nlohmann::ordered_json number(float v) {
   return nlohmann::ordered_json::parse(buf);
 }
 
-nlohmann::ordered_json vec(glm::vec3 v) { return {number(v.x), number(v.y), number(v.z)}; }
+nlohmann::ordered_json vec(glm::vec3 v) { return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }
 
 nlohmann::ordered_json objectName(const GameObject* o) {
   return o ? nlohmann::ordered_json(o->name) : nlohmann::ordered_json(nullptr);
@@ -24,7 +24,7 @@ class JsonWriter : public FieldVisitor {
  public:
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   void field(std::string_view n, int& v) override { out[std::string(n)] = v; }
-  void field(std::string_view n, float& v) override { out[std::string(n)] = number(v); }
+  void field(std::string_view n, float& v) override { out[std::string(n)] = floatJson(v); }
   void field(std::string_view n, bool& v) override { out[std::string(n)] = v; }
   void field(std::string_view n, std::string& v) override { out[std::string(n)] = v; }
   void object(std::string_view n, const GameObject* o) override { out[std::string(n)] = objectName(o); }
@@ -35,6 +35,38 @@ class JsonWriter : public FieldVisitor {
     auto arr = nlohmann::ordered_json::array();
     for (const GameObject* o : list) arr.push_back(objectName(o));
     out[std::string(n)] = arr;
+  }
+  void number(std::string_view n, double& v) override {
+    out[std::string(n)] = std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
+  }
+  // A secret shows only whether it is set, never its text.
+  void secret(std::string_view n, std::string& v) override { out[std::string(n)] = v.empty() ? "" : "***"; }
+  void sprite(std::string_view n, const Sprite* s) override { out[std::string(n)] = spriteSize(s); }
+  void spriteList(std::string_view n, const std::vector<SpriteHandle>& list) override {
+    auto arr = nlohmann::ordered_json::array();
+    for (const SpriteHandle& s : list) arr.push_back(spriteSize(s.get()));
+    out[std::string(n)] = arr;
+  }
+  void textList(std::string_view n, const std::vector<std::string>& list) override { out[std::string(n)] = list; }
+  void recordList(std::string_view n, const std::vector<TextRecord>* records) override {
+    if (!records) {
+      out[std::string(n)] = nullptr;
+      return;
+    }
+    auto arr = nlohmann::ordered_json::array();
+    for (const TextRecord& r : *records) {
+      auto o = nlohmann::ordered_json::object();
+      for (auto [key, value] : r) o[std::string(key)] = value;
+      arr.push_back(o);
+    }
+    out[std::string(n)] = arr;
+  }
+
+ private:
+  /// A picture as its pixel size: the sprite's rectangle of its texture.
+  static nlohmann::ordered_json spriteSize(const Sprite* s) {
+    if (!s || !s->texture) return nullptr;
+    return {std::lround(s->uvRect.z * s->texture->width), std::lround(s->uvRect.w * s->texture->height)};
   }
 };
 
@@ -63,6 +95,13 @@ class Setter : public FieldVisitor {
     found = true;
     if (auto* s = std::get_if<std::string>(&value_)) v = *s, ok = true;
   }
+  void number(std::string_view n, double& v) override {
+    if (n != name_) return;
+    found = true;
+    if (auto* d = std::get_if<double>(&value_)) v = *d, ok = true;
+    if (auto* i = std::get_if<int64_t>(&value_)) v = static_cast<double>(*i), ok = true;
+  }
+  void secret(std::string_view n, std::string& v) override { field(n, v); }
   void object(std::string_view n, const GameObject*) override { found = found || n == name_; }
   void label(std::string_view n, const Text*) override { found = found || n == name_; }
   void objectList(std::string_view n, const std::vector<const GameObject*>&) override { found = found || n == name_; }
@@ -109,7 +148,7 @@ nlohmann::ordered_json objectState(const GameObject& object) {
   // so float noise stays out of the expectations.
   if (Canvas::Of(object)) {
     const Rect r = ScreenRect(object);
-    auto pixels = [](float v) { return number(std::round(v * 1000.0f) / 1000.0f); };
+    auto pixels = [](float v) { return floatJson(std::round(v * 1000.0f) / 1000.0f); };
     state["rect"] = {pixels(r.x), pixels(r.y), pixels(r.width), pixels(r.height)};
   }
   return state;

@@ -23,6 +23,8 @@ GameApp::~GameApp() {
   // objects, which hold audio voices and ad objects and may still save.
   ads_.reset();
   analytics_.reset();
+  mail_.reset();
+  http_.reset();
   runtime_.reset();
   audio_.reset();
   prefs_.reset();
@@ -88,6 +90,30 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   ads_->setDeviceScale(Screen::deviceScale());
   runtime_->addInputHook([this] { ads_->advance(runtime_->realTime()); });
   analytics_ = std::make_unique<AnalyticsSink>(paths_.data / "analytics.jsonl");
+
+  // The network services. Headless runs wait for their answers before each frame, so a scenario
+  // replays the same on a fast or a slow machine; the window never waits.
+  double connectTimeout = settings_.getFloat("net.connect_timeout", 10);
+  double timeout = settings_.getFloat("net.timeout", 30);
+  if (!(connectTimeout > 0)) connectTimeout = 10;
+  if (!(timeout > 0)) timeout = 30;
+  std::string caFile = settings_.getString("net.ca_file", "");
+  http_ = std::make_unique<HttpClient>(HttpClientOptions{
+      .caFile = caFile,
+      .connectTimeout = connectTimeout,
+      .timeout = timeout,
+      .waitForTransfers = !options.window,
+      .online = [] { return AppInfo::internetReachability() != NetworkReachability::NotReachable; }});
+  mail_ = std::make_unique<MailClient>(MailClientOptions{.host = settings_.getString("mail.smtp_host", ""),
+                                                         .port = static_cast<long>(settings_.getInt("mail.smtp_port", 587)),
+                                                         .caFile = caFile,
+                                                         .connectTimeout = connectTimeout,
+                                                         .timeout = timeout,
+                                                         .waitForSends = !options.window});
+  runtime_->addInputHook([this] {
+    http_->pump();
+    mail_->pump();
+  });
 
   runtime_->addPreUpdateHook([this] {
     if (autoplay_) autoplay_->step(*runtime_, ads_.get());

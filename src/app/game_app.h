@@ -23,7 +23,9 @@
 #include "engine/audio_backend.h"
 #include "engine/runtime.h"
 #include "services/analytics_sink.h"
+#include "services/http_client.h"
 #include "services/local_ads_sdk.h"
+#include "services/mail_client.h"
 #include "services/prefs_store.h"
 
 namespace cc {
@@ -78,6 +80,8 @@ class GameApp {
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LocalAdsSdk> ads_;
   std::unique_ptr<AnalyticsSink> analytics_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<MailClient> mail_;
   std::unique_ptr<Autoplay> autoplay_;
   int logListener_ = 0;
 };

@@ -25,6 +25,15 @@
 #include "shell/pop_message.h"
 #include "shell/start_game_signal.h"
 #include "sound/audio_manager.h"
+#include "online/cross_promo_populate.h"
+#include "online/crosspromotion.h"
+#include "online/daily_reward.h"
+#include "online/firebase_manager.h"
+#include "online/gallery_manager.h"
+#include "online/rate_us.h"
+#include "online/share.h"
+#include "online/time_manager.h"
+#include "online/track.h"
 
 namespace cc {
 
@@ -193,6 +202,22 @@ std::vector<ComponentType> makeTypes() {
       type<RectTransform>(),
       type<Canvas>(),
       type<ScrollRect>(),
+      type<Crosspromotion>({{"OpenURL", bindOp(&Crosspromotion::OpenURL)}}),
+      type<CrossPromoPopulate>(),
+      type<RateUs>({{"RateButton", bindOp(&RateUs::RateButton)},
+                    {"RatePopup", bindOp(&RateUs::RatePopup)},
+                    {"StarsButton", bindOp(&RateUs::StarsButton)},
+                    {"RateSubmit", bindOp(&RateUs::RateSubmit)},
+                    {"SendFeedback", bindOp(&RateUs::SendFeedback)},
+                    {"DoAnimation", bindOp(&RateUs::DoAnimation)}}),
+      type<Track>(),
+      type<Share>({{"ShareButton", bindOp(&Share::ShareButton)}, {"ShareUnlock", bindOp(&Share::ShareUnlock)}}),
+      type<TimeManager>({{"getTime", bindOp(&TimeManager::getTime)}}),
+      type<DailyReward>({{"rewardClicked", bindOp(&DailyReward::rewardClicked)},
+                         {"GetRemainingTime", bindOp(&DailyReward::GetRemainingTime)}}),
+      type<GalleryManager>({{"InstaLike", bindOp(&GalleryManager::InstaLike)}, {"FBLike", bindOp(&GalleryManager::FBLike)}}),
+      type<FirebaseManager>(),
+      type<InputField>(),
       type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
                            {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},
                            {"DOPlayForward", bindOp(&AuthoredTween::DOPlayForward)}}),
@@ -210,6 +235,8 @@ class FieldNames : public FieldVisitor {
   void object(std::string_view n, const GameObject*) override { names.emplace_back(n); }
   void label(std::string_view n, const Text*) override { names.emplace_back(n); }
   void objectList(std::string_view n, const std::vector<const GameObject*>&) override { names.emplace_back(n); }
+  void number(std::string_view n, double&) override { names.emplace_back(n); }
+  void secret(std::string_view n, std::string&) override { names.emplace_back(n); }
 };
 
 }  // namespace

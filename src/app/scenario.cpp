@@ -156,6 +156,8 @@ class Runner {
       if (!button) return bad("no button " + w[1]);
       if (!button->Press())
         log::warning("press " + w[1] + " refused: " + (button->isActiveAndEnabled() ? "not interactable" : "hidden"));
+    } else if (c == "type" && need(3)) {
+      return typeText(w[1], w[2]);
     } else if ((c == "show" || c == "hide") && need(2)) {
       // What a scene's own set-up would do to an object: show a panel that nothing in the game opens.
       GameObject* object = rt().findObject(w[1], true);
@@ -214,6 +216,28 @@ class Runner {
     glm::vec3 screen = camera->WorldToScreenPoint(object->transform.position());
     if (screen.z <= 0 || !Input::Tap({screen.x, screen.y}))
       log::warning("tap " + w[1] + " hit nothing");
+    return -1;
+  }
+
+  /// `type NAME "text"`: the text of an input field, as the player would type it; `\n` in the text
+  /// is a line break and `\\` a backslash.
+  int typeText(const std::string& name, const std::string& text) {
+    GameObject* object = rt().findObject(name, true);
+    InputField* field = object ? object->GetComponent<InputField>() : nullptr;
+    if (!field) return bad("no input field " + name);
+    if (!field->isActiveAndEnabled() || !field->interactable) {
+      log::warning("type " + name + " refused: " + (field->isActiveAndEnabled() ? "not interactable" : "hidden"));
+      return -1;
+    }
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+        value += text[++i] == 'n' ? '\n' : '\\';
+      } else {
+        value += text[i];
+      }
+    }
+    field->SetText(std::move(value));
     return -1;
   }
 

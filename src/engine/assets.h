@@ -63,6 +63,7 @@ struct Sprite {
   bool coverScreen = false;
   /// A popup: a dim backdrop covers the screen beneath it.
   bool backdrop = false;
+  glm::vec2 pivot{0.5f, 0.5f};                ///< the point it is placed by, 0 to 1 of its rectangle
   uint64_t id = nextAssetId();
 };
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "engine/assets.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 
@@ -27,10 +29,28 @@ class FieldVisitor {
   virtual void label(std::string_view name, const Text* label) = 0;
   virtual void objectList(std::string_view name, const std::vector<const GameObject*>& objects) = 0;
 
+  // Kinds few components have; a visitor that does not care about one ignores it.
+  /// A double-precision number (a countdown in seconds).
+  virtual void number(std::string_view /*name*/, double& /*value*/) {}
+  /// A secret (a password): settings may set it, a dump shows only whether it is set.
+  virtual void secret(std::string_view /*name*/, std::string& /*value*/) {}
+  /// A picture; a dump shows its pixel size [w, h], or null when unset.
+  virtual void sprite(std::string_view /*name*/, const Sprite* /*sprite*/) {}
+  virtual void spriteList(std::string_view /*name*/, const std::vector<SpriteHandle>& /*sprites*/) {}
+  virtual void textList(std::string_view /*name*/, const std::vector<std::string>& /*values*/) {}
+  /// One record of text fields by name, in order (a downloaded entry).
+  using TextRecord = std::vector<std::pair<std::string_view, std::string_view>>;
+  /// A list of records; null when the list itself is unset.
+  virtual void recordList(std::string_view /*name*/, const std::vector<TextRecord>* /*records*/) {}
+
   void operator()(std::string_view name, int& v) { field(name, v); }
   void operator()(std::string_view name, float& v) { field(name, v); }
   void operator()(std::string_view name, bool& v) { field(name, v); }
   void operator()(std::string_view name, std::string& v) { field(name, v); }
+  void operator()(std::string_view name, double& v) { number(name, v); }
+  void operator()(std::string_view name, const SpriteHandle& s) { sprite(name, s.get()); }
+  void operator()(std::string_view name, const std::vector<SpriteHandle>& s) { spriteList(name, s); }
+  void operator()(std::string_view name, const std::vector<std::string>& v) { textList(name, v); }
   void operator()(std::string_view name, Template& t) { field(name, t.name); }
   template <class T>
   void operator()(std::string_view name, Ref<T>& ref) {

@@ -99,6 +99,18 @@ void RectTransform::Fields(FieldVisitor& f) {
   f("backdrop", backdrop);
 }
 
+void ScrollRect::SetHorizontalNormalizedPosition(float position) {
+  horizontalNormalizedPosition = std::clamp(position, 0.0f, 1.0f);
+  RectTransform* view = gameObject().GetComponent<RectTransform>();
+  if (!content || !view) return;
+  const Rect window = view->rect(), moved = content->rect();
+  float overhang = moved.width - window.width;
+  if (overhang <= 0) return;
+  // The content's left edge sits at the view's left edge at 0 and `overhang` further left at 1.
+  float left = window.x - horizontalNormalizedPosition * overhang;
+  content->transform().localPosition.x = left - moved.x;
+}
+
 // --- ScrollRect
 
 void ScrollRect::ScrollBy(glm::vec2 delta) {
@@ -125,6 +137,7 @@ void ScrollRect::ScrollBy(glm::vec2 delta) {
 
 void ScrollRect::Fields(FieldVisitor& f) {
   f("content", content);
+  f("horizontalNormalizedPosition", horizontalNormalizedPosition);
   f("horizontal", horizontal);
   f("vertical", vertical);
 }

@@ -120,6 +120,11 @@ class ScrollRect : public Component {
   CC_COMPONENT(ScrollRect)
  public:
   Ref<RectTransform> content;
+  /// Where the view stands along the content: 0 its left end, 1 its right end.
+  float horizontalNormalizedPosition = 0.0f;
+  /// Scrolls to `position` (clamped to 0 to 1): the content slides so that share of its overhang
+  /// lies left of the view. A content no wider than the view stays where it is.
+  void SetHorizontalNormalizedPosition(float position);
   bool horizontal = true;  ///< a drag moves the content sideways
   bool vertical = true;    ///< a drag moves the content up and down
   /// Moves the content by `delta` canvas units (in the view's own units) on the allowed axes,

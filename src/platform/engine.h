@@ -15,6 +15,7 @@
 #include "engine/fields.h"
 #include "engine/handle.h"
 #include "engine/input.h"
+#include "engine/input_field.h"
 #include "engine/mesh_renderer.h"
 #include "engine/navigation.h"
 #include "engine/particles.h"

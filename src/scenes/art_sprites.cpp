@@ -378,6 +378,40 @@ std::vector<Spec> specs() {
       {"balloon_nearly_there", "Nearly there!"}, {"balloon_last_world", "Last world!"}};
   for (auto [name, text] : balloons)
     add({name, 260, 120, {520, 240}, 0.5f, {}, false, false, [text](Picture& p) { bubble(p, text); }, 2});
+  // The shell's and the online features' controls: plain cards, round buttons and stars.
+  for (const char* name : {"feedback_panel", "gallery_page", "rate_panel"})
+    add({name, 128, 128, {820, 900}, 1, glm::vec4(56), false, false, panel});
+  add({"dark_backdrop", 8, 8, {1080, 1920}, 1, {}, true, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kShadow); }});
+  add({"text_field", 64, 64, {600, 100}, 1, glm::vec4(24), false, false, [](Picture& p) {
+         p.fill(roundRect(V(32, 32), V(28), 14), rgb(0xC9CED6));
+         p.fill(roundRect(V(32, 32), V(26), 12), kWhite);
+       }});
+  for (const char* name : {"app_button", "button_submit", "button_send"})
+    add({name, 120, 120, {360, 120}, 1, glm::vec4(44), false, false, [](Picture& p) { card(p, kGreen, kGreenDark, 36); }});
+  for (const char* name : {"app_icon_frame", "app_icon_placeholder"})
+    add({name, 160, 160, {160, 160}, 1, {}, false, false, [](Picture& p) {
+           p.fill(roundRect(V(80, 82), V(70), 30), rgb(0xC9CED6));
+           p.fill(roundRect(V(80, 80), V(68), 28), rgb(0xF1F3F6));
+         }});
+  const std::pair<const char*, uint32_t> rounds[] = {{"button_facebook", 0x4267B2}, {"button_instagram", 0xC13584},
+                                                     {"button_share", 0x4EA8DE},    {"button_share_unlock", 0x90BE6D},
+                                                     {"button_gallery", 0xF4A259},  {"button_gift", 0xE76F51},
+                                                     {"button_rate", 0xFFC83D}};
+  for (auto [name, colour] : rounds)
+    add({name, 140, 140, {140, 140}, 1, {}, false, false, [colour](Picture& p) {
+           roundButton(p, rgb(colour), glm::vec4(glm::vec3(rgb(colour)) * 0.75f, 1));
+           p.fill(circle(V(70, 68), 22), rgb(0xFFFFFF, 0.9f));
+         }});
+  for (bool lit : {false, true})
+    add({lit ? "star_lit" : "star_empty", 100, 100, {100, 100}, 1, {}, false, false, [lit](Picture& p) {
+           Shape star = [](V q) {
+             V d = q - V(50, 52);
+             float a = std::atan2(d.y, d.x) + kPi / 2;
+             float r = 22 + 20 * (0.5f + 0.5f * std::cos(a * 5));
+             return glm::length(d) - r;
+           };
+           p.fill(star, lit ? kGold : rgb(0xC9CED6));
+         }});
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "scenes/art.h"
 #include "scenes/house_look.h"
 #include "scenes/layout.h"
+#include "scenes/online_ui.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/sound_bank.h"
@@ -267,6 +268,9 @@ void buildGameScene() {
   shell->soundBT = soundBT;
   shell->vibrateBT = vibrateBT;
   Assets::Configure(shell->velmoraConfig);
+
+  // --- Online services: cross-promotion, rating, the daily gift, the gallery, pings.
+  buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
 
   // The shell's controls, as the scene binds them.
   Ref<VelmoraManager> shellRef = shell;
