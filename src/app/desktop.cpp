@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/screenshot.h"
+#include "app/window_renderer.h"
 #include "backends/gl/gl_frame.h"
 #include "backends/sdl/sdl_window.h"
 #include "core/log.h"
@@ -18,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultWidth = 540, kDefaultHeight = 960;
 constexpr int kMaxWindowSide = 16384;
-// Sky blue: what the player sees behind the town until the renderer draws over it.
-constexpr float kSky[3] = {0.53f, 0.81f, 0.92f};
 // Frame pacing when the swap will not wait for the display: about 60 frames a second.
 constexpr auto kPacedFrame = std::chrono::microseconds(16667);
 
@@ -54,6 +53,18 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   const bool paced = window.paced();
   log::info("window " + std::to_string(width) + "x" + std::to_string(height) + ", " + glDescription() +
             (paced ? ", paced without vsync" : ""));
+
+  // The renderer draws at the runtime's render step; the hook outlives this call, so it reaches
+  // the renderer only while the window is open.
+  auto picture = std::make_shared<WindowRenderer>(app);
+  if (std::string error; !picture->init(&error)) {
+    std::fprintf(stderr, "catcrew: cannot draw with this OpenGL: %s; try --headless\n", error.c_str());
+    return 1;
+  }
+  std::weak_ptr<WindowRenderer> drawing = picture;
+  runtime.addRenderHook([drawing] {
+    if (auto p = drawing.lock()) p->draw();
+  });
 
   bool paused = false;
   auto setPaused = [&](bool value) {
@@ -95,10 +106,10 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
     last = now;
 
-    // Cleared before the frame so the render hooks draw over the sky.
+    // The drawable may be 0 × 0 while minimised: the renderer keeps one pixel then.
     int drawWidth = 0, drawHeight = 0;
     window.drawableSize(&drawWidth, &drawHeight);
-    glClearFrame(drawWidth, drawHeight, kSky[0], kSky[1], kSky[2]);
+    picture->resize(drawWidth, drawHeight);
     runtime.frame(seconds);
     if (runtime.quitRequested) break;
 

@@ -14,6 +14,7 @@
 #include "app/game_app.h"
 #include "app/save_commands.h"
 #include "app/numbers.h"
+#include "app/render_bench.h"
 #include "app/scenario.h"
 #include "backends/openal/openal_audio_backend.h"
 #include "core/log.h"
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr const char* kUsageHint = "Try 'catcrew --help' for more information.\n";
+// Window sides --size accepts, in pixels: smaller shows nothing useful, larger no display has.
+constexpr int kMinSide = 64, kMaxSide = 8192;
 
 constexpr const char* kFooter = R"(Scenario commands (catcrew script FILE), one a line, # starts a comment:
   seed N | fps N | config KEY VALUE | boot | load INDEX|NAME (0 or start, 1 or velmora)
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", fpsText, "With --headless: frames per second (1 to 1000; 60)")->type_name("N");
   cli.add_option("--screenshot", screenshot, "Save what the window shows to FILE (PNG), then exit")->type_name("FILE");
   cli.add_option("--after", afterText, "With --screenshot: seconds to wait first (0 to 10^7; 1)")->type_name("S");
+  std::string size;
+  cli.add_option("--size", size, "Open the window WIDTHxHEIGHT pixels (64 to 8192 each)")->type_name("WxH");
 
   CLI::App* script = cli.add_subcommand("script", "Run a scenario file headless and print its trace");
   std::string scenarioFile, expectFile;
@@ -131,6 +136,11 @@ int main(int argc, char** argv) {
       ->type_name("H");
 
   cc::SaveCommands save(cli);
+
+  bool render = false, renderChild = false;
+  bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
+  bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
+      ->group("");
 
   try {
     cli.parse(argc, argv);
@@ -165,6 +175,18 @@ int main(int argc, char** argv) {
     options.seed = clockSeed();
   }
 
+  if (!size.empty()) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < kMinSide ||
+        h < kMinSide || w > kMaxSide || h > kMaxSide) {
+      std::cerr << "catcrew: --size " << size << " is not WIDTHxHEIGHT with each side " << kMinSide << " to " << kMaxSide
+                << "\n" << kUsageHint;
+      return 2;
+    }
+    options.assignments.push_back("window.width=" + std::to_string(w));
+    options.assignments.push_back("window.height=" + std::to_string(h));
+  }
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!configFile.empty()) options.configFile = configFile;
 
@@ -175,6 +197,8 @@ int main(int argc, char** argv) {
     if (!traceOut) return refuse("cannot write the trace to " + traceFile);
   }
 
+  if (*bench && renderChild) return cc::runRenderBenchChild(benchOptions.quick);
+  if (*bench && render) return cc::runRenderBench(benchOptions.quick);
   if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);
 

@@ -55,8 +55,15 @@ struct Sprite {
   std::shared_ptr<const Texture> texture;
   glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  ///< x, y, width, height in texture coordinates (0 to 1, y down)
   glm::vec4 border{0.0f};                     ///< left, bottom, right, top, in texture pixels
+  /// Canvas units the picture takes where its image has no rectangle of its own (its native size).
+  glm::vec2 size{100.0f, 100.0f};
+  /// Texture pixels per canvas unit: how large a nine-slice border draws. [Limit: > 0]
+  float pixelsPerUnit = 1.0f;
+  /// Drawn over the whole screen whatever its place (the fade screen, full-screen panels).
+  bool coverScreen = false;
+  /// A popup: a dim backdrop covers the screen beneath it.
+  bool backdrop = false;
   glm::vec2 pivot{0.5f, 0.5f};                ///< the point it is placed by, 0 to 1 of its rectangle
-  float pixelsPerUnit = 100.0f;               ///< texture pixels per world unit [Limit: > 0]
   uint64_t id = nextAssetId();
 };
 

@@ -4,6 +4,10 @@
 
 namespace cc {
 
-void MeshRenderer::Fields(FieldVisitor& f) { f("mesh", mesh); }
+void MeshRenderer::Fields(FieldVisitor& f) {
+  // Shown by name only: an asset is not set from a dump or a setting.
+  std::string name = mesh ? mesh->name : "";
+  f("mesh", name);
+}
 
 }  // namespace cc

@@ -19,8 +19,8 @@ bool Button::Press() {
 void Button::Fields(FieldVisitor& f) { f("interactable", interactable); }
 
 void Image::Fields(FieldVisitor& f) {
-  f("sprite", sprite);
-  f("spriteAsset", spriteAsset);
+  std::string name = sprite ? sprite->name : "";  // shown by name; not set from a dump
+  f("sprite", name);
   f("fillAmount", fillAmount);
   // Shown as copies: a material may be shared, so a write through here must not reach the others.
   if (material)

@@ -19,9 +19,10 @@ namespace cc {
 class Text : public Component {
   CC_COMPONENT(Text)
  public:
-  std::string text;
+  std::string text;       ///< UTF-8
+  FontHandle font;        ///< null: the renderer's default face
   glm::vec4 color{1.0f};  ///< red, green, blue, alpha; 0 to 1
-  float fontSize = 36;    ///< pixels on a 1080-wide screen
+  float fontSize = 36;    ///< canvas units (pixels of the 1080 × 1920 canvas); metres when worldSpace
   bool worldSpace = false;
   void Fields(FieldVisitor& f) override;
 };
@@ -48,15 +49,18 @@ class Button : public Component {
   void Fields(FieldVisitor& f) override;
 };
 
+/// How an image shows a fill amount below 1: a bar growing from the left, or a ring's arc
+/// clockwise from the top.
+enum class FillMethod { Horizontal, Radial360 };
+
 /// A picture; `fillAmount` shows only that share of it (progress bars).
 class Image : public Component {
   CC_COMPONENT(Image)
  public:
-  std::string sprite;
-  /// A picture made at run time (a downloaded icon); drawn instead of `sprite` when set.
-  SpriteHandle spriteAsset;
+  SpriteHandle sprite;    ///< null: nothing is drawn
   glm::vec4 color{1.0f};
   float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
+  FillMethod fillMethod = FillMethod::Horizontal;
   /// What the picture is drawn with; null for the plain sprite shader. May be shared with other
   /// pictures: give this one a copy before changing a value for it alone.
   std::shared_ptr<Material> material;

@@ -21,7 +21,7 @@ void TurnWhileWalking(Transform& walker, const NavMeshAgent& agent, glm::vec3 go
 class CatController : public Component {
   CC_COMPONENT(CatController)
  public:
-  std::vector<std::string> meshes;  ///< the 16 cat looks; entry "currentcat" is worn
+  std::vector<MeshHandle> meshes;   ///< the 16 cat looks; entry "currentcat" is worn
   Ref<GameObject> target;           ///< a cube, the house, or none
   Ref<GameObject> house;
   Ref<GameObject> bag;              ///< the (first) cube carried

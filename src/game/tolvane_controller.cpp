@@ -120,7 +120,7 @@ void TolvaneController::LevelUp() {
 
   // The test looks at the new step, the picture comes from the one before it.
   const bool balloon = balloon_index >= 1 && balloon_index < static_cast<int>(balloon_imgs.size()) &&
-                       !balloon_imgs[static_cast<size_t>(balloon_index)].empty();
+                       balloon_imgs[static_cast<size_t>(balloon_index)] != nullptr;
   if (balloon && CatBallon) {
     CatBallon->SetActive(true);
     if (GameObject* holder = child(child(CatBallon.get(), 1), 0))
@@ -238,7 +238,10 @@ void TolvaneController::Fields(FieldVisitor& f) {
       float fade = img->material ? img->material->GetFloat(kFade) : 0.0f;
       f("imgs[" + std::to_string(i) + "]." + img->gameObject().name + "." + kFade, fade);
     }
-  for (size_t i = 0; i < balloon_imgs.size(); ++i) f("balloon_imgs[" + std::to_string(i) + "]", balloon_imgs[i]);
+  for (size_t i = 0; i < balloon_imgs.size(); ++i) {
+    std::string name = balloon_imgs[i] ? balloon_imgs[i]->name : "";
+    f("balloon_imgs[" + std::to_string(i) + "]", name);
+  }
   f("current_world", current_world);
   f("index", index);
   f("balloon_index", balloon_index);

@@ -43,7 +43,7 @@ class TolvaneController : public Component {
   /// to one named "...full...". Each has its own material with "_FadeAmount" (1 hidden, 0 shown).
   std::vector<Ref<Image>> imgs;
   /// A balloon sprite per balloon step; an empty name shows no balloon at that step.
-  std::vector<std::string> balloon_imgs;
+  std::vector<SpriteHandle> balloon_imgs;
   int current_world = 0;    ///< 0 to kWorlds; stored as "current_world"
   int index = 1;            ///< the next piece of `imgs` to reveal; stored as "world_index"
   int balloon_index = 1;    ///< advanced once per won level; stored as "balloon_index"

@@ -60,7 +60,7 @@ Routine CrossPromoPopulate::GetItems() {
         GameObject* button = Instantiate(appbutton, container);
         if (button->transform.childCount() > 0 && button->transform.GetChild(0)->transform.childCount() > 0)
           if (Image* icon = button->transform.GetChild(0)->transform.GetChild(0)->GetComponent<Image>())
-            icon->spriteAsset = static_cast<size_t>(e) < cp->sprites.size() ? cp->sprites[e] : nullptr;
+            icon->sprite = static_cast<size_t>(e) < cp->sprites.size() ? cp->sprites[e] : nullptr;
         if (Button* b = button->GetComponent<Button>())
           b->onClick.AddListener([e] {
             if (Crosspromotion* owner = Crosspromotion::instance.get()) owner->OpenURL(e);

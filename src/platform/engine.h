@@ -18,6 +18,7 @@
 #include "engine/input_field.h"
 #include "engine/mesh_renderer.h"
 #include "engine/navigation.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/rect.h"

@@ -5,6 +5,8 @@
 #include "game/tolvane_controller.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
+#include "scenes/art.h"
+#include "scenes/house_look.h"
 #include "scenes/layout.h"
 #include "scenes/online_ui.h"
 #include "scenes/scene_parts.h"
@@ -33,13 +35,13 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
   object->transform.localScale = glm::vec3(layout::kButtonStartScale);
   object->GetComponent<Button>()->interactable = false;
   GameObject* highlight = makeObject("Highlight", object, layout::kFill);
-  highlight->AddComponent<Image>()->sprite = "button_glow";
+  highlight->AddComponent<Image>()->sprite = art::sprite("button_glow");
   highlight->SetActive(false);
   *price = makeLabel(priceName, object, layout::kButtonPrice, "");
   *level = makeLabel(levelName, object, layout::kButtonLevel, "");
   // The press bounce: the icon pops a little larger and settles back.
   GameObject* icon = makeObject("Icon", object, layout::kButtonIcon);
-  icon->AddComponent<Image>()->sprite = std::string(sprite) + "_icon";
+  icon->AddComponent<Image>()->sprite = art::sprite(std::string(sprite) + "_icon");
   AuthoredTween* bounce = object->AddComponent<AuthoredTween>();
   bounce->from = 1.25f;
   bounce->to = 1.0f;
@@ -75,14 +77,14 @@ Template marker(const char* name, const RectLayout& at, const char* sprite, Game
   return Template{name, [at, sprite, canvasRef](GameObject& root) {
                     if (canvasRef) root.transform.SetParent(canvasRef.get(), false);
                     root.AddComponent<RectTransform>()->SetLayout(at);
-                    root.AddComponent<Image>()->sprite = sprite;
+                    root.AddComponent<Image>()->sprite = art::sprite(sprite);
                   }};
 }
 
 Template popupTemplate() {
   return Template{"Popup", [](GameObject& root) {
                     root.AddComponent<RectTransform>()->SetLayout(layout::kMessagePopup);
-                    root.AddComponent<Image>()->sprite = "popup_panel";
+                    root.AddComponent<Image>()->sprite = art::sprite("popup_panel");
                     makeLabel("Text", &root, layout::kFill, "", 44);
                   }};
 }
@@ -91,7 +93,7 @@ Template popupTemplate() {
 GameObject* makePopup(const char* name, GameObject* parent, const RectLayout& layout, const char* sprite) {
   GameObject* popup = makeObject(name, parent, layout);
   popup->GetComponent<RectTransform>()->backdrop = true;
-  popup->AddComponent<Image>()->sprite = sprite;
+  popup->AddComponent<Image>()->sprite = art::sprite(sprite);
   return popup;
 }
 
@@ -113,11 +115,15 @@ void buildGameScene() {
   // --- The town block
   TownBlock block = buildTownBlock();
   GameObject* world = block.world;
+  block.house->AddComponent<HouseLook>()->manager = gm;
 
   // One scenery per world; the first is what the scene shows until the save says otherwise.
   std::vector<Ref<GameObject>> scenery;
   for (int i = 0; i < 3; ++i) {
     GameObject* s = GameObject::Create("Scenery" + std::to_string(i), world);
+    MeshRenderer* field = s->AddComponent<MeshRenderer>();
+    field->mesh = art::mesh("scenery_" + std::to_string(i));
+    field->castShadows = false;  // past the yard, beyond the shadow map's reach
     s->SetActive(i == 0);
     scenery.push_back(s);
   }
@@ -157,6 +163,7 @@ void buildGameScene() {
   // The continue panel: a countdown ring offering the tripled bonus, hidden until shown.
   GameObject* continuePanel = makePopup("RewardedContinue", canvas, layout::kContinuePanel, "continue_panel");
   Image* ring = makeImage("circle", continuePanel, layout::kContinueRing, "continue_ring");
+  ring->fillMethod = FillMethod::Radial360;
   GameObject* watch = makeButtonObject("ContinueButton", continuePanel, layout::kContinueButton, "button_video_x3");
   GameObject* decline =
       makeButtonObject("ContinueNoThanks", continuePanel, layout::kContinueNoThanks, "button_no_thanks");
@@ -169,7 +176,7 @@ void buildGameScene() {
   // The full-screen fade: clear at the start of a level, opaque when played backwards.
   GameObject* fade = makeObject("FadeGO", canvas, layout::kFill);
   Image* fadeImage = fade->AddComponent<Image>();
-  fadeImage->sprite = "white";
+  fadeImage->sprite = art::sprite("white");
   fadeImage->color = {0, 0, 0, 1};
   AuthoredTween* fadeTween = fade->AddComponent<AuthoredTween>();
   fadeTween->from = 1;
@@ -194,7 +201,7 @@ void buildGameScene() {
   // --- The shell: the loading canvas with the boot splash, the banner background, the settings
   // panel with its switches and the cross-promotion ribbon.
   GameObject* loadingCanvas = makePanel("LoadingCanvas", canvas);
-  loadingCanvas->AddComponent<Image>()->sprite = "loading_background";
+  loadingCanvas->AddComponent<Image>()->sprite = art::sprite("loading_background");
   GameObject* loadingObject = makeObject("Loading", loadingCanvas, layout::kFill);
   Image* slide = makeImage("LoadingBar", loadingObject, layout::kLoadingBar, "loading_bar");
   slide->fillAmount = 0;
@@ -202,7 +209,7 @@ void buildGameScene() {
   loadingCanvas->SetActive(false);
 
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
-  bannerBG->AddComponent<Image>()->sprite = "banner_background";
+  bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   bannerBG->SetActive(false);
   GameObject* rateUs = makePopup("RateUsPanel", canvas, layout::kRateUsPanel, "rate_us_panel");
   rateUs->SetActive(false);
@@ -224,7 +231,7 @@ void buildGameScene() {
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
   GameObject* ribbon = makeObject("CP_Ribbon", canvas, layout::kRibbon);
-  ribbon->AddComponent<Image>()->sprite = "cross_promotion_ribbon";
+  ribbon->AddComponent<Image>()->sprite = art::sprite("cross_promotion_ribbon");
   AuthoredTween* slideIn = ribbon->AddComponent<AuthoredTween>();
   slideIn->from = layout::kRibbonClosedX;
   slideIn->to = layout::kRibbonOpenX;
@@ -315,6 +322,14 @@ void buildGameScene() {
   };
   bindSwitch(soundBT, &AudioManager::Mute, [](const AudioManager& a) { return !a.mute; });
   bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
+
+  // The canvas draws its children in order: the full-screen panels go over the corner buttons
+  // made after them, the boot splash over those, and the fade over everything.
+  for (GameObject* top : {map.worldsUI, continuePanel, settingsMenu, rateUs, loadingCanvas, fade}) {
+    top->transform.SetParent(nullptr, false);
+    top->transform.SetParent(canvas, false);
+  }
+  Canvas::LayoutChanged();
 
   // --- The level's state
   gm->UI_houseCounter = block.houseCounter;

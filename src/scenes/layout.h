@@ -106,7 +106,7 @@ inline constexpr float kWallThickness = 0.02f;
 inline constexpr float kWallHeight = 0.15f;
 inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
-inline constexpr glm::vec3 kHouseCounter{0.75f, 0.3f, 0};
+inline constexpr glm::vec3 kHouseCounter{0.75f, 0.38f, 0};  // clear of the finished roof
 // The level's progress bar hangs under the house counter, in metres from it: the "Level 3"
 // caption, then the bar with its house icon at the left end and the "7/25" text on it.
 inline constexpr glm::vec3 kLevelBar{0, -0.07f, 0};
@@ -136,9 +136,12 @@ inline constexpr float kCatRadius = 0.02f;
 inline constexpr float kCatHeight = 0.05f;
 inline constexpr glm::vec3 kCatBody{0.04f, 0.05f, 0.06f};
 inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
-inline constexpr glm::vec3 kCamera{0.2f, 1.9f, -2.2f};
-inline constexpr glm::vec3 kCameraTarget{0.2f, 0, -0.1f};
-inline constexpr float kCameraFieldOfView = 50;
+// The camera looks down the yard from the cats' side (the house at the top of the portrait
+// screen, its door toward the camera), about 40° down and from a little to the right, with a
+// narrow 35° lens so the toy town reads without distortion.
+inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
+inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
+inline constexpr float kCameraFieldOfView = 35;
 
 // Sound: effect and music volumes of the sound list.
 inline constexpr float kEffectVolume = 0.8f;

@@ -1,5 +1,7 @@
 #include "scenes/online_ui.h"
 
+#include "scenes/art.h"
+
 #include "online/cross_promo_populate.h"
 #include "online/crosspromotion.h"
 #include "online/daily_reward.h"
@@ -36,13 +38,13 @@ void bind(GameObject* control, T* target, void (T::*op)()) {
 Template appButtonTemplate() {
   return Template{"AppButton", [](GameObject& root) {
                     root.SetTag("cp_app");
-                    root.AddComponent<Image>()->sprite = "app_button";
+                    root.AddComponent<Image>()->sprite = art::sprite("app_button");
                     root.AddComponent<Button>();
                     root.AddComponent<RectTransform>()->sizeDelta = {220, 260};  // the copy's own rectangle
                     Text* name = root.AddComponent<Text>();
                     name->fontSize = 30;
                     GameObject* frame = makeObject("Frame", &root, at(0, 20));
-                    frame->AddComponent<Image>()->sprite = "app_icon_frame";
+                    frame->AddComponent<Image>()->sprite = art::sprite("app_icon_frame");
                     makeImage("Icon", frame, at(0, 0), "app_icon_placeholder");
                   }};
 }
@@ -109,10 +111,10 @@ void buildRateUs(const OnlineUiParents& p) {
   panelRate->SetActive(false);
 
   GameObject* panelFeedback = makeObject("PanelFeedback", root, layout::kFill);
-  panelFeedback->AddComponent<Image>()->sprite = "feedback_panel";
+  panelFeedback->AddComponent<Image>()->sprite = art::sprite("feedback_panel");
   makeLabel("FeedbackTitle", panelFeedback, at(0, 300), "TELL US MORE", 52);
   GameObject* input = makeObject("UserMessage", panelFeedback, at(0, 40));
-  input->AddComponent<Image>()->sprite = "text_field";
+  input->AddComponent<Image>()->sprite = art::sprite("text_field");
   InputField* message = input->AddComponent<InputField>();
   message->characterLimit = 2000;
   makeLabel("UserMessageText", input, at(0, 0), "", 36);
@@ -155,7 +157,7 @@ void buildDailyGift(const OnlineUiParents& p) {
 
 GameObject* buildGallery(const OnlineUiParents& p) {
   GameObject* gallery = makeObject("GalleryPage", p.canvas, layout::kFill);
-  gallery->AddComponent<Image>()->sprite = "gallery_page";
+  gallery->AddComponent<Image>()->sprite = art::sprite("gallery_page");
   GameObject* managerObject = GameObject::Create("GalleryManager");
   GalleryManager* manager = managerObject->AddComponent<GalleryManager>();
   Share* share = managerObject->AddComponent<Share>();

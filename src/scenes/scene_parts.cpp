@@ -1,5 +1,7 @@
 #include "scenes/scene_parts.h"
 
+#include "scenes/art.h"
+
 namespace cc {
 
 GameObject* makeObject(const std::string& name, GameObject* parent, const RectLayout& layout) {
@@ -10,7 +12,7 @@ GameObject* makeObject(const std::string& name, GameObject* parent, const RectLa
 
 Image* makeImage(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite) {
   Image* image = makeObject(name, parent, layout)->AddComponent<Image>();
-  image->sprite = sprite;
+  image->sprite = art::sprite(sprite);
   return image;
 }
 

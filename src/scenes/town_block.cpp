@@ -8,6 +8,8 @@
 #include "game/level_progress.h"
 #include "game/money_cat.h"
 #include "game/status_bar.h"
+#include "scenes/art.h"
+#include "scenes/effect_motion.h"
 #include "scenes/layout.h"
 #include "scenes/scene_parts.h"
 
@@ -15,34 +17,42 @@ namespace cc {
 
 namespace {
 
-GameObject* box(const char* name, GameObject* parent, glm::vec3 at, glm::vec3 size, const char* mesh) {
+GameObject* box(const char* name, GameObject* parent, glm::vec3 at, glm::vec3 size) {
   GameObject* object = GameObject::Create(name, parent);
   object->transform.localPosition = at;
   BoxCollider* collider = object->AddComponent<BoxCollider>();
   collider->size = size;
-  MeshRenderer* look = object->AddComponent<MeshRenderer>();
-  look->mesh = mesh;
   return object;
 }
 
-/// A wall of the house: solid, and cut out of the walkable ground.
+/// A wall of the house: solid, and cut out of the walkable ground. The house's look draws it,
+/// course by course as it is built, so the wall itself has none.
 void wall(GameObject* house, glm::vec3 at, glm::vec3 size) {
-  GameObject* w = box("HouseWall", house, at, size, "house_wall");
+  GameObject* w = box("HouseWall", house, at, size);
   w->AddComponent<NavMeshObstacle>()->size = size;
 }
 
-/// A short-lived effect made of one mesh.
-Template effect(const char* name, const char* mesh, glm::vec3 localPosition = {0, 0, 0}) {
-  return Template{name, [mesh, localPosition](GameObject& root) {
-                    root.transform.localPosition = localPosition;
-                    root.AddComponent<MeshRenderer>()->mesh = mesh;
-                  }};
-}
+/// A burst of particles an effect throws when it appears; none when `count` is 0.
+struct Burst {
+  int count = 0;
+  glm::vec4 colors[3] = {glm::vec4(1.0f), glm::vec4(1.0f), glm::vec4(1.0f)};
+};
 
-std::vector<std::string> catLooks() {
-  std::vector<std::string> looks;
-  for (int i = 0; i < 16; ++i) looks.push_back("cat_look_" + std::to_string(i));
-  return looks;
+Burst sparkles(int count, glm::vec4 a, glm::vec4 b, glm::vec4 c) { return Burst{count, {a, b, c}}; }
+
+/// A short-lived effect: one mesh that moves as `motion` says, and its burst.
+Template effect(const char* name, const char* mesh, EffectMotion::Params motion, glm::vec3 localPosition = {0, 0, 0},
+                Burst burst = {}) {
+  return Template{name, [mesh, motion, localPosition, burst](GameObject& root) {
+                    root.transform.localPosition = localPosition;
+                    root.AddComponent<MeshRenderer>()->mesh = art::mesh(mesh);
+                    root.AddComponent<EffectMotion>()->params = motion;
+                    if (burst.count > 0) {
+                      ParticleBurst* b = root.AddComponent<ParticleBurst>();
+                      b->count = burst.count;
+                      for (int i = 0; i < 3; ++i) b->colors[i] = burst.colors[i];
+                    }
+                  }};
 }
 
 /// A trigger volume of `size` standing on the object's ground point.
@@ -65,8 +75,8 @@ NavMeshAgent* walker(GameObject& root) {
 }
 
 /// A worker cat: child 0 the carry point, child 1 the body wearing the look.
-Template cat(const char* name, glm::vec4 tint) {
-  return Template{name, [tint](GameObject& root) {
+Template cat(const char* name, bool team) {
+  return Template{name, [team](GameObject& root) {
                     walker(root);
                     Animator* animator = root.AddComponent<Animator>();
                     animator->states = {"idle", "walk", "run", "sit"};
@@ -75,13 +85,16 @@ Template cat(const char* name, glm::vec4 tint) {
                     carry->transform.localPosition = layout::kCarryPoint;
                     GameObject* look = GameObject::Create("Body", &root);
                     MeshRenderer* renderer = look->AddComponent<MeshRenderer>();
-                    renderer->mesh = "cat_look_0";
-                    renderer->color = tint;
+                    renderer->mesh = art::catLooks(team).front();
+                    renderer->color = glm::vec4(1.0f);
                     CatController* controller = root.AddComponent<CatController>();
-                    controller->meshes = catLooks();
-                    // The coin shows over the house, wherever the cat stands: the template's own place.
-                    controller->coinFX = effect("CoinFX", "coin", layout::kHouse + glm::vec3(0, 0.25f, 0));
-                    controller->heartFX = effect("HeartFX", "heart");
+                    controller->meshes = art::catLooks(team);
+                    // The coin pops up from the house door, wherever the cat stands: the template's own place.
+                    controller->coinFX = effect("CoinFX", "coin", {.rise = 0.12f, .spin = 9, .grow = 0, .lifetime = 2},
+                                                layout::kHouse + glm::vec3(-0.2f, 0.08f, 0),
+                                                sparkles(8, glm::vec4(1, 0.78f, 0.24f, 1), glm::vec4(1, 0.9f, 0.5f, 1),
+                                                         glm::vec4(1, 1, 1, 1)));
+                    controller->heartFX = effect("HeartFX", "heart", {.rise = 0.06f, .spin = 0, .grow = 0.5f, .lifetime = 2});
                   }};
 }
 
@@ -103,10 +116,10 @@ GameObject* moneyCat(GameObject* world) {
   animator->states = {"idle", "walk", "sit"};
   animator->transitions = {{"walk", "walk"}, {"sit", "sit"}};
   GameObject* look = GameObject::Create("Body", cat);
-  look->AddComponent<MeshRenderer>()->mesh = "money_cat";
+  look->AddComponent<MeshRenderer>()->mesh = art::mesh("money_cat");
   GameObject* bag = GameObject::Create("Moneybag", cat);
   bag->transform.localPosition = layout::kMoneyBag;
-  bag->AddComponent<MeshRenderer>()->mesh = "money_bag";
+  bag->AddComponent<MeshRenderer>()->mesh = art::mesh("money_bag");
   Text* value = bag->AddComponent<Text>();
   value->worldSpace = true;
   value->fontSize = 0.04f;
@@ -115,7 +128,7 @@ GameObject* moneyCat(GameObject* world) {
   controller->target = spot;
   controller->targetHome = home;
   controller->Moneybag = bag;
-  controller->FX1 = effect("MoneyCatPuff", "puff");
+  controller->FX1 = effect("MoneyCatPuff", "puff", {.rise = 0.03f, .spin = 0, .grow = 1.5f, .lifetime = 1});
   controller->value = value;
   cat->AddComponent<MoneyCatPatience>()->seconds = layout::kMoneyCatPatience;
   cat->SetActive(false);
@@ -153,7 +166,10 @@ TownBlock buildTownBlock() {
   camera->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
 
   GameObject* ground = box("Ground", block.world, layout::kGroundCenter - glm::vec3(0, layout::kGroundThickness / 2, 0),
-                           {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y}, "ground");
+                           {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y});
+  MeshRenderer* groundLook = ground->AddComponent<MeshRenderer>();
+  groundLook->mesh = art::mesh("ground");
+  groundLook->castShadows = false;
   ground->SetTag("ground");
   ground->AddComponent<NavMeshSurface>()->size = {layout::kGroundSize.x, layout::kGroundThickness,
                                                   layout::kGroundSize.y};
@@ -163,7 +179,7 @@ TownBlock buildTownBlock() {
   house->transform.localPosition = layout::kHouse;
   house->SetTag("house");
   standingVolume(*house, layout::kHouseInside);
-  house->AddComponent<MeshRenderer>()->mesh = "house";
+  house->AddComponent<MeshRenderer>();  // the house's look fills it in as it grows
   const float half = layout::kHouseSide / 2, t = layout::kWallThickness, h = layout::kWallHeight;
   const float frontPiece = (layout::kHouseSide - layout::kDoorWidth) / 2;
   wall(house, {half, h / 2, 0}, {t, h, layout::kHouseSide + t});
@@ -177,7 +193,7 @@ TownBlock buildTownBlock() {
   counter->transform.localPosition = layout::kHouseCounter;
   block.houseCounter = counter->AddComponent<Text>();
   block.houseCounter->worldSpace = true;
-  block.houseCounter->fontSize = 0.12f;
+  block.houseCounter->fontSize = 0.085f;
 
   // The level's progress under the counter, fed by LevelProgress from the house it stands over. It
   // stands in the world with the counter, so its parts are placed in metres, not on a canvas.
@@ -193,12 +209,14 @@ TownBlock buildTownBlock() {
     return text;
   };
   GameObject* progress = part("LevelProgress", counter, layout::kLevelBar);
-  progress->AddComponent<Image>()->sprite = "progress_bar_back";
+  Image* back = progress->AddComponent<Image>();
+  back->sprite = art::sprite("white");
+  back->color = {0.88f, 0.9f, 0.92f, 1.0f};
   Image* fill = part("BarProgress", progress, {0, 0, 0})->AddComponent<Image>();
-  fill->sprite = "progress_bar_fill";
+  fill->sprite = art::sprite("loading_bar");
   fill->fillAmount = 0;
   GameObject* icon = part("Icon", progress, layout::kLevelBarIcon);
-  icon->AddComponent<Image>()->sprite = "progress_house_icon";
+  icon->AddComponent<Image>()->sprite = art::sprite("button_map");
   StatusBar* bar = progress->AddComponent<StatusBar>();
   bar->barProgress = &fill->gameObject();
   bar->icon = icon;
@@ -217,19 +235,26 @@ TownBlock buildTownBlock() {
   block.teamSpawn = point("TeamSpawn", layout::kTeamSpawn);
   block.moneyCat = moneyCat(block.world);
 
-  block.cube = Template{"cube", [](GameObject& root) {
+  // Wooden blocks in a few tints, taken in turn: a look only, so it uses no game randomness.
+  auto tintTurn = std::make_shared<int>(0);
+  block.cube = Template{"cube", [tintTurn](GameObject& root) {
                           root.SetTag("cube");
                           root.AddComponent<Rigidbody>()->mass = layout::kCubeMass;
                           root.AddComponent<BoxCollider>()->size = glm::vec3(layout::kCubeSide);
-                          root.AddComponent<MeshRenderer>()->mesh = "cube";
+                          MeshRenderer* look = root.AddComponent<MeshRenderer>();
+                          look->mesh = art::mesh("cube");
+                          look->color = art::cubeTint((*tintTurn)++);
                           root.AddComponent<CubeController>();
                         }};
-  block.catPrefab = cat("catPrefab", {1, 1, 1, 1});
-  block.catTeamPrefab = cat("CatTeamPrefab", {1, 0.85f, 0.6f, 1});
-  block.catFX1 = effect("catFX1", "hire_ring");
-  block.catFX2 = effect("catFX2", "hire_sparkle");
-  block.catFXSpeed = effect("catFXSpeed", "speed_lines");
-  block.btFXFeedback = effect("BTFXFeedback", "button_sparkle");
+  block.catPrefab = cat("catPrefab", false);
+  block.catTeamPrefab = cat("CatTeamPrefab", true);
+  const glm::vec4 gold(1, 0.78f, 0.24f, 1), cream(1, 0.95f, 0.7f, 1), white(1.0f);
+  block.catFX1 = effect("catFX1", "hire_ring", {.rise = 0, .spin = 2, .grow = 1.2f, .lifetime = 1});
+  block.catFX2 = effect("catFX2", "hire_sparkle", {.rise = 0.05f, .spin = 3, .grow = 0.5f, .lifetime = 1}, {},
+                        sparkles(14, gold, cream, white));
+  block.catFXSpeed = effect("catFXSpeed", "speed_lines", {.rise = 0, .spin = 0, .grow = 0, .lifetime = 1});
+  block.btFXFeedback = effect("BTFXFeedback", "button_sparkle", {.rise = 0.05f, .spin = 2, .grow = 0.3f, .lifetime = 1},
+                              {}, sparkles(10, gold, cream, white));
 
   block.world->AddComponent<NavMeshBaker>();
   return block;

@@ -10,6 +10,7 @@
 #include "game/swipe_control.h"
 #include "game/tolvane_controller.h"
 #include "platform/tween.h"
+#include "scenes/art.h"
 #include "scenes/layout.h"
 #include "scenes/scene_parts.h"
 
@@ -20,7 +21,7 @@ namespace {
 // One balloon picture per balloon step. The n-th won level is step n + 1 and shows step n's
 // picture, so step 0 is never shown; the first two worlds have a balloon at every level, the last
 // world none (two empty steps, then past the end of the list).
-const std::vector<std::string> kBalloonSprites = {
+const char* const kBalloonSprites[] = {
     "",
     "balloon_hello",
     "balloon_more_houses",
@@ -76,7 +77,7 @@ TownMap buildTownMap(GameObject* canvas) {
   // The panel covers the screen and keeps presses from the town beneath.
   GameObject* worldsUI = makeObject("WorldsUI", canvas, layout::kFill);
   worldsUI->GetComponent<RectTransform>()->raycastTarget = true;
-  worldsUI->AddComponent<Image>()->sprite = "map_background";
+  worldsUI->AddComponent<Image>()->sprite = art::sprite("map_background");
 
   // The scroll view is its own window: its rectangle is the mask the entries are centred in.
   GameObject* view = makeObject("ScrollView", worldsUI, layout::kMapScrollView);
@@ -98,7 +99,7 @@ TownMap buildTownMap(GameObject* canvas) {
     const glm::vec2 at{k * layout::kMapEntrySpacing, 0};
     GameObject* entry =
         makeObject("WorldButton" + std::to_string(k), content, layout::pinned(entryAnchor, layout::kMapEntrySize, at));
-    entry->AddComponent<Image>()->sprite = "map_entry";
+    entry->AddComponent<Image>()->sprite = art::sprite("map_entry");
     entry->AddComponent<Button>()->onClick.AddListener([controllerRef, k] {
       if (controllerRef) controllerRef->WorldButton(k);
     });
@@ -169,7 +170,7 @@ TownMap buildTownMap(GameObject* canvas) {
   controller->EndPopUp = endPopUp;
   controller->CatBallon = balloon;
   controller->imgs = std::move(pieces);
-  controller->balloon_imgs = kBalloonSprites;
+  for (const char* name : kBalloonSprites) controller->balloon_imgs.push_back(art::sprite(name));
   controller->startValue = layout::kMapRevealStart;
   controller->targetValue = layout::kMapRevealTarget;
   controller->duration = layout::kMapRevealDuration;

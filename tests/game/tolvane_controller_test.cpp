@@ -93,6 +93,26 @@ class TownMapTest : public EngineFixture {
   PrefsBackend& store() { return *rt.prefs(); }
 
   TolvaneController& map() { return *object("Tolvane")->GetComponent<TolvaneController>(); }
+  /// The name of the picture the balloon shows; "" for none.
+  std::string balloonPicture() {
+    const SpriteHandle& sprite =
+        object("CatBallon")->transform.GetChild(1)->transform.GetChild(0)->GetComponent<Image>()->sprite;
+    return sprite ? sprite->name : "";
+  }
+  /// Pictures named as given; "" for a step without one.
+  static std::vector<SpriteHandle> sprites(std::initializer_list<const char*> names) {
+    std::vector<SpriteHandle> list;
+    for (const char* name : names) {
+      if (!*name) {
+        list.push_back(nullptr);
+        continue;
+      }
+      auto sprite = std::make_shared<Sprite>();
+      sprite->name = name;
+      list.push_back(sprite);
+    }
+    return list;
+  }
   GameObject* object(const char* name) {
     GameObject* o = rt.findObject(name, true);
     EXPECT_NE(o, nullptr) << name;
@@ -223,7 +243,7 @@ TEST_F(TownMapTest, TheFirstWonLevelRevealsPieceOneAndShowsTheWinPopupAfterSixAn
 
   // The balloon's step 2 is set, so it shows with step 1's picture.
   EXPECT_TRUE(shown("CatBallon"));
-  EXPECT_EQ(object("CatBallon")->transform.GetChild(1)->transform.GetChild(0)->GetComponent<Image>()->sprite,
+  EXPECT_EQ(balloonPicture(),
             "balloon_hello");
 
   seconds(0.95);
@@ -420,11 +440,11 @@ TEST_P(Balloon, ShowsThePictureBeforeTheNewStepWhenTheNewStepIsSet) {
   const BalloonCase& c = GetParam();
   store().setInt("balloon_index", c.storedIndex);
   load();
-  map().balloon_imgs = {"", "one", "two", "", "four"};
+  map().balloon_imgs = sprites({"", "one", "two", "", "four"});
   levelEnd();
   EXPECT_EQ(store().getInt("balloon_index", 0), c.storedIndex + 1);
   EXPECT_EQ(shown("CatBallon"), c.shown);
-  EXPECT_EQ(object("CatBallon")->transform.GetChild(1)->transform.GetChild(0)->GetComponent<Image>()->sprite,
+  EXPECT_EQ(balloonPicture(),
             c.sprite);
   EXPECT_EQ(store().getInt("world_index", 0), 2) << "the rest of the level-up is unaffected";
   seconds(6.6);
@@ -441,12 +461,12 @@ INSTANTIATE_TEST_SUITE_P(TownMap, Balloon,
 
 TEST_F(TownMapTest, AnEmptyBalloonStepKeepsTheBalloonAsItWas) {
   load();
-  map().balloon_imgs = {"", "one", "two", ""};
+  map().balloon_imgs = sprites({"", "one", "two", ""});
   levelEnd();
   ASSERT_TRUE(shown("CatBallon"));
   map().LevelUp();
   EXPECT_TRUE(shown("CatBallon"));
-  EXPECT_EQ(object("CatBallon")->transform.GetChild(1)->transform.GetChild(0)->GetComponent<Image>()->sprite, "one");
+  EXPECT_EQ(balloonPicture(), "one");
 }
 
 // ---- Taps on world entries --------------------------------------------------------------------

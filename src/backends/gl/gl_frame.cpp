@@ -14,12 +14,6 @@ std::string glText(GLenum name) {
 
 }  // namespace
 
-void glClearFrame(int width, int height, float red, float green, float blue) {
-  glViewport(0, 0, width, height);
-  glClearColor(red, green, blue, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 bool glReadFrame(int width, int height, std::vector<uint8_t>* rgba, std::string* error) {
   std::vector<uint8_t>& pixels = *rgba;
   pixels.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4, 0);

@@ -1,0 +1,44 @@
+#pragma once
+// The window's picture: each frame, at the runtime's render step, the scene is described as a
+// draw list and the GL renderer replays it. Owns the render quality the settings chose and keeps
+// `Screen` at the back buffer's size, so layout, taps and the banner speak back-buffer pixels.
+
+#include <memory>
+#include <string>
+
+#include "backends/gl/render_settings.h"
+#include "backends/gl/renderer.h"
+#include "engine/draw_list.h"
+#include "engine/render_quality.h"
+
+namespace cc {
+
+class GameApp;
+
+class WindowRenderer {
+ public:
+  explicit WindowRenderer(GameApp& app);
+  ~WindowRenderer();
+  /// Needs the window's GL context current. False with *error when the renderer cannot start.
+  bool init(std::string* error);
+  /// The window's drawable size changed (or is first known): `Screen` follows the back buffer.
+  void resize(int windowWidth, int windowHeight);
+  /// Builds and draws the frame; called at the runtime's render step.
+  void draw();
+
+  RenderQuality quality;
+  gl::Renderer& renderer() { return renderer_; }
+  const DrawList& lastFrame() const { return list_; }
+
+ private:
+  void drawTestAds();
+
+  GameApp& app_;
+  float referenceDensity_;  // pixels per dp on the 1080-wide reference screen
+  DrawListBuilder builder_;
+  gl::Renderer renderer_;
+  DrawList list_;
+  int windowWidth_ = 1, windowHeight_ = 1;
+};
+
+}  // namespace cc

@@ -1,0 +1,506 @@
+#include "backends/gl/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <unordered_map>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "backends/gl/shaders.h"
+#include "core/log.h"
+
+namespace cc::gl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+GLuint compile(GLenum kind, const char* source, std::string* error) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+    *error = std::string("a shader does not compile: ") + text;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint program(const char* vertex, const char* fragment, std::string* error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[2048] = {};
+    glGetProgramInfoLog(p, sizeof text, nullptr, text);
+    *error = std::string("a shader program does not link: ") + text;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei indices = 0;
+  uint32_t version = 0;
+  std::weak_ptr<const Mesh> source;
+};
+
+struct GpuTexture {
+  GLuint name = 0;
+  uint32_t version = 0;
+  std::weak_ptr<const Texture> source;
+};
+
+/// An off-screen colour and depth target.
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;  // color: a renderbuffer when multisampled, else a texture
+  int width = 0, height = 0, samples = 0;
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (samples > 0 && color) glDeleteRenderbuffers(1, &color);
+    if (samples == 0 && color) glDeleteTextures(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    *this = Target{};
+  }
+};
+
+constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
+static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
+static_assert(sizeof(UiVertex) == 14 * sizeof(float));
+static_assert(sizeof(Particle) == 8 * sizeof(float));
+
+}  // namespace
+
+int pickSamples(int asked, const std::vector<int>& offered) {
+  if (asked <= 0) return 0;
+  int up = 0, largest = 0;
+  for (int n : offered) {
+    largest = std::max(largest, n);
+    if (n >= asked && (up == 0 || n < up)) up = n;
+  }
+  return up ? up : largest;
+}
+
+struct Renderer::Impl {
+  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  GLuint emptyVao = 0, instanceBuffer = 0, particleVao = 0, particleCorners = 0, particleBuffer = 0;
+  GLuint uiVao = 0, uiBuffer = 0, whiteTexture = 0;
+  GLuint shadowFbo = 0, shadowMap = 0;
+  int shadowSide = 0;
+  Target scene, resolved;
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  std::unordered_map<uint64_t, GpuTexture> textures;
+  std::vector<int> offeredSamples;
+  int askedSamples = -1;
+
+  ~Impl() {
+    for (auto& [id, m] : meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
+    }
+    for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
+    for (GLuint p : {meshProgram, depthProgram, skyProgram, particleProgram, uiProgram})
+      if (p) glDeleteProgram(p);
+    for (GLuint* vao : {&emptyVao, &particleVao, &uiVao})
+      if (*vao) glDeleteVertexArrays(1, vao);
+    for (GLuint* b : {&instanceBuffer, &particleCorners, &particleBuffer, &uiBuffer})
+      if (*b) glDeleteBuffers(1, b);
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    scene.release();
+    resolved.release();
+  }
+
+  GpuMesh& mesh(const MeshHandle& m) {
+    GpuMesh& g = meshes[m->id];
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ebo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+      for (GLuint i = 4; i <= 9; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+      }
+      g.version = m->version + 1;  // forces the first upload
+    }
+    if (g.version != m->version || g.source.lock() != m) {
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(MeshVertex)), m->vertices.data(),
+                   GL_STATIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)),
+                   m->indices.data(), GL_STATIC_DRAW);
+      g.indices = static_cast<GLsizei>(m->indices.size());
+      g.version = m->version;
+      g.source = m;
+    }
+    return g;
+  }
+
+  GLuint texture(const TextureHandle& t) {
+    if (!t) return whiteTexture;
+    GpuTexture& g = textures[t->id];
+    if (!g.name) {
+      glGenTextures(1, &g.name);
+      g.version = t->version + 1;
+    }
+    if (g.version != t->version) {
+      glBindTexture(GL_TEXTURE_2D, g.name);
+      const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
+                      t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      const uint8_t blank[4] = {0, 0, 0, 0};
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   ok ? t->rgba.data() : blank);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      g.version = t->version;
+    }
+    return g.name;
+  }
+
+  void ensureShadowMap(int side) {
+    if (side == shadowSide) return;
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    if (!shadowMap) glGenTextures(1, &shadowMap);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    shadowSide = side;
+  }
+
+  static void makeTarget(Target& t, int width, int height, int samples) {
+    if (t.fbo && t.width == width && t.height == height && t.samples == samples) return;
+    t.release();
+    t.width = width;
+    t.height = height;
+    t.samples = samples;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    if (samples > 0) {
+      glGenRenderbuffers(1, &t.color);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    } else {
+      glGenTextures(1, &t.color);
+      glBindTexture(GL_TEXTURE_2D, t.color);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    }
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    if (samples > 0)
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    else
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+
+  /// Points the instance attributes of the bound mesh at `first` instances into the buffer.
+  static void pointInstances(size_t first) {
+    const size_t base = first * sizeof(MeshInstance);
+    for (GLuint i = 0; i < 4; ++i)
+      glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                            reinterpret_cast<void*>(base + offsetof(MeshInstance, model) + i * sizeof(glm::vec4)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + offsetof(MeshInstance, color)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + offsetof(MeshInstance, pose)));
+  }
+
+  /// Draws the batches from the instance buffer, whose runs start at `firsts`.
+  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (size_t b = 0; b < batches.size(); ++b) {
+      if (castersOnly && !batches[b].castsShadow) continue;
+      GpuMesh& g = mesh(batches[b].mesh);
+      if (g.indices == 0) continue;
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+      pointInstances(firsts[b]);
+      glDrawElementsInstanced(GL_TRIANGLES, g.indices, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(batches[b].instances.size()));
+    }
+  }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+void Renderer::finish() { glFinish(); }
+Renderer::~Renderer() = default;
+
+bool Renderer::init(std::string* error) {
+  Impl& r = *impl_;
+  if (!(r.meshProgram = program(kMeshVertex, kMeshFragment, error))) return false;
+  if (!(r.depthProgram = program(kMeshVertex, kDepthFragment, error))) return false;
+  if (!(r.skyProgram = program(kSkyVertex, kSkyFragment, error))) return false;
+  if (!(r.particleProgram = program(kParticleVertex, kParticleFragment, error))) return false;
+  if (!(r.uiProgram = program(kUiVertex, kUiFragment, error))) return false;
+  glGenVertexArrays(1, &r.emptyVao);
+  glGenBuffers(1, &r.instanceBuffer);
+
+  glGenVertexArrays(1, &r.particleVao);
+  glBindVertexArray(r.particleVao);
+  glGenBuffers(1, &r.particleCorners);
+  glBindBuffer(GL_ARRAY_BUFFER, r.particleCorners);
+  const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &r.particleBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, r.particleBuffer);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Particle), reinterpret_cast<void*>(0));
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Particle), reinterpret_cast<void*>(offsetof(Particle, color)));
+  glVertexAttribDivisor(2, 1);
+
+  glGenVertexArrays(1, &r.uiVao);
+  glBindVertexArray(r.uiVao);
+  glGenBuffers(1, &r.uiBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, local)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, params)));
+
+  glGenTextures(1, &r.whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, r.whiteTexture);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // The sample counts the driver offers for the colour format, largest first.
+  GLint count = 0;
+  glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &count);
+  if (count > 0) {
+    r.offeredSamples.resize(static_cast<size_t>(count));
+    glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, count, r.offeredSamples.data());
+  }
+  glBindVertexArray(0);
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+    *error = "the renderer could not set up its buffers (OpenGL error " + std::to_string(e) + ")";
+    return false;
+  }
+  return true;
+}
+
+void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
+  Impl& r = *impl_;
+  const FrameView& view = list.view;
+  const RenderQuality q = list.quality.clamped();
+  const int bw = std::max(1, view.width), bh = std::max(1, view.height);
+  if (q.msaaSamples != r.askedSamples) {
+    r.askedSamples = q.msaaSamples;
+    samples_ = pickSamples(q.msaaSamples, r.offeredSamples);
+    log::info("renderer: " + std::to_string(q.msaaSamples) + " samples asked, " + std::to_string(samples_) + " in use");
+  }
+  auto lap = [this](Clock::time_point& since) {
+    if (!profiling_) return 0.0;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+    since = now;
+    return ms;
+  };
+  Clock::time_point mark = Clock::now();
+  if (profiling_) glFinish(), mark = Clock::now();
+
+  // Every instance of the frame in one buffer; each batch draws its run of it.
+  std::vector<size_t> opaqueFirst, transparentFirst;
+  size_t total = 0;
+  for (const MeshBatch& b : list.opaque) opaqueFirst.push_back(std::exchange(total, total + b.instances.size()));
+  for (const MeshBatch& b : list.transparent) transparentFirst.push_back(std::exchange(total, total + b.instances.size()));
+  glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(MeshInstance)), nullptr, GL_STREAM_DRAW);
+  for (size_t i = 0; i < list.opaque.size(); ++i)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(opaqueFirst[i] * sizeof(MeshInstance)),
+                    static_cast<GLsizeiptr>(list.opaque[i].instances.size() * sizeof(MeshInstance)),
+                    list.opaque[i].instances.data());
+  for (size_t i = 0; i < list.transparent.size(); ++i)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(transparentFirst[i] * sizeof(MeshInstance)),
+                    static_cast<GLsizeiptr>(list.transparent[i].instances.size() * sizeof(MeshInstance)),
+                    list.transparent[i].instances.data());
+
+  // --- The sun's shadow map.
+  const bool shadows = q.shadows != ShadowType::None && view.hasCamera;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  if (shadows) {
+    r.ensureShadowMap(q.shadowResolution);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    glViewport(0, 0, r.shadowSide, r.shadowSide);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(r.depthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(view.sunViewProjection));
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    r.drawBatches(list.opaque, opaqueFirst, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  times_.shadow = lap(mark);
+
+  // --- The scene into the back buffer.
+  Impl::makeTarget(r.scene, bw, bh, samples_);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
+  glViewport(0, 0, bw, bh);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // The sky goes in after the opaque meshes, on the far plane, so it shades only the pixels they
+  // left uncovered.
+  auto drawSky = [&] {
+    glDepthMask(GL_FALSE);
+    glUseProgram(r.skyProgram);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  };
+  if (!view.hasCamera) {
+    glDisable(GL_DEPTH_TEST);
+    drawSky();
+  }
+  if (view.hasCamera) {
+    glEnable(GL_DEPTH_TEST);
+    const glm::mat4 viewProjection = view.projection * view.view;
+    glUseProgram(r.meshProgram);
+    glUniformMatrix4fv(glGetUniformLocation(r.meshProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(r.meshProgram, "uSun"), 1, GL_FALSE, glm::value_ptr(view.sunViewProjection));
+    glUniform3fv(glGetUniformLocation(r.meshProgram, "uToSun"), 1, glm::value_ptr(view.toSun));
+    glUniform1i(glGetUniformLocation(r.meshProgram, "uShadows"), shadows ? 1 : 0);
+    glUniform1f(glGetUniformLocation(r.meshProgram, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(r.shadowSide) : 0.0f);
+    glUniform1i(glGetUniformLocation(r.meshProgram, "uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowMap : 0);
+    glActiveTexture(GL_TEXTURE0);
+    r.drawBatches(list.opaque, opaqueFirst);
+    drawSky();
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    r.drawBatches(list.transparent, transparentFirst);
+    if (!list.particles.empty()) {
+      glUseProgram(r.particleProgram);
+      glUniformMatrix4fv(glGetUniformLocation(r.particleProgram, "uView"), 1, GL_FALSE, glm::value_ptr(view.view));
+      glUniformMatrix4fv(glGetUniformLocation(r.particleProgram, "uProjection"), 1, GL_FALSE, glm::value_ptr(view.projection));
+      glBindVertexArray(r.particleVao);
+      glBindBuffer(GL_ARRAY_BUFFER, r.particleBuffer);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.particles.size() * sizeof(Particle)), list.particles.data(),
+                   GL_STREAM_DRAW);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
+    }
+    glDepthMask(GL_TRUE);
+  }
+  times_.scene = lap(mark);
+
+  // --- Resolve the samples: the canvas needs none of its own (its edges are smoothed by the
+  // shader), so it is drawn once per pixel into the resolved picture.
+  GLuint source = r.scene.fbo;
+  if (samples_ > 0) {
+    Impl::makeTarget(r.resolved, bw, bh, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = r.resolved.fbo;
+  }
+  times_.resolve = lap(mark);
+
+  // --- The canvas over it.
+  glBindFramebuffer(GL_FRAMEBUFFER, source);
+  glViewport(0, 0, bw, bh);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (!list.ui.empty()) {
+    glUseProgram(r.uiProgram);
+    glUniform2f(glGetUniformLocation(r.uiProgram, "uViewport"), static_cast<float>(bw), static_cast<float>(bh));
+    glUniform1i(glGetUniformLocation(r.uiProgram, "uPicture"), 0);
+    glUniform1i(glGetUniformLocation(r.uiProgram, "uGlyphs"), 1);
+    const GLint hasPicture = glGetUniformLocation(r.uiProgram, "uHasPicture");
+    glBindVertexArray(r.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.ui.size() * sizeof(UiVertex)), list.ui.data(), GL_STREAM_DRAW);
+    for (const UiBatch& batch : list.uiBatches) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs));
+      glActiveTexture(GL_TEXTURE0);
+      glUniform1i(hasPicture, batch.picture ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    }
+  }
+  glDisable(GL_BLEND);
+  times_.canvas = lap(mark);
+
+  // --- Scale the back buffer up to the window.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, std::max(1, windowWidth), std::max(1, windowHeight));
+  glBlitFramebuffer(0, 0, bw, bh, 0, 0, std::max(1, windowWidth), std::max(1, windowHeight), GL_COLOR_BUFFER_BIT,
+                    bw == windowWidth && bh == windowHeight ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  times_.resolve += lap(mark);
+}
+
+}  // namespace cc::gl

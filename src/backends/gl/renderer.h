@@ -1,0 +1,59 @@
+#pragma once
+// The OpenGL 3.3 core renderer: replays a `DrawList` into the current context. Passes: the sun's
+// shadow map, the scene (sky, instanced meshes, particles) and the canvas into an off-screen
+// back buffer (multisampled when asked), then the resolve and the scale-up to the window.
+// Meshes and textures are uploaded once per asset and again when their `version` changes.
+//
+// Needs a current GL 3.3 core context on the calling thread for every call, and the same one
+// for its whole life. Not thread-safe.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/draw_list.h"
+
+namespace cc::gl {
+
+/// Where a frame's time went, milliseconds of wall time (measured only while profiling, when
+/// each pass is waited for).
+struct PassTimes {
+  double shadow = 0, scene = 0, canvas = 0, resolve = 0;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Compiles the programs. False with *error when the context cannot run them.
+  bool init(std::string* error);
+  /// Draws `list` (built for a back buffer of list.view.width × height) and scales it up to the
+  /// window's drawable of windowWidth × windowHeight pixels, into the default framebuffer.
+  void render(const DrawList& list, int windowWidth, int windowHeight);
+  /// Samples per pixel of the back buffer now (0: no multisampling): the count asked for where
+  /// the driver has it, else the next one up, else the driver's largest.
+  int samplesInUse() const { return samples_; }
+  /// Waits until the GPU has drawn everything asked of it so far.
+  void finish();
+  /// Waits for each pass and times it (for the benchmark).
+  void setProfiling(bool on) { profiling_ = on; }
+  const PassTimes& lastPassTimes() const { return times_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int samples_ = 0;
+  bool profiling_ = false;
+  PassTimes times_;
+};
+
+/// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;
+/// otherwise the smallest offered count >= asked, else the largest offered (0 when none).
+int pickSamples(int asked, const std::vector<int>& offered);
+
+}  // namespace cc::gl

@@ -1,0 +1,28 @@
+#pragma once
+// The house as the player sees it: a mesh of its own that is rebuilt whenever the level's
+// delivered units change, so the walls rise course by course and the roof goes on in the last
+// tenth; a burst of confetti when it is finished. A look only: the walls' colliders stand full
+// height from the start.
+
+#include "engine/assets.h"
+#include "platform/engine.h"
+
+namespace cc {
+
+class GameManager;
+
+class HouseLook : public Component {
+  CC_COMPONENT(HouseLook)
+ public:
+  Ref<GameManager> manager;  ///< whose house_units / house_full the look follows (scene set-up)
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void rebuild(int units, int full);
+  std::shared_ptr<Mesh> mesh_;
+  int units_ = -1, full_ = -1;
+};
+
+}  // namespace cc

@@ -1,0 +1,243 @@
+#include "engine/draw_list.h"
+
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "../game/game_fixture.h"
+#include "engine/canvas.h"
+#include "engine/glyph_atlas.h"
+#include "game/game_manager.h"
+#include "platform/application.h"
+#include "scenes/art.h"
+
+namespace cc {
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+class DrawListTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    savedWidth_ = Screen::width();
+    savedHeight_ = Screen::height();
+    savedScale_ = Screen::deviceScale();
+    Screen::configure(kWidth, kHeight, 1.5f);
+    store().setInt("version", 4);
+    store().setInt("loading", 0);
+    load();
+    seconds(1);
+    builder.setDefaultFonts(art::textFaces());
+  }
+  void TearDown() override { Screen::configure(savedWidth_, savedHeight_, savedScale_); }
+
+  const DrawList& build(RenderQuality q = RenderQuality::high()) {
+    builder.build(rt, q, kWidth, kHeight, list);
+    return list;
+  }
+  GameObject* object(const char* name) { return rt.findObject(name, true); }
+
+  /// The canvas vertices of this frame that lie inside the pixel box.
+  size_t verticesIn(glm::vec4 box, UiMode mode) const {
+    return static_cast<size_t>(std::count_if(list.ui.begin(), list.ui.end(), [&](const UiVertex& v) {
+      return static_cast<int>(v.params.x + 0.5f) == static_cast<int>(mode) && v.position.x >= box.x &&
+             v.position.x <= box.z && v.position.y >= box.y && v.position.y <= box.w;
+    }));
+  }
+  /// The pixel box round a control's screen rectangle's centre, `half` canvas units either way.
+  static glm::vec4 around(const GameObject* o, glm::vec2 half) {
+    glm::vec2 c = ScreenRect(*o).center();
+    float s = canvasScale(kWidth, kHeight);
+    return {c.x - half.x * s, c.y - half.y * s, c.x + half.x * s, c.y + half.y * s};
+  }
+
+  DrawListBuilder builder;
+  DrawList list;
+
+ private:
+  int savedWidth_ = 0, savedHeight_ = 0;
+  float savedScale_ = 1;
+};
+
+TEST_F(DrawListTest, MeshesAreBatchedOncePerMeshAndPassInMeshOrder) {
+  for (int i = 0; i < 5; ++i) Instantiate(GameManager::Instance->cube, glm::vec3(0.05f * static_cast<float>(i), 0.02f, 0), glm::quat(1, 0, 0, 0));
+  frames(1);
+  build();
+  ASSERT_FALSE(list.opaque.empty());
+  std::set<uint64_t> seen;
+  for (size_t i = 0; i < list.opaque.size(); ++i) {
+    EXPECT_TRUE(seen.insert(list.opaque[i].mesh->id).second) << list.opaque[i].mesh->name << " batched twice";
+    if (i > 0) {
+      EXPECT_LT(list.opaque[i - 1].mesh->id, list.opaque[i].mesh->id);
+    }
+  }
+  auto cubes = std::find_if(list.opaque.begin(), list.opaque.end(), [](const MeshBatch& b) { return b.mesh->name == "cube"; });
+  ASSERT_NE(cubes, list.opaque.end());
+  EXPECT_EQ(cubes->instances.size(), rt.objectsWithTag("cube").size());
+}
+
+TEST_F(DrawListTest, DrawCallsDoNotGrowWithTheCubesOrCats) {
+  auto* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  Instantiate(gm->cube, glm::vec3(0, 0.02f, 0), glm::quat(1, 0, 0, 0));
+  Instantiate(gm->catPrefab, glm::vec3(-0.5f, 0, 0), glm::quat(1, 0, 0, 0));
+  frames(1);
+  const int before = build().drawCalls();
+  const size_t instances = list.instanceCount();
+  for (int i = 0; i < 10000; ++i) Instantiate(gm->cube, glm::vec3(0.001f * static_cast<float>(i % 100), 0.02f, 0.001f * static_cast<float>(i / 100)), glm::quat(1, 0, 0, 0));
+  for (int i = 0; i < 40; ++i) Instantiate(gm->catPrefab, glm::vec3(-0.5f, 0, 0), glm::quat(1, 0, 0, 0));
+  // Described at once: the frame is about what there is to draw, not how it settles.
+  const int after = build().drawCalls();
+  EXPECT_EQ(after, before);
+  EXPECT_GE(list.instanceCount(), instances + 10040);
+  EXPECT_LE(after, 60);
+}
+
+TEST_F(DrawListTest, ShadowCastersCountOnlyWithShadowsOn) {
+  const int withShadows = build(RenderQuality::high()).drawCalls();
+  const int without = build(RenderQuality::low()).drawCalls();
+  EXPECT_EQ(withShadows - without, list.shadowCasters());
+  EXPECT_LT(list.shadowCasters(), static_cast<int>(list.opaque.size())) << "the ground only receives";
+}
+
+TEST_F(DrawListTest, LabelsAndButtonsDrawInsideTheirPlaces) {
+  build();
+  // The money label's glyphs stand round its place; BT1's card round BT1.
+  GameObject* money = object("UI_money");
+  EXPECT_GT(verticesIn(around(money, {200, 60}), UiMode::Glyph), 6u);
+  GameObject* bt1 = object("BT1");
+  const Rect r = ScreenRect(*bt1);
+  EXPECT_GE(verticesIn({r.x - 1, r.y - 1, r.x + r.width + 1, r.y + r.height + 1}, UiMode::Picture), 54u)
+      << "the nine slices of the card";
+  // An inactive panel draws nothing.
+  object("SettingsMenu")->SetActive(false);
+  const size_t shown = build().ui.size();
+  object("SettingsMenu")->SetActive(true);
+  EXPECT_GT(build().ui.size(), shown);
+}
+
+TEST_F(DrawListTest, AControlThatCannotBePressedLooksGrey) {
+  Button* bt1 = object("BT1")->GetComponent<Button>();
+  // The least saturated picture corner inside BT1's rectangle.
+  auto saturationAt = [&] {
+    build();
+    const Rect r = ScreenRect(*object("BT1"));
+    float least = 2;
+    for (const UiVertex& v : list.ui)
+      if (static_cast<int>(v.params.x + 0.5f) == 0 && r.Contains(v.position)) least = std::min(least, v.params.w);
+    return least;
+  };
+  bt1->interactable = false;
+  EXPECT_LT(saturationAt(), 0.5f);
+  bt1->interactable = true;
+  EXPECT_FLOAT_EQ(saturationAt(), 1.0f);
+}
+
+TEST_F(DrawListTest, FillsCutBarsAndRingsAndTheDissolveFollowsTheMaterial) {
+  Image* bar = object("LoadingBar")->GetComponent<Image>();
+  object("LoadingCanvas")->SetActive(true);
+  bar->fillAmount = 0.5f;
+  build();
+  float left = 1e9f, right = -1e9f;
+  const glm::vec4 box = around(&bar->gameObject(), {400, 40});
+  for (const UiVertex& v : list.ui)
+    if (v.position.y >= box.y && v.position.y <= box.w && v.position.x >= box.x && v.position.x <= box.z &&
+        v.color == bar->color && static_cast<int>(v.params.x + 0.5f) == 0) {
+      left = std::min(left, v.position.x);
+      right = std::max(right, v.position.x);
+    }
+  EXPECT_NEAR((right - left) / ScreenRect(bar->gameObject()).width, 0.5f, 0.01f);
+
+  Image* ring = object("circle")->GetComponent<Image>();
+  object("RewardedContinue")->SetActive(true);
+  ring->fillAmount = 0.25f;
+  Image* piece = object("Piece_w0_base")->GetComponent<Image>();
+  object("WorldsUI")->SetActive(true);
+  piece->material = withFloat(piece->material, "_FadeAmount", 0.4f);
+  build();
+  bool radial = false, dissolving = false;
+  for (const UiVertex& v : list.ui) {
+    radial |= static_cast<int>(v.params.x + 0.5f) == static_cast<int>(UiMode::RadialPicture) && v.params.z == 0.25f;
+    dissolving |= v.params.y == 0.4f;
+  }
+  EXPECT_TRUE(radial);
+  EXPECT_TRUE(dissolving);
+}
+
+TEST_F(DrawListTest, WalkingCatsSwingTheirLegsAndSittingCatsSit) {
+  GameObject* cat = rt.objectsWithTag("cat").empty() ? nullptr : rt.objectsWithTag("cat").front();
+  if (!cat) {
+    auto* gm = GameManager::Instance.get();
+    cat = Instantiate(gm->catPrefab, glm::vec3(-0.5f, 0, 0), glm::quat(1, 0, 0, 0));
+  }
+  Animator* animator = cat->GetComponent<Animator>();
+  ASSERT_NE(animator, nullptr);
+  auto poseOfCat = [&] {
+    build();
+    const MeshRenderer* look = cat->GetComponentInChildren<MeshRenderer>(true);
+    for (const MeshBatch& b : list.opaque)
+      if (b.mesh == look->mesh)
+        for (const MeshInstance& i : b.instances)
+          if (i.model == look->transform().localToWorld()) return i.pose;
+    return glm::vec4(-1);
+  };
+  animator->CrossFade("walk", 0);
+  const glm::vec4 walk = poseOfCat();
+  animator->CrossFade("run", 0);
+  const glm::vec4 run = poseOfCat();
+  animator->CrossFade("sit", 0);
+  const glm::vec4 sit = poseOfCat();
+  EXPECT_GT(walk.y, 0);
+  EXPECT_GT(run.y, walk.y);
+  EXPECT_GT(run.z, walk.z);
+  EXPECT_EQ(sit.w, 1);
+  EXPECT_EQ(sit.y, 0);
+}
+
+TEST(CanvasScale, MatchesWidthOrHeightWhicheverKeepsEveryControlOnScreen) {
+  EXPECT_FLOAT_EQ(canvasScale(540, 960), 0.5f);
+  EXPECT_FLOAT_EQ(canvasScale(1920, 1080), 1080.0f / 1920);  // landscape: the height decides
+  EXPECT_FLOAT_EQ(canvasScale(1080, 3000), 1.0f);            // tall: the width decides
+  EXPECT_EQ(canvasToPixels({0, 0}, 540, 960), glm::vec2(270, 480));
+  EXPECT_EQ(canvasToPixels({540, -960}, 540, 960), glm::vec2(540, 0));
+}
+
+TEST(GlyphAtlas, DigitsShareOneAdvanceAndMissingGlyphsShowAsAQuestionMark) {
+  auto atlas = GlyphAtlas::build(art::textFaces());
+  ASSERT_NE(atlas->glyph(U'A'), nullptr) << "no usable face installed";
+  EXPECT_EQ(atlas->measure("111"), atlas->measure("888"));
+  EXPECT_EQ(atlas->glyph(U'\U0001F408'), atlas->glyph(U'?'));
+  EXPECT_NE(atlas->glyph(U'Ж'), atlas->glyph(U'?')) << "Cyrillic for the Russian level caption";
+}
+
+TEST(GlyphAtlas, AnUnusableFaceGivesAnEmptyAtlasNotACrash) {
+  auto junk = std::make_shared<Font>();
+  junk->data.assign(100, 0x7F);
+  auto atlas = GlyphAtlas::build({junk, nullptr});
+  EXPECT_EQ(atlas->glyph(U'A'), nullptr);
+  EXPECT_EQ(atlas->measure("abc"), 0.0f);
+}
+
+TEST(GlyphAtlas, BrokenUtf8ReadsAsReplacementCharacters) {
+  struct Case {
+    std::string text;
+    std::vector<char32_t> codepoints;
+  };
+  const Case cases[] = {
+      {"A\xC3\xA9", {U'A', U'é'}},
+      {"\xD0\x96", {U'Ж'}},
+      {"\xC3", {U'\uFFFD'}},             // cut short at the end
+      {"\xE2\x28\xA1", {U'\uFFFD', U'(', U'\uFFFD'}},  // a bad continuation byte
+      {"\xFF", {U'\uFFFD'}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> got;
+    for (size_t at = 0; at < c.text.size();) got.push_back(nextCodepoint(c.text, &at));
+    EXPECT_EQ(got, c.codepoints) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace cc

@@ -1,0 +1,254 @@
+// The game drawn in a real window (Xvfb and Mesa's software GL in CI): a scripted start is
+// played in game time, and the picture is checked where known things must show — world points
+// projected through the camera, canvas controls by their rectangles.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/screenshot.h"
+#include "app/window_renderer.h"
+#include "backends/gl/gl_frame.h"
+#include "backends/sdl/sdl_window.h"
+#include "engine/canvas.h"
+#include "game/cat_controller.h"
+#include "game/game_manager.h"
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "scenes/scenes.h"
+#include "core/paths.h"
+
+namespace cc {
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(window_.open(kWidth, kHeight, &error)) << error;
+
+    auto dir = makeFreshDirectory("catcrew-window");
+    ASSERT_TRUE(dir);
+    dir_ = *dir;
+    AppOptions options;
+    options.dataDir = dir_;
+    ASSERT_TRUE(app_.init(options, &error)) << error;
+    app_.prefs().setInt("version", 4);
+    app_.prefs().setInt("loading", 0);  // straight into the town, no boot splash
+    picture_ = std::make_unique<WindowRenderer>(app_);
+    ASSERT_TRUE(picture_->init(&error)) << error;
+    int w = 0, h = 0;
+    window_.drawableSize(&w, &h);
+    picture_->resize(w, h);
+    app_.boot();
+    ASSERT_TRUE(app_.runtime().loadNow(kGameSceneIndex));
+  }
+  void TearDown() override {
+    picture_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void seconds(double s) {
+    for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) app_.runtime().frame(1.0 / 60);
+  }
+  /// Draws the scene as it stands and reads the window back (rows bottom first, as Screen counts).
+  void snap() {
+    picture_->draw();
+    int w = 0, h = 0;
+    window_.drawableSize(&w, &h);
+    width_ = w;
+    height_ = h;
+    std::string error;
+    ASSERT_TRUE(glReadFrame(w, h, &pixels_, &error)) << error;
+    // CATCREW_TEST_SHOTS=DIR keeps every picture the test reads, to look at by eye.
+    if (const char* dir = std::getenv("CATCREW_TEST_SHOTS")) {
+      const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      writePng(std::filesystem::path(dir) / (test + "_" + std::to_string(shots_++) + ".png"), w, h, pixels_, true, nullptr);
+    }
+  }
+  int shots_ = 0;
+  Rgb at(int x, int y) const {
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  /// Pixels in the box (screen pixels from the bottom left) that `is` accepts.
+  int count(glm::vec4 box, const std::function<bool(Rgb)>& is) const {
+    int n = 0;
+    for (int y = static_cast<int>(box.y); y <= static_cast<int>(box.w); ++y)
+      for (int x = static_cast<int>(box.x); x <= static_cast<int>(box.z); ++x) n += is(at(x, y)) ? 1 : 0;
+    return n;
+  }
+  /// Share of the pixels within `radius` of where the world point shows that `is` accepts.
+  double shareAround(glm::vec3 world, int radius, const std::function<bool(Rgb)>& is) const {
+    glm::vec3 s = Camera::main()->WorldToScreenPoint(world);
+    EXPECT_GT(s.z, 0);
+    const glm::vec4 box{s.x - static_cast<float>(radius), s.y - static_cast<float>(radius), s.x + static_cast<float>(radius),
+                        s.y + static_cast<float>(radius)};
+    return count(box, is) / std::pow(2.0 * radius + 1, 2);
+  }
+  /// The pixel box of a canvas control: its place, `half` canvas units either way.
+  glm::vec4 controlBox(const char* name, glm::vec2 half) {
+    GameObject* o = app_.runtime().findObject(name, true);
+    EXPECT_NE(o, nullptr) << name;
+    if (!o) return glm::vec4(0);
+    glm::vec2 c = ScreenRect(*o).center();
+    float s = canvasScale(width_, height_);
+    return {c.x - half.x * s, c.y - half.y * s, c.x + half.x * s, c.y + half.y * s};
+  }
+  /// Pixels of the house's walls (warm white) in the house's part of the screen.
+  int wallPixels() const {
+    glm::vec4 box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (float x : {0.58f, 0.92f})
+      for (float y : {0.0f, 0.3f})
+        for (float z : {-0.17f, 0.17f}) {
+          glm::vec3 s = Camera::main()->WorldToScreenPoint({x, y, z});
+          box = {std::min(box.x, s.x), std::min(box.y, s.y), std::max(box.z, s.x), std::max(box.w, s.y)};
+        }
+    return count(box, isWall);
+  }
+
+  static bool isGrass(Rgb c) { return c.g > c.r + 10 && c.g > c.b + 25; }
+  static bool isSand(Rgb c) { return c.r > 190 && c.g > 160 && c.b > 100 && c.b < 200 && c.r - c.g < 35 && c.r > c.b + 40; }
+  static bool isCubeTint(Rgb c) {
+    const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    return !isSand(c) && hi - lo > 45;
+  }
+  static bool isOrangeCoat(Rgb c) { return c.r > 150 && c.r - c.g > 35 && c.r - c.b > 80; }
+  static bool isStone(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 40 && c.g > 120; }
+  static bool isWall(Rgb c) { return c.r > 225 && c.g > 205 && c.b > 175 && c.r - c.b < 60; }
+  static bool isGreyCard(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 25 && c.g > 120 && c.g < 235; }
+  static bool isGreenCard(Rgb c) { return c.g > c.r + 40 && c.g > c.b + 30; }
+  static bool isInk(Rgb c) { return std::abs(c.r - 0x2D) + std::abs(c.g - 0x31) + std::abs(c.b - 0x42) < 70; }
+  static bool isWhite(Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; }
+
+  SdlWindow window_;  // first: the context outlives the app's renderer and assets
+  GameApp app_;
+  std::unique_ptr<WindowRenderer> picture_;
+  std::filesystem::path dir_;
+  std::vector<uint8_t> pixels_;
+  int width_ = 0, height_ = 0;
+};
+
+TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
+  seconds(6);  // the pile has fallen and the first cat walks
+  snap();
+  ASSERT_EQ(Screen::width(), kWidth) << "Screen reports the back buffer";
+
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  EXPECT_GT(shareAround({0.75f, 0.01f, 0.0f}, 3, isStone), 0.6) << "the house's stone base";
+  EXPECT_GT(shareAround({1.2f, 0.0f, -0.3f}, 4, isGrass), 0.8) << "grass beyond the yard";
+  EXPECT_GT(shareAround({-0.2f, 0.0f, 0.45f}, 4, isSand), 0.8) << "the sandy yard";
+
+  int cubesSeen = 0, cubes = 0;
+  for (GameObject* cube : app_.runtime().objectsWithTag("cube"))
+    if (cube->transform.position().y < 0.05f && cubes < 8) {
+      ++cubes;
+      cubesSeen += shareAround(cube->transform.position(), 1, isCubeTint) > 0.5 ? 1 : 0;
+    }
+  ASSERT_GT(cubes, 3) << "the pile has fallen";
+  EXPECT_GE(cubesSeen * 4, cubes * 3) << "wooden blocks where the pile's cubes lie";
+
+  const CatController* cat = nullptr;
+  app_.runtime().forEachComponent([&](Component& c) {
+    if (!cat) cat = dynamic_cast<CatController*>(&c);
+  });
+  ASSERT_NE(cat, nullptr);
+  EXPECT_GT(shareAround(cat->transform().position() + glm::vec3(0, 0.035f, 0), 1, isOrangeCoat), 0.3)
+      << "the first cat's orange tabby coat";
+
+  // Nothing is affordable at the start: BT1's card is grey, its price written on it.
+  const glm::vec4 card = controlBox("BT1", {90, 30});
+  EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreyCard), 100) << "the card's left edge";
+  const glm::vec4 price = controlBox("UI_speed_price", {90, 30});
+  EXPECT_GT(count(price, isWhite), 15) << "the price's letters";
+  EXPECT_GT(count(price, isInk), 15) << "their outline";
+  const glm::vec4 money = controlBox("UI_money", {120, 40});
+  EXPECT_GT(count(money, isWhite), 20) << "the money";
+
+  // The test banner along the bottom, marked as such.
+  ASSERT_TRUE(app_.ads().bannerVisible());
+  const glm::vec4 banner{0, 2, static_cast<float>(width_ - 1), 30};
+  EXPECT_GT(count(banner, [](Rgb c) { return c.b > 225 && c.r > 200 && c.r < 235; }), width_ * 10) << "the banner's face";
+  EXPECT_GT(count({width_ / 2.0f - 60, 2, width_ / 2.0f + 60, 60}, isWhite), 20) << "\"Test ad\" on it";
+
+  gm->money = 100000;
+  gm->UpgradeCheck();
+  seconds(0.5);
+  snap();
+  EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreenCard), 100) << "affordable now: green";
+}
+
+TEST_F(WindowTest, TheHouseStandsTallerAfterDeliveries) {
+  seconds(1);
+  snap();
+  const int before = wallPixels();
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  app_.setAutoplay(true);
+  for (int i = 0; i < 600 && gm->house_units < 12; ++i) seconds(0.5);
+  ASSERT_GE(gm->house_units, 12) << "the bot delivered";
+  app_.setAutoplay(false);
+  snap();
+  const int after = wallPixels();
+  EXPECT_GT(after, before + 150) << "walls risen from " << before << " to " << after << " pixels at "
+                                 << gm->house_units << " units";
+}
+
+TEST_F(WindowTest, PopupsDrawOverADimmedTownAndTheMapShowsItsWorlds) {
+  seconds(2);
+  snap();
+  const Rgb corner = at(20, height_ / 2);
+  struct Panel {
+    const char* show;  // the object made active
+    const char* centre;  // where the panel's white must show
+  };
+  const Panel panels[] = {{"SettingsMenu", "SettingsMenu"}, {"RewardedContinue", "RewardedContinue"}};
+  for (const Panel& p : panels) {
+    GameObject* panel = app_.runtime().findObject(p.show, true);
+    ASSERT_NE(panel, nullptr) << p.show;
+    panel->SetActive(true);
+    snap();
+    const glm::vec4 middle = controlBox(p.centre, {20, 20});
+    EXPECT_GT(count({middle.x - 150, middle.y, middle.x - 130, middle.w}, isWhite), 100) << p.show << "'s panel";
+    const Rgb dimmed = at(20, height_ / 2);
+    EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, corner.r + corner.g + corner.b - 60) << p.show << " dims the town";
+    panel->SetActive(false);
+  }
+  GameObject* map = app_.runtime().findObject("WorldsUI", true);
+  map->SetActive(true);
+  seconds(0.1);
+  snap();
+  const glm::vec4 title = controlBox("Title", {150, 40});
+  EXPECT_GT(count(title, isWhite), 30) << "WORLD 1 under the first picture";
+  EXPECT_GT(count(controlBox("MapCloseButton", {40, 40}), [](Rgb c) { return c.r > c.g + 60; }), 200) << "the red close";
+}
+
+TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
+  seconds(0.5);
+  for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{kWidth, kHeight}}) {
+    picture_->resize(w, h);
+    picture_->draw();
+    std::vector<uint8_t> pixels;
+    std::string error;
+    EXPECT_TRUE(glReadFrame(1, 1, &pixels, &error)) << w << "x" << h << ": " << error;
+    EXPECT_GE(Screen::width(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace cc
