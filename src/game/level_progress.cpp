@@ -21,7 +21,10 @@ void LevelProgress::Start() {
 void LevelProgress::Update() {
   StatusBar* b = bar.get();
   GameManager* gm = GameManager::Instance.get();
-  if (!b || !gm || gm->house_units == shown_) return;
+  if (!b || !gm) return;
+  // A finished house is emptied for the next, larger one at once: the bar follows both numbers.
+  if (static_cast<float>(gm->house_full) != b->maxValue) b->SetMaxValue(gm->house_full);
+  if (gm->house_units == shown_) return;
   shown_ = gm->house_units;
   b->Add(static_cast<float>(shown_));
 }

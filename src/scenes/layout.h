@@ -106,11 +106,11 @@ inline constexpr float kWallThickness = 0.02f;
 inline constexpr float kWallHeight = 0.15f;
 inline constexpr float kDoorWidth = 0.12f;      // the opening in the wall toward the pile (-x)
 inline constexpr glm::vec3 kHouseInside{0.22f, 0.1f, 0.22f};  // the trigger volume a delivery needs
-inline constexpr glm::vec3 kHouseCounter{0.75f, 0.38f, 0};  // clear of the finished roof
+inline constexpr glm::vec3 kHouseCounter{0.75f, 0.46f, 0};  // clear of the finished roof and the level bar
 // The level's progress bar hangs under the house counter, in metres from it: the "Level 3"
 // caption, then the bar with its house icon at the left end and the "7/25" text on it.
-inline constexpr glm::vec3 kLevelBar{0, -0.07f, 0};
-inline constexpr glm::vec3 kLevelCaption{0, 0.03f, 0};
+inline constexpr glm::vec3 kLevelBar{0, -0.13f, 0};
+inline constexpr glm::vec3 kLevelCaption{0, 0.055f, 0};
 inline constexpr glm::vec3 kLevelBarIcon{-0.13f, 0, 0};
 inline constexpr float kLevelCaptionSize = 0.05f;
 inline constexpr float kLevelBarTextSize = 0.04f;

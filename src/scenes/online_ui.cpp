@@ -141,7 +141,8 @@ void buildRateUs(const OnlineUiParents& p) {
 }
 
 void buildDailyGift(const OnlineUiParents& p) {
-  GameObject* object = makeObject("DailyReward", p.canvas, at(-440, 820));
+  // On the right under the more-games button, clear of the top bar and of the offers on the left.
+  GameObject* object = makeObject("DailyReward", p.canvas, at(440, -120));
   Button* gift = makeButton("GiftButton", object, at(0, 0), "button_gift");
   Text* label = makeLabel("GiftTime", &gift->gameObject(), at(0, -90), "", 36);
   Text* status = makeLabel("TimeStatus", object, at(0, -140), "", 28);
