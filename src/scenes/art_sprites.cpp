@@ -26,7 +26,7 @@ const glm::vec4 kGreen = rgb(0x6BCB77), kGreenDark = rgb(0x4DAA5C), kGold = rgb(
 const glm::vec4 kInk = rgb(0x2D3142), kTitle = rgb(0x4A4E69), kWhite = rgb(0xFFFFFF), kRed = rgb(0xE76F51);
 const glm::vec4 kShadow = rgb(0x2D3142, 0.28f);
 
-struct Spec {
+struct Recipe {
   std::string name;
   int width, height;        // texture pixels
   V size;                   // canvas units where the image has no rectangle
@@ -209,9 +209,9 @@ void loadingBackground(Picture& p) {
   catHead(p, V(p.width / 2.0f, p.height * 0.36f), p.width * 0.14f, rgb(0xF3A552));
 }
 
-std::vector<Spec> specs() {
-  std::vector<Spec> s;
-  auto add = [&](Spec spec) { s.push_back(std::move(spec)); };
+std::vector<Recipe> recipes() {
+  std::vector<Recipe> s;
+  auto add = [&](Recipe recipe) { s.push_back(std::move(recipe)); };
   add({"white", 8, 8, {1080, 1920}, 1, {}, true, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kWhite); }});
 
   // Upgrade cards: green while affordable (the grey look comes from the renderer).
@@ -418,7 +418,7 @@ std::vector<Spec> specs() {
 struct Atlas {
   std::shared_ptr<Texture> texture;
   std::map<std::string, SpriteHandle, std::less<>> sprites;
-  std::vector<std::pair<Spec, glm::ivec2>> placed;
+  std::vector<std::pair<Recipe, glm::ivec2>> placed;
   bool painted = false;
 };
 
@@ -432,32 +432,32 @@ Atlas& atlas() {
     made.texture->height = kSide;
     made.texture->rgba.assign(static_cast<size_t>(kSide) * kSide * 4, 0);
     // Shelves, tallest first, with a pixel of air round each picture so none bleeds into the next.
-    std::vector<Spec> list = specs();
-    std::stable_sort(list.begin(), list.end(), [](const Spec& a, const Spec& b) { return a.height > b.height; });
+    std::vector<Recipe> list = recipes();
+    std::stable_sort(list.begin(), list.end(), [](const Recipe& a, const Recipe& b) { return a.height > b.height; });
     int x = 1, y = 1, shelf = 0;
-    for (Spec& spec : list) {
-      if (x + spec.width + 2 > kSide) {
+    for (Recipe& recipe : list) {
+      if (x + recipe.width + 2 > kSide) {
         x = 1;
         y += shelf + 2;
         shelf = 0;
       }
-      if (y + spec.height + 2 > kSide) {
-        Debug::LogError("art: the canvas atlas is full at " + spec.name + "; it is not drawn");
+      if (y + recipe.height + 2 > kSide) {
+        Debug::LogError("art: the canvas atlas is full at " + recipe.name + "; it is not drawn");
         break;
       }
       auto sprite = std::make_shared<Sprite>();
-      sprite->name = spec.name;
+      sprite->name = recipe.name;
       sprite->texture = made.texture;
       // A texel in from each side: the smooth sampler never reads the neighbour's air.
       sprite->uvRect = {(static_cast<float>(x) + 0.5f) / kSide, (static_cast<float>(y) + 0.5f) / kSide,
-                        (static_cast<float>(spec.width) - 1.0f) / kSide, (static_cast<float>(spec.height) - 1.0f) / kSide};
-      sprite->border = spec.border;
-      sprite->size = spec.size;
-      sprite->pixelsPerUnit = spec.ppu;
-      sprite->coverScreen = spec.cover;
-      sprite->backdrop = spec.backdrop;
-      made.sprites.emplace(spec.name, sprite);
-      made.placed.emplace_back(std::move(spec), glm::ivec2(x, y));
+                        (static_cast<float>(recipe.width) - 1.0f) / kSide, (static_cast<float>(recipe.height) - 1.0f) / kSide};
+      sprite->border = recipe.border;
+      sprite->size = recipe.size;
+      sprite->pixelsPerUnit = recipe.ppu;
+      sprite->coverScreen = recipe.cover;
+      sprite->backdrop = recipe.backdrop;
+      made.sprites.emplace(recipe.name, sprite);
+      made.placed.emplace_back(std::move(recipe), glm::ivec2(x, y));
       x += made.placed.back().first.width + 2;
       shelf = std::max(shelf, made.placed.back().first.height);
     }
@@ -493,12 +493,12 @@ void paintPictures() {
   if (a.painted) return;
   a.painted = true;
   // Each picture has a place of its own in the atlas, so the pictures are painted side by side.
-  auto paintOne = [&a](const Spec& spec, glm::ivec2 at) {
-    const int k = std::max(1, spec.supersample);
-    Picture picture(spec.width * k, spec.height * k);
-    spec.paint(picture);
-    for (int y = 0; y < spec.height; ++y)
-      for (int x = 0; x < spec.width; ++x) {
+  auto paintOne = [&a](const Recipe& recipe, glm::ivec2 at) {
+    const int k = std::max(1, recipe.supersample);
+    Picture picture(recipe.width * k, recipe.height * k);
+    recipe.paint(picture);
+    for (int y = 0; y < recipe.height; ++y)
+      for (int x = 0; x < recipe.width; ++x) {
         // Averaged with alpha weights, so a transparent neighbour does not darken an edge.
         glm::vec4 sum(0.0f);
         for (int dy = 0; dy < k; ++dy)
