@@ -376,8 +376,10 @@ std::vector<Recipe> recipes() {
       {"balloon_world_done", "World done!"}, {"balloon_new_world", "A new world!"},
       {"balloon_keep_going", "Keep going!"}, {"balloon_big_town", "Big town!"},
       {"balloon_nearly_there", "Nearly there!"}, {"balloon_last_world", "Last world!"}};
-  for (auto [name, text] : balloons)
-    add({name, 260, 120, {520, 240}, 0.5f, {}, false, false, [text](Picture& p) { bubble(p, text); }, 2});
+  for (const auto& balloon : balloons) {
+    const char* text = balloon.second;
+    add({balloon.first, 260, 120, {520, 240}, 0.5f, {}, false, false, [text](Picture& p) { bubble(p, text); }, 2});
+  }
   // The shell's and the online features' controls: plain cards, round buttons and stars.
   for (const char* name : {"feedback_panel", "gallery_page", "rate_panel"})
     add({name, 128, 128, {820, 900}, 1, glm::vec4(56), false, false, panel});
@@ -397,11 +399,13 @@ std::vector<Recipe> recipes() {
                                                      {"button_share", 0x4EA8DE},    {"button_share_unlock", 0x90BE6D},
                                                      {"button_gallery", 0xF4A259},  {"button_gift", 0xE76F51},
                                                      {"button_rate", 0xFFC83D}};
-  for (auto [name, colour] : rounds)
-    add({name, 140, 140, {140, 140}, 1, {}, false, false, [colour](Picture& p) {
+  for (const auto& round : rounds) {
+    const uint32_t colour = round.second;
+    add({round.first, 140, 140, {140, 140}, 1, {}, false, false, [colour](Picture& p) {
            roundButton(p, rgb(colour), glm::vec4(glm::vec3(rgb(colour)) * 0.75f, 1));
            p.fill(circle(V(70, 68), 22), rgb(0xFFFFFF, 0.9f));
          }});
+  }
   for (bool lit : {false, true})
     add({lit ? "star_lit" : "star_empty", 100, 100, {100, 100}, 1, {}, false, false, [lit](Picture& p) {
            Shape star = [](V q) {

@@ -18,7 +18,7 @@ struct KeyBinding {
 };
 
 // The top panel's close control comes before what it covers.
-constexpr std::array kBindings = {
+const std::array kBindings = {
     KeyBinding{"1", {"BT1"}},
     KeyBinding{"2", {"BT2"}},
     KeyBinding{"3", {"BT3"}},
