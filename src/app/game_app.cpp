@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 
 #include "app/field_json.h"
 #include "app/registry.h"
@@ -169,6 +170,9 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   registerScenes(*runtime_);
   Input::SetKeyHandler(HandleGameKey);
+  Input::SetCover({.pointer = [this](Input::PointerPhase phase,
+                                     glm::vec2 at) { return ads_ && adScreen_.pointer(*ads_, phase, at); },
+                   .key = [this](std::string_view key) { return ads_ && adScreen_.key(*ads_, key); }});
   return true;
 }
 
@@ -193,7 +197,12 @@ void GameApp::applyServiceSettings() {
   UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
   if (ads_) {
     ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
-    ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
+    // A person in the window watches the video's countdown; a headless run has nobody to watch,
+    // and its videos count down only where the settings ask for it.
+    const bool autoComplete = !window_ && settings_.getBool("ads.auto_complete", true);
+    ads_->setAutoComplete(autoComplete);
+    ads_->setVideoSeconds(window_ || !autoComplete ? settings_.getFloat("ads.video_seconds", 5)
+                                                   : std::numeric_limits<double>::infinity());
     ads_->setDeviceScale(Screen::deviceScale());
   }
 }

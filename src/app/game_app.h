@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/test_ad_screen.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -94,6 +95,7 @@ class GameApp {
   std::unique_ptr<AudioBackend> audio_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LocalAdsSdk> ads_;
+  TestAdScreen adScreen_;
   std::unique_ptr<AnalyticsSink> analytics_;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<MailClient> mail_;

@@ -1,9 +1,12 @@
 #include "app/window_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
+#include <string>
 
 #include "app/game_app.h"
+#include "app/test_ad_screen.h"
 #include "platform/ads.h"
 #include "platform/application.h"
 #include "scenes/art.h"
@@ -64,8 +67,28 @@ void WindowRenderer::drawTestAds() {
     const std::optional<LocalAdsSdk::Format> format = sdk.openFormat();
     const bool rewarded = format && *format == LocalAdsSdk::Format::Rewarded;
     builder_.overlayRect(list_, {0, 0, w, h}, glm::vec4(0.12f, 0.13f, 0.2f, 0.96f));
-    builder_.overlayText(list_, "Test ad", {w / 2, h * 0.55f}, 120 * s, white);
-    builder_.overlayText(list_, rewarded ? "rewarded video" : "interstitial", {w / 2, h * 0.45f}, 56 * s, white);
+    builder_.overlayText(list_, "Test ad", {w / 2, h * 0.58f}, 150 * s, white);
+    builder_.overlayText(list_, rewarded ? "Rewarded video" : "Interstitial", {w / 2, h * 0.58f - 150 * s}, 64 * s,
+                         glm::vec4(0.75f, 0.8f, 0.95f, 1));
+    if (const std::optional<double> left = sdk.videoSecondsLeft(); rewarded && left) {
+      // The countdown, in whole seconds as a player reads it, over a bar that runs out with it.
+      const int whole = static_cast<int>(std::ceil(*left - 1e-6));
+      builder_.overlayText(list_, "Reward in " + std::to_string(whole) + " s", {w / 2, h * 0.36f}, 72 * s, white);
+      const float length = std::max(1e-3f, static_cast<float>(app_.settings().getFloat("ads.video_seconds", 5)));
+      const float share = std::clamp(static_cast<float>(*left) / length, 0.0f, 1.0f);
+      const glm::vec4 track{w / 2 - 360 * s, h * 0.3f - 14 * s, w / 2 + 360 * s, h * 0.3f + 14 * s};
+      builder_.overlayRect(list_, track, glm::vec4(1, 1, 1, 0.2f));
+      builder_.overlayRect(list_, {track.x, track.y, track.x + (track.z - track.x) * share, track.w},
+                           glm::vec4(1.0f, 0.78f, 0.24f, 1));
+      builder_.overlayText(list_, "Close before the end: no reward", {w / 2, h * 0.3f - 80 * s}, 40 * s,
+                           glm::vec4(0.75f, 0.8f, 0.95f, 1));
+    }
+    // The close control, where TestAdScreen takes presses on it.
+    const glm::vec4 close = TestAdScreen::closeControl(Screen::width(), Screen::height());
+    const float edge = std::max(1.0f, 4 * s);
+    builder_.overlayRect(list_, close, white);
+    builder_.overlayRect(list_, {close.x + edge, close.y + edge, close.z - edge, close.w - edge}, glm::vec4(0.3f, 0.32f, 0.42f, 1));
+    builder_.overlayText(list_, "Close", {(close.x + close.z) / 2, (close.y + close.w) / 2}, 56 * s, white);
   }
 }
 

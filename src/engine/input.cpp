@@ -41,6 +41,7 @@ class InputQueue : public System {
   }
 
   std::function<void(std::string_view)> keyHandler;
+  Input::Cover cover;
   uint64_t downFrame = UINT64_MAX, upFrame = UINT64_MAX;
   bool held = false;
   glm::vec2 position{0.0f};
@@ -62,6 +63,7 @@ class InputQueue : public System {
     // A press is tested against the controls where the screen has them now, resized or not.
     if (!events.empty()) Canvas::UpdateLayout();
     for (InputEvent& e : events) {
+      if (covered(e, frame)) continue;
       switch (e.kind) {
         case InputEvent::Kind::PointerDown:
           downFrame = frame;
@@ -90,6 +92,34 @@ class InputQueue : public System {
           break;
       }
     }
+  }
+
+  /// Whether the cover takes the event; a release it takes still lets go of the game's press.
+  bool covered(const InputEvent& e, uint64_t frame) {
+    using Phase = Input::PointerPhase;
+    switch (e.kind) {
+      case InputEvent::Kind::PointerDown:
+      case InputEvent::Kind::PointerMove:
+      case InputEvent::Kind::PointerUp: {
+        const Phase phase = e.kind == InputEvent::Kind::PointerDown ? Phase::Down
+                            : e.kind == InputEvent::Kind::PointerMove ? Phase::Move
+                                                                      : Phase::Up;
+        if (!cover.pointer || !cover.pointer(phase, e.at)) return false;
+        if (phase == Phase::Up && held) {
+          held = false;
+          upFrame = frame;
+          pressed = nullptr;
+          scroll_ = nullptr;
+          dragging_ = false;
+        }
+        return true;
+      }
+      case InputEvent::Kind::Key:
+        return cover.key && cover.key(e.text);
+      case InputEvent::Kind::Text:
+        return false;
+    }
+    return false;
   }
 
   void press(glm::vec2 at) {
@@ -176,6 +206,8 @@ void Input::KeyDown(std::string_view name) { queue().push({InputEvent::Kind::Key
 void Input::TypeText(std::string_view text) { queue().push({InputEvent::Kind::Text, {}, std::string(text)}); }
 
 void Input::SetKeyHandler(std::function<void(std::string_view)> handler) { queue().keyHandler = std::move(handler); }
+
+void Input::SetCover(Cover cover) { queue().cover = std::move(cover); }
 
 std::string Input::KeyName(std::string_view base, bool ctrl, bool shift, bool alt) {
   std::string name = std::string(ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + (alt ? "alt+" : "");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -115,7 +116,7 @@ void RewardedAd::Show() { show(); }
 // ---------------------------------------------------------------------------------------------
 // The SDK
 
-LocalAdsSdk::LocalAdsSdk() : thread_([this] { run(); }) {
+LocalAdsSdk::LocalAdsSdk() : videoSeconds_(std::numeric_limits<double>::infinity()), thread_([this] { run(); }) {
   LocalAdsSdk* none = nullptr;
   [[maybe_unused]] const bool claimed = liveSdk.compare_exchange_strong(none, this);
   assert(claimed && "only one LocalAdsSdk may live at a time");
@@ -153,6 +154,15 @@ void LocalAdsSdk::setFill(Format format, bool on) {
 void LocalAdsSdk::setAutoComplete(bool on) {
   std::lock_guard lock(mutex_);
   autoComplete_ = on;
+}
+
+void LocalAdsSdk::setVideoSeconds(double seconds) {
+  if (!(seconds >= 0)) {
+    log::warning("ads: video length " + std::to_string(seconds) + " s is not a time; videos play until closed");
+    seconds = std::numeric_limits<double>::infinity();
+  }
+  std::lock_guard lock(mutex_);
+  videoSeconds_ = seconds;
 }
 
 void LocalAdsSdk::setDeviceScale(float pixelsPerDp) {
@@ -194,8 +204,15 @@ void LocalAdsSdk::advance(double realNow) {
     }
     ad.state = State::Open;
     if (ad.format == Format::Interstitial) queue(timer.ad, Event::Opening);
-    if (ad.format == Format::Rewarded && autoComplete_) finish(timer.ad, true);
+    if (ad.format == Format::Rewarded) {
+      videoEnds_ = now_ + videoSeconds_;
+      if (autoComplete_) finish(timer.ad, true);
+    }
   }
+  // A video watched to its end pays and closes, as the phone's video does once it has played.
+  if (auto open = ads_.find(openAd_); open != ads_.end() && open->second.state == State::Open &&
+                                      open->second.format == Format::Rewarded && now_ + 1e-9 >= videoEnds_)
+    finish(openAd_, true);
   dispatch(lock);
 }
 
@@ -229,6 +246,15 @@ std::optional<LocalAdsSdk::Format> LocalAdsSdk::openFormat() const {
   auto it = ads_.find(openAd_);
   if (it == ads_.end() || it->second.state != State::Open) return std::nullopt;
   return it->second.format;
+}
+
+std::optional<double> LocalAdsSdk::videoSecondsLeft() const {
+  std::lock_guard lock(mutex_);
+  auto it = ads_.find(openAd_);
+  if (it == ads_.end() || it->second.state != State::Open || it->second.format != Format::Rewarded ||
+      std::isinf(videoEnds_))
+    return std::nullopt;
+  return std::max(0.0, videoEnds_ - now_);
 }
 
 bool LocalAdsSdk::bannerVisible() const {

@@ -53,6 +53,11 @@ class LocalAdsSdk {
   /// When on, a shown rewarded video earns its reward and closes by itself at the next advance(),
   /// as if the player watched it through.
   void setAutoComplete(bool on);
+  /// Seconds a rewarded video plays when it does not complete by itself: the first advance() at
+  /// or past that much real time after it opened earns its reward and closes it; close() before
+  /// then pays nothing. Applies to videos opened from now on. Infinity (the default): the video
+  /// plays until earn() or close(). [Limit: >= 0; anything else is logged and taken as infinity]
+  void setVideoSeconds(double seconds);
   /// Pixels per dp of the screen, as MobileAds::DeviceScale() reports it.
   /// [Limit: > 0, default 1; anything else is logged and ignored]
   void setDeviceScale(float pixelsPerDp);
@@ -74,6 +79,9 @@ class LocalAdsSdk {
   bool adOpen() const;
   /// The format of the open full-screen ad, when adOpen().
   std::optional<Format> openFormat() const;
+  /// Seconds of real time left before the open rewarded video earns its reward (0 or more);
+  /// nothing when no rewarded video is open or it plays until earn() or close().
+  std::optional<double> videoSecondsLeft() const;
   /// A live banner is loaded and not hidden.
   bool bannerVisible() const;
   /// Requests, loads and shows of one format so far.
@@ -141,12 +149,14 @@ class LocalAdsSdk {
   std::uint64_t raised_ = 0;       ///< seq of the last event the SDK thread finished
   std::uint64_t raising_ = 0;      ///< ad whose handler runs right now, or 0
   std::uint64_t openAd_ = 0;       ///< the full-screen ad showing or open, or 0
+  double videoEnds_ = 0;           ///< real time at which the open rewarded video is watched
   std::uint64_t nextOrder_ = 0;
   double now_ = 0;
   double latency_ = 0.5;
   bool fill_[3] = {true, true, true};
   Counts counts_[3];
   bool autoComplete_ = false;
+  double videoSeconds_;  ///< infinity: until earn() or close()
   bool pauseOnBackground_ = false;
   float deviceScale_ = 1;
   bool stopping_ = false;
