@@ -60,9 +60,14 @@ glm::vec4 poseOf(const GameObject& object, float time) {
   return glm::vec4(0.0f);
 }
 
-/// Collects canvas quads into vertex runs, starting a run only where a texture changes.
+constexpr glm::vec4 kNoClip{-1e30f, -1e30f, 1e30f, 1e30f};
+
+/// Collects canvas quads into vertex runs, starting a run only where a texture changes. Quads are
+/// cut to `clip` (pixels: left, bottom, right, top) here rather than scissored by the renderer, so
+/// a scroll view's edge costs no extra draw call and a test can see the cut in the list.
 struct UiWriter {
   DrawList& out;
+  glm::vec4 clip = kNoClip;
 
   void quad(const TextureHandle& picture, const TextureHandle& glyphs, const UiVertex (&corners)[4]) {
     UiBatch* batch = out.uiBatches.empty() ? nullptr : &out.uiBatches.back();
@@ -82,6 +87,19 @@ struct UiWriter {
   /// the lower left) to u1 v1, and local coordinates l0 to l1.
   void rect(const TextureHandle& picture, glm::vec4 px, glm::vec4 uv, glm::vec4 local, glm::vec4 color,
             glm::vec4 params) {
+    const glm::vec4 cut{std::max(px.x, clip.x), std::max(px.y, clip.y), std::min(px.z, clip.z), std::min(px.w, clip.w)};
+    if (!(cut.x < cut.z && cut.y < cut.w)) return;
+    if (cut != px) {
+      // Texture and local coordinates follow the cut edges, so the visible part looks unchanged.
+      const glm::vec4 f{(cut.x - px.x) / (px.z - px.x), (cut.y - px.y) / (px.w - px.y), (cut.z - px.x) / (px.z - px.x),
+                        (cut.w - px.y) / (px.w - px.y)};
+      auto lerp4 = [&f](glm::vec4 v) {
+        return glm::vec4(v.x + (v.z - v.x) * f.x, v.y + (v.w - v.y) * f.y, v.x + (v.z - v.x) * f.z, v.y + (v.w - v.y) * f.w);
+      };
+      uv = lerp4(uv);
+      local = lerp4(local);
+      px = cut;
+    }
     UiVertex c[4];
     const glm::vec2 p[4] = {{px.x, px.y}, {px.z, px.y}, {px.z, px.w}, {px.x, px.w}};
     const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
@@ -263,11 +281,55 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
     }
   }
 
+  // Nine slices: the border keeps its size in canvas units while the middle stretches.
+  auto emitSliced = [&](const Sprite& sprite, glm::vec4 px, glm::vec4 uv, glm::vec4 color, glm::vec4 params,
+                        float unitScale) {
+    const glm::vec4 b = sprite.border;
+    if (b == glm::vec4(0.0f)) {
+      ui.rect(sprite.texture, px, uv, {0, 0, 1, 1}, color, params);
+      return;
+    }
+    const float texW = static_cast<float>(sprite.texture->width), texH = static_cast<float>(sprite.texture->height);
+    const float k = unitScale / std::max(1e-3f, sprite.pixelsPerUnit);
+    const float w = px.z - px.x, h = px.w - px.y;
+    if (w <= 0 || h <= 0) return;
+    const float fit = std::min({1.0f, w / std::max(1e-3f, (b.x + b.z) * k), h / std::max(1e-3f, (b.y + b.w) * k)});
+    const float xs[4] = {px.x, px.x + b.x * k * fit, px.z - b.z * k * fit, px.z};
+    const float ys[4] = {px.y, px.y + b.y * k * fit, px.w - b.w * k * fit, px.w};
+    const float us[4] = {uv.x, uv.x + b.x / texW, uv.z - b.z / texW, uv.z};
+    const float vs[4] = {uv.y, uv.y - b.y / texH, uv.w + b.w / texH, uv.w};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        ui.rect(sprite.texture, {xs[i], ys[j], xs[i + 1], ys[j + 1]}, {us[i], vs[j], us[i + 1], vs[j + 1]},
+                {(xs[i] - px.x) / w, (ys[j] - px.y) / h, (xs[i + 1] - px.x) / w, (ys[j + 1] - px.y) / h}, color, params);
+  };
+  auto spriteUv = [](const Sprite& sprite) {
+    // Lower left to upper right; texture rows run down.
+    return glm::vec4(sprite.uvRect.x, sprite.uvRect.y + sprite.uvRect.w, sprite.uvRect.x + sprite.uvRect.z, sprite.uvRect.y);
+  };
+  const glm::vec4 plain{static_cast<float>(UiMode::Picture), 0, 1, 1};
+  auto emitSlider = [&](const Slider& slider, const Rect& r, float unitScale) {
+    if (r.width <= 0 || r.height <= 0) return;
+    const float span = slider.maxValue - slider.minValue;
+    float t = span > 0 ? (slider.value - slider.minValue) / span : 0.0f;
+    t = t >= 0 ? std::min(t, 1.0f) : 0.0f;  // NaN reads as empty
+    const glm::vec4 px{r.x, r.y, r.x + r.width, r.y + r.height};
+    const float at = px.x + r.width * t;
+    if (const Sprite* track = slider.track.get(); track && track->texture)
+      emitSliced(*track, px, spriteUv(*track), glm::vec4(1.0f), plain, unitScale);
+    if (const Sprite* fill = slider.fill.get(); fill && fill->texture && t > 0)
+      emitSliced(*fill, {px.x, px.y, at, px.w}, spriteUv(*fill), glm::vec4(1.0f), plain, unitScale);
+    if (const Sprite* handle = slider.handle.get(); handle && handle->texture) {
+      const float half = r.height * std::max(0.0f, slider.handleScale) / 2;
+      const float middle = r.y + r.height / 2;
+      ui.rect(handle->texture, {at - half, middle - half, at + half, middle + half}, spriteUv(*handle), {0, 0, 1, 1},
+              glm::vec4(1.0f), plain);
+    }
+  };
+
   auto emitImage = [&](const Image& image, const UiElement& element, float unitScale) {
     const Sprite* sprite = image.sprite.get();
     if (!sprite || !sprite->texture) return;
-    const glm::vec2 scale{unitScale};
-    const float s = 1.0f;
     glm::vec4 px;
     if (sprite->coverScreen) {
       px = {0, 0, static_cast<float>(width), static_cast<float>(height)};
@@ -277,10 +339,13 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       if (r.width <= 0 || r.height <= 0) return;
     }
     const bool veil = element.rect ? element.rect->backdrop : sprite->backdrop;
+    const glm::vec4 clip = ui.clip;
+    ui.clip = kNoClip;  // a modal veil covers the whole screen, wherever its popup lies
     if (veil)
       ui.rect(sprite->texture, {0, 0, static_cast<float>(width), static_cast<float>(height)}, glm::vec4(-1.0f),
               glm::vec4(0, 0, 1, 1), glm::vec4(0.18f, 0.19f, 0.26f, 0.55f * image.color.a),
               {static_cast<float>(UiMode::Picture), 0, 1, 1});
+    ui.clip = clip;
 
     glm::vec4 params{static_cast<float>(UiMode::Picture), 0, 1, 1};
     if (image.material) params.y = std::clamp(image.material->GetFloat("_FadeAmount"), 0.0f, 1.0f);
@@ -310,24 +375,7 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
               {0, 0, fill, 1}, color, params);
       return;
     }
-    // Nine slices: the border keeps its size in canvas units while the middle stretches.
-    const glm::vec4 b = sprite->border;
-    if (b == glm::vec4(0.0f)) {
-      ui.rect(sprite->texture, px, uv, {0, 0, 1, 1}, color, params);
-      return;
-    }
-    const float texW = static_cast<float>(sprite->texture->width), texH = static_cast<float>(sprite->texture->height);
-    const float k = s * std::min(scale.x, scale.y) / std::max(1e-3f, sprite->pixelsPerUnit);
-    const float w = px.z - px.x, h = px.w - px.y;
-    const float fit = std::min({1.0f, w / std::max(1e-3f, (b.x + b.z) * k), h / std::max(1e-3f, (b.y + b.w) * k)});
-    const float xs[4] = {px.x, px.x + b.x * k * fit, px.z - b.z * k * fit, px.z};
-    const float ys[4] = {px.y, px.y + b.y * k * fit, px.w - b.w * k * fit, px.w};
-    const float us[4] = {uv.x, uv.x + b.x / texW, uv.z - b.z / texW, uv.z};
-    const float vs[4] = {uv.y, uv.y - b.y / texH, uv.w + b.w / texH, uv.w};
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i)
-        ui.rect(sprite->texture, {xs[i], ys[j], xs[i + 1], ys[j + 1]}, {us[i], vs[j], us[i + 1], vs[j + 1]},
-                {(xs[i] - px.x) / w, (ys[j] - px.y) / h, (xs[i + 1] - px.x) / w, (ys[j + 1] - px.y) / h}, color, params);
+    emitSliced(*sprite, px, uv, color, params, unitScale);
   };
 
   // Canvases in their order, each depth first: what comes later is drawn over what came before.
@@ -338,11 +386,14 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       const Rect& r = element.screenRect;
       if (r.x > clip.x + clip.width || r.y > clip.y + clip.height || r.x + r.width < clip.x || r.y + r.height < clip.y)
         return;  // scrolled out of its view
+      ui.clip = {clip.x, clip.y, clip.x + clip.width, clip.y + clip.height};
       for (const auto& component : element.object->components()) {
         if (!component->isActiveAndEnabled()) continue;
         const glm::vec2 scale = axisScale(element.object->transform.localToWorld());
         if (auto* image = dynamic_cast<Image*>(component.get())) {
           emitImage(*image, element, unit * std::min(scale.x, scale.y));
+        } else if (auto* slider = dynamic_cast<Slider*>(component.get())) {
+          emitSlider(*slider, r, unit * std::min(scale.x, scale.y));
         } else if (auto* text = dynamic_cast<Text*>(component.get()); text && !text->worldSpace) {
           emitText(*text, r.center(), text->fontSize * scale.y * unit);
         }

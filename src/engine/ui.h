@@ -67,13 +67,18 @@ class Image : public Component {
   void Fields(FieldVisitor& f) override;
 };
 
-/// A bar between `minValue` and `maxValue`.
+/// A bar between `minValue` and `maxValue`, drawn across its rectangle: the track whole, the fill
+/// from the left edge to the value, the handle centred on the value. Track and fill are nine-sliced
+/// (their borders keep their size); the handle is a square as high as the rectangle, times
+/// `handleScale`. A null picture is not drawn.
 class Slider : public Component {
   CC_COMPONENT(Slider)
  public:
   float minValue = 0.0f;
   float maxValue = 1.0f;
-  float value = 0.0f;
+  float value = 0.0f;  ///< drawn clamped to minValue..maxValue
+  SpriteHandle track, fill, handle;
+  float handleScale = 1.0f;  ///< [Limit: >= 0]
   void Fields(FieldVisitor& f) override;
 };
 

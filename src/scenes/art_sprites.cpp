@@ -306,6 +306,22 @@ std::vector<Recipe> recipes() {
          p.fill(circle(V(148, 50), 32), kWhite);
        }});
 
+  // The hire bars on the cat cards: a sunken track, a gold fill, a white knob riding the value.
+  add({"slider_track", 120, 56, {280, 56}, 1, glm::vec4(28), false, false, [](Picture& p) {
+         p.fill(roundRect(V(60, 28), V(58, 26), 26), rgb(0x2D3142, 0.45f));
+         p.fill(roundRect(V(60, 31), V(55, 22), 22), rgb(0x2D3142, 0.2f));
+       }});
+  add({"slider_fill", 120, 56, {280, 56}, 1, glm::vec4(28), false, false, [](Picture& p) {
+         p.fill(roundRect(V(60, 29), V(57, 25), 25), kGoldDark);
+         p.fill(roundRect(V(60, 27), V(57, 23), 23), kGold);
+         p.fill(roundRect(V(60, 17), V(48, 7), 7), rgb(0xFFFFFF, 0.35f));
+       }});
+  add({"slider_handle", 64, 64, {64, 64}, 1, {}, false, false, [](Picture& p) {
+         p.shadow(circle(V(32, 35), 24), 5, kShadow);
+         p.fill(circle(V(32, 32), 24), kWhite);
+         p.fill(circle(V(32, 32), 12), kGold);
+       }, 2});
+
   // The win popup's and the continue panel's controls.
   add({"button_next", 480, 150, {480, 150}, 1, {}, false, false, [](Picture& p) { pill(p, kGreen, kGreenDark, "NEXT", 64); }});
   add({"button_video_x3", 480, 150, {480, 150}, 1, {}, false, false, [](Picture& p) {

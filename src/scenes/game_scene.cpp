@@ -142,7 +142,11 @@ void buildGameScene() {
   for (Text* level : {bt2Level, bt3Level}) {
     GameObject* slider =
         makeObject(level->gameObject().name + "_slider", level->gameObject().transform.parent(), layout::kButtonLevel);
-    slider->AddComponent<Slider>();
+    Slider* bar = slider->AddComponent<Slider>();
+    bar->track = art::sprite("slider_track");
+    bar->fill = art::sprite("slider_fill");
+    bar->handle = art::sprite("slider_handle");
+    bar->handleScale = 1.1f;
     level->gameObject().transform.SetParent(slider, false);
     level->gameObject().GetComponent<RectTransform>()->SetLayout(layout::kFill);
   }

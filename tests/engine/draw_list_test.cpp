@@ -1,6 +1,7 @@
 #include "engine/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include "../game/game_fixture.h"
 #include "engine/canvas.h"
 #include "engine/glyph_atlas.h"
+#include "engine/rect.h"
+#include "engine/ui.h"
 #include "game/game_manager.h"
 #include "platform/application.h"
 #include "scenes/art.h"
@@ -164,6 +167,88 @@ TEST_F(DrawListTest, FillsCutBarsAndRingsAndTheDissolveFollowsTheMaterial) {
   }
   EXPECT_TRUE(radial);
   EXPECT_TRUE(dissolving);
+}
+
+TEST_F(DrawListTest, SlidersDrawTrackFillAndHandleAtTheirValue) {
+  GameObject* holder = object("bt2_level_slider");
+  ASSERT_NE(holder, nullptr);
+  Slider* slider = holder->GetComponent<Slider>();
+  const Rect r = ScreenRect(*holder);
+  // Which of the slider's pictures a vertex samples, by the part of the atlas it reads.
+  auto from = [](const UiVertex& v, const char* sprite) {
+    const glm::vec4 uv = art::sprite(sprite)->uvRect;
+    return static_cast<int>(v.params.x + 0.5f) == static_cast<int>(UiMode::Picture) && v.uv.x >= uv.x - 1e-5f &&
+           v.uv.x <= uv.x + uv.z + 1e-5f && v.uv.y >= uv.y - 1e-5f && v.uv.y <= uv.y + uv.w + 1e-5f;
+  };
+  struct Drawn {
+    float trackLeft = 1e9f, trackRight = -1e9f, fillRight = -1e9f, handleCentre = 0;
+    int fill = 0, handle = 0;
+  };
+  auto draw = [&](float value) {
+    slider->value = value;
+    build();
+    Drawn d;
+    for (const UiVertex& v : list.ui) {
+      // This slider's neighbourhood (the other card's bar stands well to the side).
+      if (std::abs(v.position.y - r.center().y) > r.height || std::abs(v.position.x - r.center().x) > r.width)
+        continue;
+      if (from(v, "slider_track")) {
+        d.trackLeft = std::min(d.trackLeft, v.position.x);
+        d.trackRight = std::max(d.trackRight, v.position.x);
+      } else if (from(v, "slider_fill")) {
+        ++d.fill;
+        d.fillRight = std::max(d.fillRight, v.position.x);
+      } else if (from(v, "slider_handle")) {
+        ++d.handle;
+        d.handleCentre += v.position.x / 6;
+      }
+    }
+    return d;
+  };
+  struct Case {
+    float value, shown;  // the value set, the share of the bar it shows as
+  };
+  for (Case c : {Case{0.5f, 0.5f}, Case{1.0f, 1.0f}, Case{3.0f, 1.0f}, Case{0.25f, 0.25f}}) {
+    const Drawn d = draw(c.value);
+    EXPECT_NEAR(d.trackLeft, r.x, 0.5f) << c.value;
+    EXPECT_NEAR(d.trackRight, r.x + r.width, 0.5f) << c.value;
+    EXPECT_GT(d.fill, 0) << c.value;
+    EXPECT_NEAR(d.fillRight, r.x + r.width * c.shown, 0.5f) << c.value;
+    EXPECT_EQ(d.handle, 6) << c.value;
+    EXPECT_NEAR(d.handleCentre, r.x + r.width * c.shown, 0.5f) << c.value;
+  }
+  for (float empty : {0.0f, -2.0f, std::nanf("")}) {
+    const Drawn d = draw(empty);
+    EXPECT_EQ(d.fill, 0) << empty << " shows no fill";
+    EXPECT_NEAR(d.handleCentre, r.x, 0.5f) << empty << ": the handle at the left end";
+  }
+}
+
+TEST_F(DrawListTest, AScrollViewCutsWhatStandsPartlyOutsideIt) {
+  object("WorldsUI")->SetActive(true);
+  GameObject* view = object("ScrollView");
+  GameObject* content = object("Content");
+  // Half a world along: the first world's picture stands half outside the view on the left.
+  view->GetComponent<ScrollRect>()->SetHorizontalNormalizedPosition(0.17f);
+  const Rect v = ScreenRect(*view);
+  const Rect first = ScreenRect(*object("WorldButton0"));
+  ASSERT_LT(first.x, v.x);
+  ASSERT_GT(first.x + first.width, v.x);
+  auto outside = [&] {
+    build();
+    return std::count_if(list.ui.begin(), list.ui.end(), [&](const UiVertex& u) {
+      return u.position.y > v.y && u.position.y < v.y + v.height &&
+             (u.position.x < v.x - 0.01f || u.position.x > v.x + v.width + 0.01f);
+    });
+  };
+  content->SetActive(false);
+  const auto without = outside();
+  content->SetActive(true);
+  EXPECT_EQ(outside(), without) << "nothing of the content shows beside the view";
+  const auto onEdge = std::count_if(list.ui.begin(), list.ui.end(), [&](const UiVertex& u) {
+    return std::abs(u.position.x - v.x) < 0.01f && u.position.y > first.y && u.position.y < first.y + first.height;
+  });
+  EXPECT_GT(onEdge, 6) << "the first world's entry is cut at the view's left edge, not dropped";
 }
 
 TEST_F(DrawListTest, WalkingCatsSwingTheirLegsAndSittingCatsSit) {
