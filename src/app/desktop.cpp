@@ -41,6 +41,36 @@ bool saveScreenshot(const SdlWindow& window, const std::filesystem::path& file, 
 
 }  // namespace
 
+DesktopLoop::Step DesktopLoop::step(double seconds) {
+  Runtime& runtime = app_.runtime();
+  bool closing = false;
+  window_.pumpEvents([&](WindowEvent event) {
+    switch (event) {
+      case WindowEvent::Close:
+        closing = true;
+        break;
+      case WindowEvent::Background:
+      case WindowEvent::Foreground:
+        if (const bool background = event == WindowEvent::Background; background != paused_) {
+          paused_ = background;
+          runtime.setApplicationPaused(background);
+        }
+        break;
+    }
+  });
+  if (closing) {
+    runtime.quitRequested = true;
+    return Step::Closed;
+  }
+  if (paused_) return Step::Paused;
+  // The drawable may be 0 × 0 while minimised: the renderer keeps one pixel then.
+  int drawWidth = 0, drawHeight = 0;
+  window_.drawableSize(&drawWidth, &drawHeight);
+  picture_.resize(drawWidth, drawHeight);
+  runtime.frame(seconds);
+  return runtime.quitRequested ? Step::Closed : Step::Ran;
+}
+
 int runDesktop(GameApp& app, const DesktopOptions& options) {
   Runtime& runtime = app.runtime();
   const int width = windowSide(app.settings(), "window.width", kDefaultWidth);
@@ -66,52 +96,22 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     if (auto p = drawing.lock()) p->draw();
   });
 
-  bool paused = false;
-  auto setPaused = [&](bool value) {
-    if (value == paused) return;
-    paused = value;
-    runtime.setApplicationPaused(value);
-  };
-
+  DesktopLoop loop(app, window, *picture);
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
   for (;;) {
-    bool closing = false;
-    window.pumpEvents([&](WindowEvent event) {
-      switch (event) {
-        case WindowEvent::Close:
-          closing = true;
-          break;
-        case WindowEvent::Background:
-          setPaused(true);
-          break;
-        case WindowEvent::Foreground:
-          setPaused(false);
-          break;
-      }
-    });
-    if (closing) {
-      runtime.quitRequested = true;
-      break;
-    }
-    if (paused) {
+    const Clock::time_point now = Clock::now();
+    const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
+    last = now;
+    const DesktopLoop::Step step = loop.step(seconds);
+    if (step == DesktopLoop::Step::Closed) break;
+    if (step == DesktopLoop::Step::Paused) {
       // A phone runs no frames for an app in the background; nor do we, and the time spent there
       // is not handed to the game as one long frame.
       window.waitEvent();
       last = Clock::now();
       continue;
     }
-
-    const Clock::time_point now = Clock::now();
-    const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
-    last = now;
-
-    // The drawable may be 0 × 0 while minimised: the renderer keeps one pixel then.
-    int drawWidth = 0, drawHeight = 0;
-    window.drawableSize(&drawWidth, &drawHeight);
-    picture->resize(drawWidth, drawHeight);
-    runtime.frame(seconds);
-    if (runtime.quitRequested) break;
 
     if (options.screenshot &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.screenshotAfter) {

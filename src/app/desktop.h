@@ -8,6 +8,33 @@
 
 namespace cc {
 
+class SdlWindow;
+class WindowRenderer;
+
+/// The window's frame loop one frame at a time, as runDesktop runs it in real time and the window
+/// tests step it in game time: the window's events into the game, then one frame of the game,
+/// drawn at its render step. Borrows all three for its life; the renderer's render hook is the
+/// caller's.
+class DesktopLoop {
+ public:
+  DesktopLoop(GameApp& app, SdlWindow& window, WindowRenderer& picture) : app_(app), window_(window), picture_(picture) {}
+  enum class Step {
+    Ran,     ///< a frame ran
+    Paused,  ///< the app is in the background: no frame ran (wait for the window's next event)
+    Closed,  ///< the window closed or the game quit
+  };
+  /// Hands every waiting window event to the game (pointer and keys to the input queue; closing,
+  /// minimising and restoring here), then, unless the app is in the background, runs one frame of
+  /// `seconds`. [Limit: 0 <= seconds <= kMaxFrameSeconds]
+  Step step(double seconds);
+
+ private:
+  GameApp& app_;
+  SdlWindow& window_;
+  WindowRenderer& picture_;
+  bool paused_ = false;
+};
+
 struct DesktopOptions {
   /// --screenshot FILE: save what the window shows as a PNG, then exit.
   std::optional<std::filesystem::path> screenshot;

@@ -10,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "ads/admob_manager.h"
+#include "app/desktop.h"
 #include "app/game_app.h"
 #include "app/screenshot.h"
 #include "app/window_renderer.h"
@@ -18,6 +22,9 @@
 #include "engine/canvas.h"
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
+#include "engine/input.h"
+#include "engine/rect.h"
+#include "engine/ui.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
@@ -236,6 +243,148 @@ TEST_F(WindowTest, PopupsDrawOverADimmedTownAndTheMapShowsItsWorlds) {
   const glm::vec4 title = controlBox("Title", {150, 40});
   EXPECT_GT(count(title, isWhite), 30) << "WORLD 1 under the first picture";
   EXPECT_GT(count(controlBox("MapCloseButton", {40, 40}), [](Rgb c) { return c.r > c.g + 60; }), 200) << "the red close";
+}
+
+/// The player's mouse as SDL reports it to the window: events pushed on SDL's queue, which the
+/// window's own loop (DesktopLoop, as the game runs it) pumps into the game, one 60th of a second
+/// of game time per frame, each frame drawn.
+class WindowMouseTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    loop_ = std::make_unique<DesktopLoop>(app_, window_, *picture_);
+    WindowRenderer* picture = picture_.get();
+    app_.runtime().addRenderHook([picture] { picture->draw(); });
+  }
+  void TearDown() override {
+    loop_.reset();
+    WindowTest::TearDown();
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(loop_->step(1.0 / 60), DesktopLoop::Step::Ran);
+  }
+  /// A screen pixel (from the bottom left, back-buffer pixels) in the window's own coordinates.
+  static SDL_Point toWindow(glm::vec2 screen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    return {static_cast<int>(screen.x / static_cast<float>(Screen::width()) * static_cast<float>(w)),
+            static_cast<int>((1 - screen.y / static_cast<float>(Screen::height())) * static_cast<float>(h))};
+  }
+  static void push(Uint32 type, glm::vec2 screen) {
+    const SDL_Point p = toWindow(screen);
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+      e.motion.x = p.x;
+      e.motion.y = p.y;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = p.x;
+      e.button.y = p.y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  /// A click: down and up on the same pixel, then two frames for the game to act on it.
+  void click(glm::vec2 screen) {
+    push(SDL_MOUSEBUTTONDOWN, screen);
+    frames(1);
+    push(SDL_MOUSEBUTTONUP, screen);
+    frames(2);
+  }
+  glm::vec2 centreOf(const char* name) {
+    GameObject* o = app_.runtime().findObject(name, true);
+    EXPECT_NE(o, nullptr) << name;
+    return o ? ScreenRect(*o).center() : glm::vec2(0);
+  }
+
+  std::unique_ptr<DesktopLoop> loop_;
+};
+
+TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnoreThem) {
+  // No video ever loads, so the offers stay hidden until shown here.
+  app_.ads().setFill(LocalAdsSdk::Format::Rewarded, false);
+  frames(360);  // the pile has fallen and the first cat walks
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  Text* level = gm->bt1_level.get();
+  ASSERT_NE(level, nullptr);
+
+  // Nothing is affordable yet: BT1 cannot be pressed, and a click on it buys nothing.
+  ASSERT_FALSE(gm->BT1->interactable);
+  click(centreOf("BT1"));
+  EXPECT_EQ(gm->speed, 1) << "a locked card ignores the click";
+  EXPECT_EQ(level->text, "1");
+
+  // The double-profit offer is hidden: a click on its place asks for no video; shown, it does.
+  AdmobManager* ads = AdmobManager::Instance.get();
+  ASSERT_NE(ads, nullptr);
+  GameObject* offer = app_.runtime().findObject("DoubleProfitButton", true);
+  ASSERT_FALSE(offer->activeSelf());
+  ads->item = -1;
+  const glm::vec2 offerAt = centreOf("DoubleProfitButton");
+  click(offerAt);
+  EXPECT_EQ(ads->item, -1) << "a hidden offer ignores the click";
+  offer->SetActive(true);
+  frames(1);
+  click(offerAt);
+  EXPECT_EQ(ads->item, 1) << "the shown offer asks for the double-profit video";
+  offer->SetActive(false);
+
+  // Money enough: BT1 turns affordable and a click buys a speed level.
+  gm->money = 100000;
+  gm->UpgradeCheck();
+  frames(30);
+  click(centreOf("BT1"));
+  EXPECT_EQ(gm->speed, 2);
+  EXPECT_EQ(level->text, "2") << "bt1_level rose";
+
+  // A click on the first cat, where no control covers it, taps it.
+  CatController* cat = nullptr;
+  app_.runtime().forEachComponent([&](Component& c) {
+    if (!cat) cat = dynamic_cast<CatController*>(&c);
+  });
+  ASSERT_NE(cat, nullptr);
+  glm::vec2 catAt{0};
+  for (int tries = 0; tries < 120; ++tries) {
+    const glm::vec3 s = Camera::main()->WorldToScreenPoint(cat->transform().position() + glm::vec3(0, 0.03f, 0));
+    catAt = {s.x, s.y};
+    if (s.z > 0 && !UiHitTest(catAt) && cat->cooldown) break;
+    frames(1);
+  }
+  ASSERT_TRUE(cat->cooldown);
+  const float speedBefore = cat->catSpeed;
+  push(SDL_MOUSEBUTTONDOWN, catAt);
+  frames(1);
+  EXPECT_FALSE(cat->cooldown) << "the cat was tapped";
+  EXPECT_FLOAT_EQ(cat->catSpeed, speedBefore * 2) << "and runs";
+  push(SDL_MOUSEBUTTONUP, catAt);
+  frames(1);
+
+  // The map button opens the map; a drag to the left across it scrolls it toward the next world.
+  click(centreOf("PauseGame"));
+  frames(30);
+  GameObject* map = app_.runtime().findObject("WorldsUI", true);
+  ASSERT_TRUE(map->activeInHierarchy()) << "the map opened";
+  GameObject* content = app_.runtime().findObject("Content", true);
+  const float before = content->transform.localPosition.x;
+  const glm::vec2 from = centreOf("ScrollView");
+  push(SDL_MOUSEBUTTONDOWN, from);
+  frames(1);
+  for (int step = 1; step <= 6; ++step) {
+    push(SDL_MOUSEMOTION, from - glm::vec2(25.0f * static_cast<float>(step), 0));
+    frames(1);
+  }
+  EXPECT_LT(content->transform.localPosition.x, before - 200) << "the content follows the drag";
+  push(SDL_MOUSEBUTTONUP, from - glm::vec2(150, 0));
+  frames(2);
+  EXPECT_TRUE(map->activeInHierarchy()) << "a drag is not a click on the world it began on";
 }
 
 TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
