@@ -68,8 +68,19 @@ inline constexpr RectLayout kBannerBackground{
 
 // Transient messages and the start screen.
 inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
-inline constexpr RectLayout kTitle = centred({1000, 200}, {0, 300});
-inline constexpr RectLayout kPlayButton = centred({520, 180}, {0, -400});
+// The title screen: the name over the sky, the cat on the yard between, a big PLAY below.
+inline constexpr RectLayout kTitle = centred({1000, 240}, {0, 560});
+inline constexpr RectLayout kTagline = centred({1000, 80}, {0, 400});
+inline constexpr RectLayout kPlayButton = centred({600, 210}, {0, -520});
+inline constexpr float kTitleSize = 190;
+inline constexpr float kTaglineSize = 54;
+inline constexpr float kPlaySize = 100;
+// The title cat stands on the yard's sand, seen from a little above and in front, turning slowly
+// so that its whole coat shows.
+inline constexpr glm::vec3 kTitleCat{-0.2f, 0, 0.35f};
+inline constexpr glm::vec3 kTitleCamera{-0.62f, 0.13f, 0.35f};
+inline constexpr glm::vec3 kTitleCameraTarget{-0.2f, 0.06f, 0.35f};
+inline constexpr float kTitleCatTurn = 25;  // degrees a second
 
 // Popups, centred over a dim backdrop.
 inline constexpr RectLayout kSettingsPanel = centred({900, 1000});

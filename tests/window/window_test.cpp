@@ -387,6 +387,20 @@ TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnor
   EXPECT_TRUE(map->activeInHierarchy()) << "a drag is not a click on the world it began on";
 }
 
+TEST_F(WindowTest, TheTitleShowsTheGamesNameACatAndABigPlayButton) {
+  ASSERT_TRUE(app_.runtime().loadNow(kStartSceneIndex));
+  seconds(0.5);
+  snap();
+  GameObject* cat = app_.runtime().findObject("TitleCat", true);
+  ASSERT_NE(cat, nullptr);
+  EXPECT_GT(shareAround(cat->transform.position() + glm::vec3(0, 0.045f, 0), 6, isOrangeCoat), 0.5)
+      << "the orange tabby of the game's own cat mesh";
+  const glm::vec4 play = controlBox("LoadGame", {200, 45});
+  EXPECT_GT(count(play, isWhite), 400) << "PLAY in big letters";
+  EXPECT_GT(count(controlBox("LoadGame", {280, 90}), isGreenCard), 8000) << "on a big green button";
+  EXPECT_GT(count(controlBox("Title", {400, 70}), isWhite), 1500) << "the game's name";
+}
+
 TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
   seconds(0.5);
   for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{kWidth, kHeight}}) {
