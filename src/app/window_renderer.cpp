@@ -70,12 +70,12 @@ void WindowRenderer::drawTestAds() {
     builder_.overlayText(list_, "Test ad", {w / 2, h * 0.58f}, 150 * s, white);
     builder_.overlayText(list_, rewarded ? "Rewarded video" : "Interstitial", {w / 2, h * 0.58f - 150 * s}, 64 * s,
                          glm::vec4(0.75f, 0.8f, 0.95f, 1));
-    if (const std::optional<double> left = sdk.videoSecondsLeft(); rewarded && left) {
+    if (const std::optional<LocalAdsSdk::Countdown> clock = sdk.videoCountdown(); rewarded && clock) {
       // The countdown, in whole seconds as a player reads it, over a bar that runs out with it.
-      const int whole = static_cast<int>(std::ceil(*left - 1e-6));
+      const int whole = static_cast<int>(std::ceil(clock->secondsLeft - 1e-6));
       builder_.overlayText(list_, "Reward in " + std::to_string(whole) + " s", {w / 2, h * 0.36f}, 72 * s, white);
-      const float length = std::max(1e-3f, static_cast<float>(app_.settings().getFloat("ads.video_seconds", 5)));
-      const float share = std::clamp(static_cast<float>(*left) / length, 0.0f, 1.0f);
+      const float share =
+          clock->seconds > 0 ? std::clamp(static_cast<float>(clock->secondsLeft / clock->seconds), 0.0f, 1.0f) : 0.0f;
       const glm::vec4 track{w / 2 - 360 * s, h * 0.3f - 14 * s, w / 2 + 360 * s, h * 0.3f + 14 * s};
       builder_.overlayRect(list_, track, glm::vec4(1, 1, 1, 0.2f));
       builder_.overlayRect(list_, {track.x, track.y, track.x + (track.z - track.x) * share, track.w},

@@ -205,6 +205,7 @@ void LocalAdsSdk::advance(double realNow) {
     ad.state = State::Open;
     if (ad.format == Format::Interstitial) queue(timer.ad, Event::Opening);
     if (ad.format == Format::Rewarded) {
+      videoLength_ = videoSeconds_;
       videoEnds_ = now_ + videoSeconds_;
       if (autoComplete_) finish(timer.ad, true);
     }
@@ -248,13 +249,13 @@ std::optional<LocalAdsSdk::Format> LocalAdsSdk::openFormat() const {
   return it->second.format;
 }
 
-std::optional<double> LocalAdsSdk::videoSecondsLeft() const {
+std::optional<LocalAdsSdk::Countdown> LocalAdsSdk::videoCountdown() const {
   std::lock_guard lock(mutex_);
   auto it = ads_.find(openAd_);
   if (it == ads_.end() || it->second.state != State::Open || it->second.format != Format::Rewarded ||
       std::isinf(videoEnds_))
     return std::nullopt;
-  return std::max(0.0, videoEnds_ - now_);
+  return Countdown{.secondsLeft = std::max(0.0, videoEnds_ - now_), .seconds = videoLength_};
 }
 
 bool LocalAdsSdk::bannerVisible() const {

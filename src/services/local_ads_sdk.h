@@ -79,9 +79,13 @@ class LocalAdsSdk {
   bool adOpen() const;
   /// The format of the open full-screen ad, when adOpen().
   std::optional<Format> openFormat() const;
-  /// Seconds of real time left before the open rewarded video earns its reward (0 or more);
-  /// nothing when no rewarded video is open or it plays until earn() or close().
-  std::optional<double> videoSecondsLeft() const;
+  /// Where the open rewarded video's countdown stands, in seconds of real time.
+  struct Countdown {
+    double secondsLeft = 0;  ///< before it earns its reward; 0 or more
+    double seconds = 0;      ///< the whole video
+  };
+  /// Nothing when no rewarded video is open or it plays until earn() or close().
+  std::optional<Countdown> videoCountdown() const;
   /// A live banner is loaded and not hidden.
   bool bannerVisible() const;
   /// Requests, loads and shows of one format so far.
@@ -150,6 +154,7 @@ class LocalAdsSdk {
   std::uint64_t raising_ = 0;      ///< ad whose handler runs right now, or 0
   std::uint64_t openAd_ = 0;       ///< the full-screen ad showing or open, or 0
   double videoEnds_ = 0;           ///< real time at which the open rewarded video is watched
+  double videoLength_ = 0;         ///< its seconds
   std::uint64_t nextOrder_ = 0;
   double now_ = 0;
   double latency_ = 0.5;

@@ -321,6 +321,43 @@ TEST_F(LocalAdsSdkTest, WithAutoCompleteAShownVideoEarnsAndClosesByItself) {
                                        "video closed", "inter opening"));
 }
 
+TEST_F(LocalAdsSdkTest, AVideoWithALengthPaysAtItsEndAndNothingWhenClosedBefore) {
+  sdk->setVideoSeconds(2);
+  auto watched = loadedRewarded("watched");
+  sdk->advance(1);
+  watched->Show();
+  sdk->advance(1.5);  // opens
+  ASSERT_TRUE(sdk->videoCountdown());
+  EXPECT_DOUBLE_EQ(sdk->videoCountdown()->secondsLeft, 2);
+  EXPECT_DOUBLE_EQ(sdk->videoCountdown()->seconds, 2);
+  sdk->advance(3.4);
+  EXPECT_TRUE(sdk->adOpen()) << "0.1 s to go";
+  EXPECT_NEAR(sdk->videoCountdown()->secondsLeft, 0.1, 1e-9);
+  sdk->advance(3.5);
+  EXPECT_FALSE(sdk->adOpen());
+  EXPECT_FALSE(sdk->videoCountdown());
+
+  auto closed = loadedRewarded("closed");
+  sdk->advance(4);
+  closed->Show();
+  sdk->advance(4.5);
+  sdk->advance(6.4);
+  EXPECT_TRUE(sdk->close());
+  sdk->advance(10);
+  EXPECT_THAT(seen.events, ElementsAre("watched loaded", "watched earned", "watched closed", "closed loaded",
+                                       "closed closed"));
+
+  // A length that is no time leaves the video to earn() or close(); so does the default.
+  sdk->setVideoSeconds(-1);
+  auto endless = loadedRewarded("endless");
+  sdk->advance(11);
+  endless->Show();
+  sdk->advance(12);
+  sdk->advance(1e6);
+  EXPECT_TRUE(sdk->adOpen());
+  EXPECT_FALSE(sdk->videoCountdown());
+}
+
 TEST_F(LocalAdsSdkTest, OnlyOneFullScreenAdShowsAtATime) {
   auto inter = loadedInterstitial("inter");
   auto video = loadedRewarded("video");

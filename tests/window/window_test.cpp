@@ -15,6 +15,7 @@
 #include "ads/admob_manager.h"
 #include "app/desktop.h"
 #include "app/game_app.h"
+#include "app/test_ad_screen.h"
 #include "app/screenshot.h"
 #include "app/window_renderer.h"
 #include "backends/gl/gl_frame.h"
@@ -254,6 +255,8 @@ class WindowMouseTest : public WindowTest {
     WindowTest::SetUp();
     if (HasFatalFailure()) return;
     loop_ = std::make_unique<DesktopLoop>(app_, window_, *picture_);
+    // Every frame is drawn, as in the game; at the low quality, so that the software GL keeps up.
+    picture_->quality = RenderQuality::low();
     WindowRenderer* picture = picture_.get();
     app_.runtime().addRenderHook([picture] { picture->draw(); });
   }
@@ -385,6 +388,46 @@ TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnor
   push(SDL_MOUSEBUTTONUP, from - glm::vec2(150, 0));
   frames(2);
   EXPECT_TRUE(map->activeInHierarchy()) << "a drag is not a click on the world it began on";
+}
+
+TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) {
+  // As in the window: the video plays its countdown rather than completing at once.
+  app_.ads().setAutoComplete(false);
+  app_.ads().setVideoSeconds(1);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  for (int i = 0; i < 20 && !(AdmobManager::Instance && AdmobManager::Instance->HasVideo()); ++i) frames(30);
+  ASSERT_TRUE(AdmobManager::Instance->HasVideo());
+
+  // Watched to its end, it pays: double profit starts.
+  gm->PlayRewardVideoDoubleProfit();
+  frames(2);
+  ASSERT_TRUE(app_.ads().adOpen());
+  snap();
+  // Checked in the window's pixels, clicked in the back buffer's (half as large at this quality).
+  EXPECT_GT(count(TestAdScreen::closeControl(width_, height_), [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }),
+            200)
+      << "the close control's frame and its word";
+  EXPECT_GT(count({width_ * 0.3f, height_ * 0.3f - 8, width_ * 0.5f, height_ * 0.3f + 8}, [](Rgb c) {
+              return c.r > 200 && c.g > 150 && c.b < 120;
+            }), 300) << "the countdown's bar, still full";
+  frames(62);
+  EXPECT_FALSE(app_.ads().adOpen()) << "the video closed at its end";
+  frames(30);
+  EXPECT_TRUE(gm->doubleProfit) << "and paid";
+
+  // The next video, closed early with a click on its close control: no reward.
+  gm->doubleProfit = false;
+  for (int i = 0; i < 20 && !AdmobManager::Instance->HasVideo(); ++i) frames(30);
+  ASSERT_TRUE(AdmobManager::Instance->HasVideo());
+  gm->PlayRewardVideoDoubleProfit();
+  frames(30);
+  ASSERT_TRUE(app_.ads().adOpen());
+  const glm::vec4 close = TestAdScreen::closeControl(Screen::width(), Screen::height());
+  click({(close.x + close.z) / 2, (close.y + close.w) / 2});
+  EXPECT_FALSE(app_.ads().adOpen()) << "the click closed it";
+  frames(90);
+  EXPECT_FALSE(gm->doubleProfit) << "closed early, it paid nothing";
 }
 
 TEST_F(WindowTest, TheTitleShowsTheGamesNameACatAndABigPlayButton) {
