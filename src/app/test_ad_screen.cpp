@@ -48,7 +48,8 @@ bool TestAdScreen::pointer(LocalAdsSdk& sdk, Input::PointerPhase phase, glm::vec
 }
 
 bool TestAdScreen::key(LocalAdsSdk& sdk, std::string_view name) {
-  if (!sdk.adOpen()) return false;
+  // Quitting and muting are the app's, not the game's: they work over an ad too.
+  if (!sdk.adOpen() || name == "ctrl+q" || name == "ctrl+m") return false;
   if (name == "escape") sdk.close();
   return true;
 }

@@ -24,8 +24,8 @@ class TestAdScreen {
   /// every pointer event; a press on the close control that is released on it closes the ad (a
   /// rewarded video closed so before its end pays nothing). Takes nothing when no ad is open.
   bool pointer(LocalAdsSdk& sdk, Input::PointerPhase phase, glm::vec2 screenPixel);
-  /// For Input::Cover: while an ad is open, takes every key; Escape closes the ad, as the back
-  /// key does on a phone.
+  /// For Input::Cover: while an ad is open, takes every key but quitting and muting (Ctrl+Q,
+  /// Ctrl+M); Escape closes the ad, as the back key does on a phone.
   bool key(LocalAdsSdk& sdk, std::string_view name);
 
  private:

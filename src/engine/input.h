@@ -49,17 +49,17 @@ struct Input {
   /// runtime's input; lives until replaced or the runtime ends]
   static void SetKeyHandler(std::function<void(std::string_view name)> handler);
 
-  /// What lies over the whole game (a full-screen ad) sees the player's input first. At the
-  /// input step each pointer event and key goes to the cover before the controls, the scene and
-  /// the key handler; where it returns true the game never sees it (no press, tap, click, drag,
-  /// GetMouseButtonDown or GetKeyDown). A release the cover takes still ends a press the game
-  /// holds, without a click. Empty functions take nothing. [Owned by the runtime's input; lives
-  /// until replaced or the runtime ends]
   enum class PointerPhase { Down, Move, Up };
+  /// What lies over the whole game (a full-screen ad), given the player's input first.
   struct Cover {
     std::function<bool(PointerPhase phase, glm::vec2 screenPixel)> pointer;
     std::function<bool(std::string_view key)> key;
   };
+  /// At the input step each pointer event and key goes to the cover before the controls, the
+  /// scene and the key handler; where it returns true the game never sees it (no press, tap,
+  /// click, drag, GetMouseButtonDown or GetKeyDown). A release the cover takes still ends a press
+  /// the game holds, without a click. Typed text is not offered. Empty functions take nothing.
+  /// [Owned by the runtime's input; lives until replaced or the runtime ends]
   static void SetCover(Cover cover);
 
   /// A key name from a base name and its modifiers: lower-cased, modifiers in the fixed order.
