@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <vector>
 
 #include "game/game_manager.h"
 #include "game/rewarded_continue.h"
 #include "game/tolvane_controller.h"
+#include "platform/ads.h"
+#include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/art.h"
@@ -23,6 +28,39 @@
 namespace cc {
 
 namespace {
+
+/// Keeps the bottom controls clear of the banner in a window wider than the reference phone (a
+/// landscape window): the adaptive banner grows with the screen's width in dp, up to 90 dp, while
+/// the layout leaves the strip that the reference phone's banner takes. The controls are lifted
+/// by the difference, so at the reference shape (and headless) nothing moves.
+class BannerClearance : public Component {
+  CC_COMPONENT(BannerClearance)
+ public:
+  std::vector<Ref<RectTransform>> controls;
+
+  void Update() override {
+    const Canvas* canvas = Canvas::Of(gameObject());
+    if (!canvas) return;
+    const float scale = canvas->scaleFactor(), density = Screen::deviceScale();
+    if (!(scale > 0) || !(density > 0)) return;
+    auto bannerUnits = [&](float widthPixels) {
+      return static_cast<float>(ads::AnchoredAdaptiveBannerSize(static_cast<int>(widthPixels / density)).height) *
+             density / scale;
+    };
+    const float lift = std::max(0.0f, bannerUnits(static_cast<float>(Screen::width())) -
+                                          bannerUnits(canvas->referenceResolution.x * scale));
+    if (std::abs(lift - lift_) < 0.5f) return;
+    if (base_.empty())
+      for (const Ref<RectTransform>& control : controls) base_.push_back(control ? control->anchoredPosition() : glm::vec2(0));
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (RectTransform* control = controls[i].get()) control->SetAnchoredPosition(base_[i] + glm::vec2(0, lift));
+    lift_ = lift;
+  }
+
+ private:
+  std::vector<glm::vec2> base_;  // where the controls stand with no lift
+  float lift_ = 0;               // canvas units
+};
 
 GameObject* makeButtonObject(const char* name, GameObject* parent, const RectLayout& layout, const char* sprite) {
   return &makeButton(name, parent, layout, sprite)->gameObject();
@@ -212,6 +250,10 @@ void buildGameScene() {
   loadingObject->AddComponent<Loading>()->slide = slide;
   loadingCanvas->SetActive(false);
 
+  BannerClearance* clearance = canvas->AddComponent<BannerClearance>();
+  // The cards only: the map button above them stands clear of any banner, and lifted it would
+  // meet the offers in a landscape window.
+  for (Button* card : {bt1, bt2, bt3}) clearance->controls.push_back(card->gameObject().GetComponent<RectTransform>());
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   bannerBG->SetActive(false);
