@@ -314,13 +314,15 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
     float t = span > 0 ? (slider.value - slider.minValue) / span : 0.0f;
     t = t >= 0 ? std::min(t, 1.0f) : 0.0f;  // NaN reads as empty
     const glm::vec4 px{r.x, r.y, r.x + r.width, r.y + r.height};
-    const float at = px.x + r.width * t;
+    // The handle travels inside the track, so that at either end it stays on it; the fill reaches
+    // the handle's centre.
+    const float half = std::min(r.height * std::max(0.0f, slider.handleScale), r.width) / 2;
+    const float at = px.x + half + (r.width - 2 * half) * t;
     if (const Sprite* track = slider.track.get(); track && track->texture)
       emitSliced(*track, px, spriteUv(*track), glm::vec4(1.0f), plain, unitScale);
     if (const Sprite* fill = slider.fill.get(); fill && fill->texture && t > 0)
       emitSliced(*fill, {px.x, px.y, at, px.w}, spriteUv(*fill), glm::vec4(1.0f), plain, unitScale);
     if (const Sprite* handle = slider.handle.get(); handle && handle->texture) {
-      const float half = r.height * std::max(0.0f, slider.handleScale) / 2;
       const float middle = r.y + r.height / 2;
       ui.rect(handle->texture, {at - half, middle - half, at + half, middle + half}, spriteUv(*handle), {0, 0, 1, 1},
               glm::vec4(1.0f), plain);

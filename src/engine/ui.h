@@ -67,10 +67,11 @@ class Image : public Component {
   void Fields(FieldVisitor& f) override;
 };
 
-/// A bar between `minValue` and `maxValue`, drawn across its rectangle: the track whole, the fill
-/// from the left edge to the value, the handle centred on the value. Track and fill are nine-sliced
-/// (their borders keep their size); the handle is a square as high as the rectangle, times
-/// `handleScale`. A null picture is not drawn.
+/// A bar between `minValue` and `maxValue`, drawn across its rectangle: the track whole, the
+/// handle centred on the value (its travel inset by half its width, so that it stays on the track)
+/// and the fill from the left edge to the handle's centre. Track and fill are nine-sliced (their
+/// borders keep their size); the handle is a square as high as the rectangle times `handleScale`
+/// (at most as wide as the rectangle). A null picture is not drawn.
 class Slider : public Component {
   CC_COMPONENT(Slider)
  public:

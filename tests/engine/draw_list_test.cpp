@@ -205,22 +205,25 @@ TEST_F(DrawListTest, SlidersDrawTrackFillAndHandleAtTheirValue) {
     }
     return d;
   };
+  // The handle's centre travels the track inset by half the handle's width.
+  const float half = std::min(r.height * slider->handleScale, r.width) / 2;
+  auto centreAt = [&](float share) { return r.x + half + (r.width - 2 * half) * share; };
   struct Case {
-    float value, shown;  // the value set, the share of the bar it shows as
+    float value, shown;  // the value set, the share of the travel it shows as
   };
   for (Case c : {Case{0.5f, 0.5f}, Case{1.0f, 1.0f}, Case{3.0f, 1.0f}, Case{0.25f, 0.25f}}) {
     const Drawn d = draw(c.value);
     EXPECT_NEAR(d.trackLeft, r.x, 0.5f) << c.value;
     EXPECT_NEAR(d.trackRight, r.x + r.width, 0.5f) << c.value;
     EXPECT_GT(d.fill, 0) << c.value;
-    EXPECT_NEAR(d.fillRight, r.x + r.width * c.shown, 0.5f) << c.value;
+    EXPECT_NEAR(d.fillRight, centreAt(c.shown), 0.5f) << c.value;
     EXPECT_EQ(d.handle, 6) << c.value;
-    EXPECT_NEAR(d.handleCentre, r.x + r.width * c.shown, 0.5f) << c.value;
+    EXPECT_NEAR(d.handleCentre, centreAt(c.shown), 0.5f) << c.value;
   }
   for (float empty : {0.0f, -2.0f, std::nanf("")}) {
     const Drawn d = draw(empty);
     EXPECT_EQ(d.fill, 0) << empty << " shows no fill";
-    EXPECT_NEAR(d.handleCentre, r.x, 0.5f) << empty << ": the handle at the left end";
+    EXPECT_NEAR(d.handleCentre, centreAt(0), 0.5f) << empty << ": the handle at the left end, on the track";
   }
 }
 
