@@ -58,7 +58,7 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
   plate->color = {0.18f, 0.19f, 0.26f, 0.6f};
   ui.fpsQuality->SetActive(false);
 
-  GameObject* panel = makeObject("DebugPanel", canvas, layout::centred(kPanelSize));
+  GameObject* panel = makeObject("debugPanel", canvas, layout::centred(kPanelSize));
   panel->GetComponent<RectTransform>()->backdrop = true;
   panel->AddComponent<Image>()->sprite = art::sprite("debug_panel");
   ui.debugPanel = panel;

@@ -9,7 +9,7 @@ namespace cc {
 
 struct DebugUi {
   GameObject* fpsQuality = nullptr;  ///< "FpsQuality": the readout, hidden until toggled on
-  GameObject* debugPanel = nullptr;  ///< "DebugPanel", hidden until opened
+  GameObject* debugPanel = nullptr;  ///< "debugPanel" (the manager's field), hidden until opened
 };
 
 /// Builds both under `canvas` and binds the settings panel's "OpenDebug" control (which must be

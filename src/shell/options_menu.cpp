@@ -24,13 +24,19 @@ bool fullScreenOn() { return AppSettings::GetString("window.fullscreen") == "tru
 
 }  // namespace
 
-void OptionsMenu::OnEnable() { show(0); }
+void OptionsMenu::OnEnable() {
+  showQuality();
+  showFullScreen(0);
+}
 
-void OptionsMenu::show(float fade) {
+void OptionsMenu::showQuality() {
   if (Text* label = qualityText.get()) {
     const int level = fixedQuality();
     label->text = level < 0 ? "AUTO" : std::to_string(level);
   }
+}
+
+void OptionsMenu::showFullScreen(float fade) {
   if (GameObject* control = fullScreenBT.get())
     if (Animator* animator = control->GetComponent<Animator>())
       animator->CrossFade(fullScreenOn() ? "Switch On" : "Switch Off", fade);
@@ -38,7 +44,7 @@ void OptionsMenu::show(float fade) {
 
 void OptionsMenu::FullScreen() {
   AppSettings::SetPlayerChoice("window.fullscreen", fullScreenOn() ? "false" : "true");
-  show(0.5f);
+  showFullScreen(0.5f);
 }
 
 void OptionsMenu::QualityUp() { stepQuality(1); }
@@ -50,7 +56,7 @@ void OptionsMenu::stepQuality(int by) {
   while (at < static_cast<int>(kQualities.size()) && kQualities[static_cast<size_t>(at)] != now) ++at;
   const int next = std::clamp(at + by, 0, static_cast<int>(kQualities.size()) - 1);
   if (next != at) AppSettings::SetPlayerChoice("quality.fixed", std::to_string(kQualities[static_cast<size_t>(next)]));
-  show(0.5f);
+  showQuality();
 }
 
 void OptionsMenu::Fields(FieldVisitor& f) {

@@ -29,7 +29,8 @@ class OptionsMenu : public Component {
 
  private:
   void stepQuality(int by);
-  void show(float fade);
+  void showQuality();
+  void showFullScreen(float fade);
 };
 
 }  // namespace cc
