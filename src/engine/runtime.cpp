@@ -138,7 +138,7 @@ double lap(ProfileClock::time_point& since) {
 void Runtime::frame(double realSeconds) {
   if (realSeconds < 0) realSeconds = 0;
   ProfileClock::time_point mark = ProfileClock::now();
-  profile_ = FrameProfile{.drawCalls = lastProfile_.drawCalls};
+  profile_ = FrameProfile{};
   // 1. time
   ++frameCount_;
   unscaledDeltaTime_ = static_cast<float>(realSeconds);
@@ -187,6 +187,7 @@ void Runtime::frame(double realSeconds) {
   // 8. end of frame
   routines_.resumeEndOfFrame();
   profile_.components += lap(mark);
+  profile_.drawCalls = drawCalls_;
   lastProfile_ = profile_;
 
   // 9, 10

@@ -123,7 +123,8 @@ class Runtime {
   /// The last finished frame's phases and draw calls.
   const FrameProfile& lastProfile() const { return lastProfile_; }
   /// The window's renderer reports the draw calls of the frame it is drawing (at the render step).
-  void setDrawCalls(int calls) { profile_.drawCalls = calls; }
+  /// The count shows in the profile of the frame that ends next.
+  void setDrawCalls(int calls) { drawCalls_ = calls; }
 
   // --- Randomness: one seeded generator per run, so a seed replays a run exactly.
   void seed(uint64_t seed) { rng_.seed(seed); }
@@ -231,6 +232,7 @@ class Runtime {
   uint64_t frameCount_ = 0;
   std::mt19937_64 rng_{0};
   FrameProfile profile_, lastProfile_;  // the frame under way, the last one finished
+  int drawCalls_ = 0;
 
   // Creation-ordered lists with holes where something was destroyed; compacted now and then.
   std::vector<std::unique_ptr<GameObject>> objects_;

@@ -305,7 +305,9 @@ std::vector<Recipe> recipes() {
          p.shadow(circle(V(148, 54), 32), 6, kShadow);
          p.fill(circle(V(148, 50), 32), kWhite);
        }});
-  // The settings panel's off switch, its cards and arrows; the debug panel.
+  // The settings panel's off switch, its cards and arrows; the debug panel and a plain pixel for
+  // its bars (the "white" picture covers the screen wherever it is placed).
+  add({"pixel", 8, 8, {8, 8}, 1, {}, false, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kWhite); }});
   add({"switch_off", 200, 100, {200, 100}, 1, {}, false, false, [](Picture& p) {
          p.fill(roundRect(V(100, 52), V(88, 40), 40), rgb(0x9DA3AD));
          p.fill(roundRect(V(100, 50), V(88, 40), 40), rgb(0xBFC5CC));

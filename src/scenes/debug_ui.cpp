@@ -54,7 +54,7 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
   ui.fpsQuality = makeObject("FpsQuality", canvas,
                              layout::pinned(layout::kTopLeft, {320, 140}, {30, -layout::kTopBarHeight - 140}, {0, 1}));
   Image* plate = ui.fpsQuality->AddComponent<Image>();
-  plate->sprite = art::sprite("white");
+  plate->sprite = art::sprite("pixel");
   plate->color = {0.18f, 0.19f, 0.26f, 0.6f};
   ui.fpsQuality->SetActive(false);
 
@@ -71,7 +71,7 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
   // The graph: one bar per frame standing on the floor, and a line where a 60 fps frame ends.
   GameObject* graph = makeObject("FrameGraph", panel, at(0, kGraphY, kGraphSize.x, kGraphSize.y));
   Image* floor = graph->AddComponent<Image>();
-  floor->sprite = art::sprite("white");
+  floor->sprite = art::sprite("pixel");
   floor->color = {0.94f, 0.95f, 0.97f, 1};
   const float step = kGraphSize.x / DebugPanel::kGraphFrames;
   figures->graphHeight = kGraphSize.y - 10;
@@ -79,14 +79,14 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
     GameObject* bar = makeObject("FrameBar", graph,
                                  layout::pinned(layout::kBottomLeft, {step - kBarGap, 2},
                                                 {step * (static_cast<float>(k) + 0.5f), 0}, layout::kBottom));
-    bar->AddComponent<Image>()->sprite = art::sprite("white");
+    bar->AddComponent<Image>()->sprite = art::sprite("pixel");
     figures->bars.push_back(bar->GetComponent<RectTransform>());
   }
   const float sixtyFps = figures->graphHeight * (1000.0f / 60) / DebugPanel::kGraphTopMs;
   Image* line = makeObject("FrameBudget", graph,
                             layout::pinned(layout::kBottomLeft, {kGraphSize.x, 3}, {0, sixtyFps}, {0, 0.5f}))
                      ->AddComponent<Image>();
-  line->sprite = art::sprite("white");
+  line->sprite = art::sprite("pixel");
   line->color = {0.18f, 0.19f, 0.26f, 0.45f};
 
   // The split of a frame: four parts side by side, and under them each phase with its colour.
@@ -102,14 +102,14 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
                                   layout::pinned(layout::kLeft, {kGraphSize.x / 4, kSplitHeight},
                                                  {kGraphSize.x / 4 * static_cast<float>(i), 0}, layout::kLeft));
     Image* image = part->AddComponent<Image>();
-    image->sprite = art::sprite("white");
+    image->sprite = art::sprite("pixel");
     image->color = colours[i];
     figures->splitParts[i] = part->GetComponent<RectTransform>();
 
     const float x = i % 2 == 0 ? -210.0f : 210.0f, y = i < 2 ? 60.0f : 0.0f;
-    Image* swatch = makeImage(std::string("Swatch") + phases[i], panel, at(x - 190, y, 30, 30), "white");
+    Image* swatch = makeImage(std::string("Swatch") + phases[i], panel, at(x - 190, y, 30, 30), "pixel");
     swatch->color = colours[i];
-    *phaseLabels[i] = inkLabel(std::string("Debug") + phases[i], panel, at(x + 15, y, 380, 56), "", 38);
+    *phaseLabels[i] = inkLabel(std::string("Debug") + phases[i], panel, at(x + 15, y, 380, 56), "", 34);
   }
   figures->drawCallsText = inkLabel("DebugDrawCalls", panel, at(-210, -70, 400, 60), "", 40);
   figures->qualityText = inkLabel("DebugQuality", panel, at(210, -70, 400, 60), "", 40);
@@ -124,6 +124,8 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
     Button* speed = card(speedNames[i], panel, at(-290.0f + 290.0f * static_cast<float>(i), -270, 260, 120),
                          "card_green", speedTexts[i]);
     figures->speedButtons[i] = speed->gameObject().GetComponent<Image>();
+    figures->speedOn = art::sprite("card_green");
+    figures->speedOff = art::sprite("card_grey");
     const float scale = speeds[i];
     speed->onClick.AddListener([figuresRef, scale] {
       if (figuresRef) figuresRef->SetTimeScale(scale);

@@ -13,7 +13,6 @@ namespace cc {
 namespace {
 
 const glm::vec4 kGood{0.42f, 0.80f, 0.47f, 1}, kSlow{1.0f, 0.78f, 0.24f, 1}, kBad{0.91f, 0.44f, 0.32f, 1};
-const glm::vec4 kOn{0.42f, 0.80f, 0.47f, 1}, kOff{0.75f, 0.77f, 0.80f, 1};
 constexpr float kSpeeds[] = {1, 2, 5};
 
 std::string fixed(double value, int decimals) {
@@ -90,7 +89,7 @@ void DebugPanel::refresh() {
 
 void DebugPanel::showSpeed() {
   for (size_t i = 0; i < speedButtons.size(); ++i)
-    if (Image* image = speedButtons[i].get()) image->color = kSpeeds[i] == Time::timeScale() ? kOn : kOff;
+    if (Image* image = speedButtons[i].get()) image->sprite = kSpeeds[i] == Time::timeScale() ? speedOn : speedOff;
 }
 
 void DebugPanel::SetTimeScale(float scale) {

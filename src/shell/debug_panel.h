@@ -35,8 +35,9 @@ class DebugPanel : public Component {
   /// The split bar's four parts (physics, navigation, components, render), side by side.
   std::array<Ref<RectTransform>, 4> splitParts;
   float splitWidth = 800;     ///< canvas units of the whole split bar
-  /// The time-scale buttons 1×, 2×, 5×; the one in force is drawn green.
+  /// The time-scale buttons 1×, 2×, 5×; the one in force shows `speedOn`, the others `speedOff`.
   std::array<Ref<Image>, 3> speedButtons;
+  SpriteHandle speedOn, speedOff;
   Ref<GameObject> resetConfirm;  ///< "Erase all progress?" with its two answers
   float timeScale = 1;           ///< what the panel last set
 
