@@ -32,6 +32,7 @@ glm::vec4 frameColour(float ms) { return ms <= 1000.0f / 55 ? kGood : ms <= 1000
 
 void DebugPanel::OnEnable() {
   if (resetConfirm) resetConfirm->SetActive(false);
+  filled_ = 0;  // the frames of an earlier opening are not the ones before this one
   sinceRefresh_ = kRefreshSeconds;  // figures at once, not a quarter second late
   showSpeed();
 }
