@@ -24,7 +24,7 @@ class DesktopLoop {
     Closed,  ///< the window closed or the game quit
   };
   /// Hands every waiting window event to the game (pointer and keys to the input queue; closing,
-  /// minimising and restoring here), then, unless the app is in the background, runs one frame of
+  /// minimising, restoring and the full-screen key here), then, unless the app is in the background, runs one frame of
   /// `seconds`. [Limit: 0 <= seconds <= kMaxFrameSeconds]
   Step step(double seconds);
 

@@ -1,16 +1,12 @@
-#include <algorithm>
-#include <cmath>
 #include <map>
-#include <vector>
 
 #include "game/game_manager.h"
 #include "game/rewarded_continue.h"
 #include "game/tolvane_controller.h"
-#include "platform/ads.h"
-#include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/art.h"
+#include "scenes/debug_ui.h"
 #include "scenes/house_look.h"
 #include "scenes/layout.h"
 #include "scenes/online_ui.h"
@@ -21,6 +17,7 @@
 #include "scenes/town_map.h"
 #include "ads/admob_manager.h"
 #include "shell/loading.h"
+#include "shell/options_menu.h"
 #include "shell/pop_message.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
@@ -28,39 +25,6 @@
 namespace cc {
 
 namespace {
-
-/// Keeps the bottom controls clear of the banner in a window wider than the reference phone (a
-/// landscape window): the adaptive banner grows with the screen's width in dp, up to 90 dp, while
-/// the layout leaves the strip that the reference phone's banner takes. The controls are lifted
-/// by the difference, so at the reference shape (and headless) nothing moves.
-class BannerClearance : public Component {
-  CC_COMPONENT(BannerClearance)
- public:
-  std::vector<Ref<RectTransform>> controls;
-
-  void Update() override {
-    const Canvas* canvas = Canvas::Of(gameObject());
-    if (!canvas) return;
-    const float scale = canvas->scaleFactor(), density = Screen::deviceScale();
-    if (!(scale > 0) || !(density > 0)) return;
-    auto bannerUnits = [&](float widthPixels) {
-      return static_cast<float>(ads::AnchoredAdaptiveBannerSize(static_cast<int>(widthPixels / density)).height) *
-             density / scale;
-    };
-    const float lift = std::max(0.0f, bannerUnits(static_cast<float>(Screen::width())) -
-                                          bannerUnits(canvas->referenceResolution.x * scale));
-    if (std::abs(lift - lift_) < 0.5f) return;
-    if (base_.empty())
-      for (const Ref<RectTransform>& control : controls) base_.push_back(control ? control->anchoredPosition() : glm::vec2(0));
-    for (size_t i = 0; i < controls.size(); ++i)
-      if (RectTransform* control = controls[i].get()) control->SetAnchoredPosition(base_[i] + glm::vec2(0, lift));
-    lift_ = lift;
-  }
-
- private:
-  std::vector<glm::vec2> base_;  // where the controls stand with no lift
-  float lift_ = 0;               // canvas units
-};
 
 GameObject* makeButtonObject(const char* name, GameObject* parent, const RectLayout& layout, const char* sprite) {
   return &makeButton(name, parent, layout, sprite)->gameObject();
@@ -109,9 +73,9 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
   return files;
 }
 
-/// A boost's marker on the screen: wherever the game makes it, it goes onto the canvas.
-Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* canvas) {
-  Ref<GameObject> canvasRef = canvas;
+/// A boost's marker on the screen: wherever the game makes it, it goes into `holder`.
+Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* holder) {
+  Ref<GameObject> canvasRef = holder;
   return Template{name, [at, sprite, canvasRef](GameObject& root) {
                     if (canvasRef) root.transform.SetParent(canvasRef.get(), false);
                     root.AddComponent<RectTransform>()->SetLayout(at);
@@ -198,6 +162,8 @@ void buildGameScene() {
       makeButtonObject("DoubleSpeedButton", canvas, layout::kDoubleSpeedButton, "button_double_speed");
   GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, layout::kCatTeamButton, "button_cat_team");
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
+  // The boosts' markers are made while the game runs; they go in here, under every panel.
+  GameObject* markers = makeObject("Markers", canvas, layout::kFill);
 
   // The map panel with the win popup's bonus labels; shown when a house is complete.
   TownMap map = buildTownMap(canvas);
@@ -250,10 +216,6 @@ void buildGameScene() {
   loadingObject->AddComponent<Loading>()->slide = slide;
   loadingCanvas->SetActive(false);
 
-  BannerClearance* clearance = canvas->AddComponent<BannerClearance>();
-  // The cards only: the map button above them stands clear of any banner, and lifted it would
-  // meet the offers in a landscape window.
-  for (Button* card : {bt1, bt2, bt3}) clearance->controls.push_back(card->gameObject().GetComponent<RectTransform>());
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   bannerBG->SetActive(false);
@@ -261,18 +223,37 @@ void buildGameScene() {
   rateUs->SetActive(false);
 
   GameObject* settingsMenu = makePopup("SettingsMenu", canvas, layout::kSettingsPanel, "settings_panel");
+  makeLabel("SettingsTitle", settingsMenu, layout::kSettingsTitle, "SETTINGS", 72)->color = art::kTitleInk;
+  const char* rowNames[] = {"SOUND", "VIBRATION", "FULL SCREEN", "QUALITY"};
+  for (size_t row = 0; row < 4; ++row)
+    makeLabel(std::string("SettingsRow") + std::to_string(row), settingsMenu,
+              layout::settingsRowName(layout::kSettingsRowY[row]), rowNames[row], 48)
+        ->color = art::kTitleInk;
   auto makeSwitch = [&](const char* name, const RectLayout& at) {
-    GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
+    GameObject* control = makeButtonObject(name, settingsMenu, at, "switch_off");
     Animator* animator = control->AddComponent<Animator>();
     animator->states = {"Switch Off", "Switch On"};
+    control->AddComponent<SwitchLook>();
     return control;
   };
   GameObject* soundBT = makeSwitch("soundBT", layout::kSoundSwitch);
   GameObject* vibrateBT = makeSwitch("vibrateBT", layout::kVibrateSwitch);
+  GameObject* fullScreenBT = makeSwitch("fullScreenBT", layout::kFullScreenSwitch);
+  GameObject* qualityDown = makeButtonObject("QualityDown", settingsMenu, layout::kQualityDown, "arrow_left");
+  GameObject* qualityUp = makeButtonObject("QualityUp", settingsMenu, layout::kQualityUp, "arrow_right");
+  Text* qualityValue = makeLabel("QualityValue", settingsMenu, layout::kQualityValue, "AUTO", 48);
+  qualityValue->color = art::kTitleInk;
+  OptionsMenu* options = settingsMenu->AddComponent<OptionsMenu>();
+  options->fullScreenBT = fullScreenBT;
+  options->qualityText = qualityValue;
   GameObject* settingsClose =
       makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
-  GameObject* privacy = makeButtonObject("PrivacyPolicy", settingsMenu, layout::kPrivacyPolicyButton, "button_privacy");
-  GameObject* exitApp = makeButtonObject("ExitApp", settingsMenu, layout::kExitAppButton, "button_exit");
+  GameObject* privacy = makeButtonObject("PrivacyPolicy", settingsMenu, layout::kPrivacyPolicyButton, "card_grey");
+  makeLabel("PrivacyPolicyText", privacy, layout::kFill, "PRIVACY", 40);
+  GameObject* exitApp = makeButtonObject("ExitApp", settingsMenu, layout::kExitAppButton, "card_red");
+  makeLabel("ExitAppText", exitApp, layout::kFill, "QUIT", 40);
+  // The debug panel's way in: a control that shows nothing, beside the title.
+  makeObject("OpenDebug", settingsMenu, layout::kOpenDebugControl)->AddComponent<Button>();
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
@@ -369,9 +350,22 @@ void buildGameScene() {
   bindSwitch(soundBT, &AudioManager::Mute, [](const AudioManager& a) { return !a.mute; });
   bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
 
+  // The settings panel's own choices, and the debug panel that six presses beside its title open.
+  Ref<OptionsMenu> optionsRef = options;
+  auto bindOptions = [optionsRef](GameObject* control, void (OptionsMenu::*op)()) {
+    control->GetComponent<Button>()->onClick.AddListener([optionsRef, op] {
+      if (optionsRef) (optionsRef.get()->*op)();
+    });
+  };
+  bindOptions(fullScreenBT, &OptionsMenu::FullScreen);
+  bindOptions(qualityDown, &OptionsMenu::QualityDown);
+  bindOptions(qualityUp, &OptionsMenu::QualityUp);
+  DebugUi debug = buildDebugUi(canvas, settingsMenu);
+
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
   // made after them, the boot splash over those, and the fade over everything.
-  for (GameObject* top : {map.worldsUI, continuePanel, settingsMenu, rateUs, loadingCanvas, fade}) {
+  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, rateUs,
+                          loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
@@ -414,8 +408,8 @@ void buildGameScene() {
   gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
-  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", canvas);
-  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", canvas);
+  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", markers);
+  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", markers);
 
   // The level's controls, as the scene binds them.
   Ref<GameManager> manager = gm;
