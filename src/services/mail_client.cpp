@@ -97,6 +97,11 @@ std::string MailClient::compose(const MailMessage& m) {
          "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "\n" + m.body;
 }
 
+void MailClient::configure(MailClientOptions options) {
+  options.waitForSends = options_.waitForSends;
+  options_ = std::move(options);
+}
+
 void MailClient::send(MailMessage message, MailLogin login) {
   TraceRecord("mail")
       .add("from", message.from)
@@ -122,7 +127,7 @@ void MailClient::send(MailMessage message, MailLogin login) {
   }
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(message), std::move(login)});
+    queue_.push_back({std::move(message), std::move(login), options_});
   }
   wake_.notify_one();
 }
@@ -149,8 +154,8 @@ void MailClient::run() {
 MailClient::Outcome MailClient::deliver(const Job& job) {
   CURL* e = curl_easy_init();
   if (!e) return {false, "out of memory"};
-  std::string host = options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
-  std::string url = "smtp://" + host + ":" + std::to_string(options_.port);
+  std::string host = job.server.host.find(':') != std::string::npos ? "[" + job.server.host + "]" : job.server.host;
+  std::string url = "smtp://" + host + ":" + std::to_string(job.server.port);
   std::string from = "<" + job.message.from + ">";
   std::string text = compose(job.message);
   Upload upload{text};
@@ -162,7 +167,7 @@ MailClient::Outcome MailClient::deliver(const Job& job) {
   curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
+  if (!job.server.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, job.server.caFile.c_str());
   curl_easy_setopt(e, CURLOPT_USERNAME, job.login.user.c_str());
   curl_easy_setopt(e, CURLOPT_PASSWORD, job.login.password.c_str());
   curl_easy_setopt(e, CURLOPT_MAIL_FROM, from.c_str());
@@ -172,8 +177,8 @@ MailClient::Outcome MailClient::deliver(const Job& job) {
   curl_easy_setopt(e, CURLOPT_READDATA, &upload);
   // Our text uses "\n"; SMTP wants CR LF, and curl escapes a line that starts with a dot.
   curl_easy_setopt(e, CURLOPT_CRLF, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(options_.connectTimeout));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(options_.timeout));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(job.server.connectTimeout));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(job.server.timeout));
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
   CURLcode code = curl_easy_perform(e);
