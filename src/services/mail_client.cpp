@@ -15,6 +15,16 @@ namespace cc {
 
 namespace {
 
+/// The `mail` record of a mail asked for; never the login.
+void traceMail(const MailMessage& message) {
+  TraceRecord("mail")
+      .add("from", message.from)
+      .add("to", message.to)
+      .add("subject", message.subject)
+      .add("body", message.body)
+      .emit();
+}
+
 MailClient* currentClient = nullptr;
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; }
@@ -47,9 +57,13 @@ struct Upload {
 void Mail::SendAsync(MailMessage message, MailLogin login) {
   if (MailClient* client = MailClient::current()) {
     client->send(std::move(message), std::move(login));
-  } else {
-    log::warning("Mail not sent: no mail client is running");
+    return;
   }
+  // Without a client the mail fails as a real send to an unreachable server does: the same two
+  // records, the outcome not ok with a reason.
+  traceMail(message);
+  log::warning("Mail not sent: no mail client is running");
+  TraceRecord("mail_done").add("ok", false).add("error", "no mail client is running").emit();
 }
 
 MailClient::MailClient(MailClientOptions options) : options_(std::move(options)) {
@@ -103,12 +117,7 @@ void MailClient::configure(MailClientOptions options) {
 }
 
 void MailClient::send(MailMessage message, MailLogin login) {
-  TraceRecord("mail")
-      .add("from", message.from)
-      .add("to", message.to)
-      .add("subject", message.subject)
-      .add("body", message.body)
-      .emit();
+  traceMail(message);
   auto report = [&](std::string error) {
     std::lock_guard lock(mutex_);
     outcomes_.push_back({false, std::move(error)});
