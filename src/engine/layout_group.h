@@ -3,7 +3,8 @@
 // does: code only adds children (copies of a template) and the row places every shown child side
 // by side from its left edge, `spacing` canvas units apart after `padding`, each centred on the
 // row's height and keeping its own size. With `fitWidth` the row grows or shrinks to hold them
-// all, which is what a scroll view's content needs; the row's left edge then stays where it is.
+// all, but never below its parent's width, which is what a scroll view's content needs; the row's
+// left edge then stays where it is.
 //
 // The row is laid out at every Update, so children added during a frame stand in place from the
 // next frame on; it changes a child's layout only when the child is out of place.
@@ -22,7 +23,8 @@ class HorizontalLayoutGroup : public Component {
   float padding = 16;
   /// The row's width follows its children (its pivot moved to its left edge).
   bool fitWidth = false;
-  /// Without `fitWidth`: the children stand centred in the row instead of from its left edge.
+  /// The children stand centred in the row (where it is wider than they need) instead of from its
+  /// left edge.
   bool centre = false;
 
   /// Places the children now (Update calls it).

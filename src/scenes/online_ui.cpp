@@ -70,7 +70,7 @@ GameObject* makeRow(const char* name, GameObject* parent, const RectLayout& wher
   GameObject* row = makeObject(name, parent, where);
   HorizontalLayoutGroup* layout = row->AddComponent<HorizontalLayoutGroup>();
   layout->fitWidth = fitWidth;
-  layout->centre = !fitWidth;
+  layout->centre = true;
   inkLabel("Waiting", row, at(0, 0, 400, 60), "...", 40, kHint);
   return row;
 }

@@ -187,6 +187,35 @@ TEST_F(OnlineWindowTest, ThePromotedAppsShowTheirIconsAsButtonsThatOpenTheirLink
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["url"], "https://example.com/app/" + std::string(1, char(std::tolower(name.back()))) + "?ref=catcrew")
       << "the button of " << name << " opens its own app";
+
+  // The same tiles in the settings panel's strip and on the gallery page, in the same order.
+  click("CP_MoreGames");
+  click("SettingsButton");
+  seconds(0.5);
+  snap();
+  for (const char* shelf : {"PanelCrossPromo", "PanelCrossButton"}) {
+    if (std::string(shelf) == "PanelCrossButton") {
+      click("GalleryButton");
+      seconds(0.5);
+      snap();
+    }
+    GameObject* other = object(shelf);
+    ASSERT_EQ(other->transform.childCount(), 4) << shelf;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(other->transform.GetChild(i)->GetComponentInChildren<Text>()->text,
+                row->transform.GetChild(i)->GetComponentInChildren<Text>()->text)
+          << shelf << " tile " << i;
+    GameObject* last = other->transform.GetChild(3);
+    const glm::vec4 b = box(last->transform.GetChild(0)->transform.GetChild(0));
+    EXPECT_GT(count(b, [](Rgb c) { return c.r > 170 && c.g < 110 && c.b < 80; }) +
+                  count(b, [](Rgb c) { return c.b > 200 && c.r < 60 && c.g < 60; }) +
+                  count(b, [](Rgb c) { return c.g > 170 && c.r < 60 && c.b < 120; }),
+              200)
+        << shelf << ": the last tile's icon is drawn";
+    const size_t before = records("open_url").size();
+    click(last);
+    EXPECT_EQ(records("open_url").size(), before + 1) << shelf << ": the last tile opens its app";
+  }
 }
 
 TEST_F(OnlineWindowTest, ALowRatingWithATypedMessageIsMailedAndAHighOneGoesToTheStore) {
