@@ -15,6 +15,7 @@
 #include "online/share.h"
 #include "online/time_manager.h"
 #include "online/track.h"
+#include "platform/application.h"
 #include "platform/tween.h"
 #include "scenes/layout.h"
 #include "scenes/scene_parts.h"
@@ -124,7 +125,7 @@ GameObject* buildRateUs(const OnlineUiParents& p) {
 
   GameObject* panelRate = &makeImage("PanelRate", root, at(0, 0, 880, 660), "rate_panel")->gameObject();
   inkLabel("RateTitle", panelRate, at(0, 230, 700, 80), "RATE US", 64);
-  inkLabel("RateQuestion", panelRate, at(0, 150, 760, 50), "Do you like Cat Crew?", 36, kInk);
+  inkLabel("RateQuestion", panelRate, at(0, 150, 760, 50), "Do you like " + AppInfo::productName() + "?", 36, kInk);
   for (int k = 1; k <= 5; ++k) {
     Button* star = makeButton("Star" + std::to_string(k), panelRate, at((k - 3) * 150.0f, 20, 130, 130), "star_empty");
     makeImage("Lit" + std::to_string(k), &star->gameObject(), at(0, 0, 130, 130), "star_lit")->gameObject().SetActive(false);
