@@ -79,12 +79,13 @@ GameObject* makeRow(const char* name, GameObject* parent, const RectLayout& wher
 void buildCrossPromotion(const OnlineUiParents& p, GameObject* galleryCard) {
   // The settings panel's strip of our games scrolls sideways; its content is the first row,
   // growing from the view's left edge.
-  GameObject* strip = &makeImage("OurGames", p.settingsMenu, at(0, -660, 900, 300), "app_tray")->gameObject();
-  inkLabel("OurGamesTitle", strip, at(0, 112, 600, 50), "OUR GAMES", 40);
-  GameObject* view = makeObject("CrossPromoScroll", strip, at(0, -22, 860, 220));
+  // The strip hangs under the panel's card, clear of its controls.
+  GameObject* strip = &makeImage("OurGames", p.settingsMenu, at(0, -785, 900, 270), "app_tray")->gameObject();
+  inkLabel("OurGamesTitle", strip, at(0, 108, 600, 50), "OUR GAMES", 40);
+  GameObject* view = makeObject("CrossPromoScroll", strip, at(0, -20, 860, 210));
   GameObject* row = makeRow("PanelCrossPromo", view,
                             RectLayout{.anchorMin = {0, 0.5f}, .anchorMax = {0, 0.5f}, .pivot = {0, 0.5f},
-                                       .sizeDelta = {860, 220}, .anchoredPosition = {0, 0}},
+                                       .sizeDelta = {860, 210}, .anchoredPosition = {0, 0}},
                             true);
   ScrollRect* scroll = view->AddComponent<ScrollRect>();
   scroll->content = row->GetComponent<RectTransform>();
@@ -163,9 +164,9 @@ GameObject* buildRateUs(const OnlineUiParents& p) {
   bind(&send->gameObject(), rate, &RateUs::SendFeedback);
   panelFeedback->SetActive(false);
 
-  // The control that opens the popup sits in the settings panel, beside the gallery's.
-  Button* open = makeButton("RateButton", p.settingsMenu, at(-190, 330, 340, 110), "button_rate");
-  makeLabel("RateButtonText", &open->gameObject(), at(28, 0, 260, 60), "RATE US", 40);
+  // The control that opens the popup sits in the settings panel.
+  Button* open = makeButton("RateButton", p.settingsMenu, layout::settingsCard(0, 0), "card_blue");
+  makeLabel("RateButtonText", &open->gameObject(), at(0, 0), "RATE US", 40);
   bind(&open->gameObject(), rate, &RateUs::RatePopup);
   Ref<RateUs> ref = rate;
   open->onClick.AddListener([ref] {
@@ -235,8 +236,8 @@ GameObject* buildGallery(const OnlineUiParents& p) {
   gallery->SetActive(false);
 
   // The page opens from the settings panel and closes back to the menu.
-  Button* open = makeButton("GalleryButton", p.settingsMenu, at(190, 330, 340, 110), "button_gallery");
-  makeLabel("GalleryButtonText", &open->gameObject(), at(28, 0, 260, 60), "GALLERY", 40);
+  Button* open = makeButton("GalleryButton", p.settingsMenu, layout::settingsCard(1, 0), "card_blue");
+  makeLabel("GalleryButtonText", &open->gameObject(), layout::kFill, "GALLERY", 40);
   Ref<GameObject> page = gallery;
   open->onClick.AddListener([page] {
     if (page) page->SetActive(true);

@@ -158,8 +158,7 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
         // A held key's repeats are no presses, except a held backspace eating into typed text.
         if (event.key.repeat && !(textInput_ && event.key.keysym.sym == SDLK_BACKSPACE)) break;
         if (event.key.keysym.sym == SDLK_F11) {
-          fullscreen_ = !fullscreen_;
-          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          handle(WindowEvent::FullScreenKey);
         } else if (const std::string name = keyName(event.key.keysym); !name.empty()) {
           Input::KeyDown(name);
         }
@@ -197,6 +196,13 @@ void SdlWindow::followTextInput() {
     SDL_StartTextInput();
   else
     SDL_StopTextInput();
+}
+
+void SdlWindow::windowSize(int* width, int* height) const { SDL_GetWindowSize(window_, width, height); }
+
+void SdlWindow::setFullScreen(bool on) {
+  if (on == fullscreen_ || !window_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
 void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
