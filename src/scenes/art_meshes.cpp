@@ -343,6 +343,25 @@ struct HouseShape {
   }
 };
 
+// A piece of the house as `make` builds it, appended to `mesh`: each piece is made once per
+// process and copied after, so a delivery that adds a piece costs a copy of the house, not a
+// fresh build of every rounded box in it.
+void addPiece(Mesh& mesh, int id, const std::function<void(Builder&)>& make) {
+  static std::mutex lock;
+  static std::map<int, Mesh> made;
+  std::lock_guard<std::mutex> hold(lock);
+  auto it = made.find(id);
+  if (it == made.end()) {
+    Mesh piece;
+    Builder b{piece};
+    make(b);
+    it = made.emplace(id, std::move(piece)).first;
+  }
+  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  mesh.vertices.insert(mesh.vertices.end(), it->second.vertices.begin(), it->second.vertices.end());
+  for (uint32_t i : it->second.indices) mesh.indices.push_back(first + i);
+}
+
 }  // namespace
 
 long houseStage(int units, int full) { return HouseShape(units, full).stage(); }
@@ -352,7 +371,11 @@ void buildHouse(Mesh& mesh, int units, int full) {
   mesh.indices.clear();
   Builder b{mesh};
   const HouseShape shape(units, full);
-  b.roundedBox({0, 0.004f, 0}, {0.35f, 0.01f, 0.35f}, 0.003f, solid(hex(0xC9C2B6)), Part::Still, 1);
+  // Pieces are numbered: 0 the base, 100 + 8 × course + piece the walls, 200 the door frame, 300
+  // the windows, 400 the chimney.
+  addPiece(mesh, 0, [](Builder& p) {
+    p.roundedBox({0, 0.004f, 0}, {0.35f, 0.01f, 0.35f}, 0.003f, solid(hex(0xC9C2B6)), Part::Still, 1);
+  });
   const glm::vec4 tints[2] = {hex(0xFFF3E0), hex(0xF7E4C8)};
   struct Piece {
     glm::vec3 centre, size;
@@ -372,25 +395,30 @@ void buildHouse(Mesh& mesh, int units, int full) {
       pieces.push_back({{-kHalf, y, 0}, {kThick, kCourse, 2 * kHalf}});
     }
     for (size_t i = 0; i < shown && i < pieces.size(); ++i)
-      b.roundedBox(pieces[i].centre, pieces[i].size - glm::vec3(0, 0.0008f, 0), 0.0015f, solid(tints[k % 2]), Part::Still, 1);
+      addPiece(mesh, 100 + 8 * k + static_cast<int>(i), [&](Builder& p) {
+        p.roundedBox(pieces[i].centre, pieces[i].size - glm::vec3(0, 0.0008f, 0), 0.0015f, solid(tints[k % 2]), Part::Still, 1);
+      });
   };
   for (int k = 0; k < shape.courses; ++k) course(k, coursePieces(k));
   if (shape.partPieces > 0) course(shape.courses, shape.partPieces);
   const float top = shape.top;
   // The door frame and the windows, once the walls stand that high.
-  if (top > kDoorTop) {
-    const glm::vec4 wood = hex(0x8D5B4C);
-    b.roundedBox({-kHalf - 0.004f, kDoorTop + 0.004f, 0}, {0.012f, 0.01f, 2 * kDoor + 0.02f}, 0.002f, solid(wood), Part::Still, 1);
-    for (float side : {-1.0f, 1.0f})
-      b.roundedBox({-kHalf - 0.004f, kDoorTop / 2 + 0.005f, side * (kDoor + 0.005f)}, {0.012f, kDoorTop, 0.01f}, 0.002f,
-                   solid(wood), Part::Still, 1);
-  }
+  if (top > kDoorTop)
+    addPiece(mesh, 200, [](Builder& p) {
+      const glm::vec4 wood = hex(0x8D5B4C);
+      p.roundedBox({-kHalf - 0.004f, kDoorTop + 0.004f, 0}, {0.012f, 0.01f, 2 * kDoor + 0.02f}, 0.002f, solid(wood), Part::Still, 1);
+      for (float side : {-1.0f, 1.0f})
+        p.roundedBox({-kHalf - 0.004f, kDoorTop / 2 + 0.005f, side * (kDoor + 0.005f)}, {0.012f, kDoorTop, 0.01f}, 0.002f,
+                     solid(wood), Part::Still, 1);
+    });
   if (top > 0.12f)
-    for (float z : {-0.07f, 0.07f}) {
-      b.roundedBox({-kHalf - 0.002f, 0.085f + 0.0f, z * 1.0f + (z > 0 ? 0.035f : -0.035f)}, {0.008f, 0.04f, 0.035f}, 0.003f,
-                   solid(hex(0x8ECAE6)), Part::Still, 1);
-      b.roundedBox({z, 0.085f, -kHalf - 0.002f}, {0.04f, 0.04f, 0.008f}, 0.003f, solid(hex(0x8ECAE6)), Part::Still, 1);
-    }
+    addPiece(mesh, 300, [](Builder& p) {
+      for (float z : {-0.07f, 0.07f}) {
+        p.roundedBox({-kHalf - 0.002f, 0.085f + 0.0f, z * 1.0f + (z > 0 ? 0.035f : -0.035f)}, {0.008f, 0.04f, 0.035f}, 0.003f,
+                     solid(hex(0x8ECAE6)), Part::Still, 1);
+        p.roundedBox({z, 0.085f, -kHalf - 0.002f}, {0.04f, 0.04f, 0.008f}, 0.003f, solid(hex(0x8ECAE6)), Part::Still, 1);
+      }
+    });
   // The roof: a gable over the door wall's axis, laid in rows from the eaves up.
   if (shape.roofRows > 0) {
     const float eave = 0.009f + kHeight, rise = 0.1f, over = 0.03f;
@@ -413,7 +441,9 @@ void buildHouse(Mesh& mesh, int units, int full) {
         b.triangle({-kHalf, eave, z}, {kHalf, eave, z}, {0, eave + rise - 0.01f, z}, tints[0]);
         b.triangle({-kHalf, eave, z}, {0, eave + rise - 0.01f, z}, {kHalf, eave, z}, tints[0]);
       }
-      b.roundedBox({0.07f, eave + 0.075f, 0.08f}, {0.03f, 0.07f, 0.03f}, 0.003f, solid(hex(0xB5654F)), Part::Still, 1);
+      addPiece(mesh, 400, [&](Builder& p) {
+        p.roundedBox({0.07f, eave + 0.075f, 0.08f}, {0.03f, 0.07f, 0.03f}, 0.003f, solid(hex(0xB5654F)), Part::Still, 1);
+      });
     }
   }
   mesh.version += 1;
