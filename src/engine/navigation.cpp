@@ -422,6 +422,7 @@ float NavigationWorld::remainingDistanceOf(const NavMeshAgent& agent) const {
 // the one at the wall slide along it and the other give way. Only overlapping neighbours move.
 void NavigationWorld::separateAlongWalls() {
   constexpr int kIterations = 4;
+  constexpr float kDeepOverlap = 0.75f;  // of the distance at which two agents touch
   dtCrowd* crowd = impl_->crowd.get();
   for (int iteration = 0; iteration < kIterations; ++iteration) {
     bool moved = false;
@@ -437,7 +438,9 @@ void NavigationWorld::separateAlongWalls() {
         apart[1] = 0;
         const float reach = ag->params.radius + other->params.radius;
         float distance = dtVlen(apart);
-        if (distance >= reach) continue;
+        // Detour leaves touching agents a little inside each other every frame, which is never
+        // seen; only a deeper overlap is worth a walk along the mesh.
+        if (distance >= kDeepOverlap * reach) continue;
         if (distance < 1e-4f * reach) {
           // Two agents standing on the very same spot (both arrived at one destination) have no
           // direction apart: each pair gets one of its own, the two agents taking opposite ends.

@@ -141,7 +141,7 @@ struct NavMeshBuildSettings {
   /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
   /// 3 high (66). Medium costs about 0.5 µs more per agent than low. Low is what cats need
   /// (`catcrew bench --only crowd_spacing_whole_game`, a whole game with the team of ten on
-  /// every level): no two agents come closer than 1.3 radii. That takes the world's own pass
+  /// every level): no two agents come closer than 1.15 radii. That takes the world's own pass
   /// after the crowd's update, which parts agents pressed together against a wall: without it
   /// walking cats came within 0.57 radii of each other, closer than one radius in 9 to 14 of
   /// about 30,800 frames, all at the jambs of the house's door, where cats going in meet cats
