@@ -73,7 +73,9 @@ DesktopLoop::Step DesktopLoop::step(double seconds) {
   window_.drawableSize(&drawWidth, &drawHeight);
   picture_.resize(drawWidth, drawHeight);
   runtime.frame(seconds);
-  return runtime.quitRequested ? Step::Closed : Step::Ran;
+  if (runtime.quitRequested) return Step::Closed;
+  window_.followTextInput();
+  return Step::Ran;
 }
 
 int runDesktop(GameApp& app, const DesktopOptions& options) {
