@@ -9,6 +9,7 @@
 #include "default_settings.h"
 #include "platform/application.h"
 #include "engine/input.h"
+#include "engine/quality_settings.h"
 #include "scenes/key_bindings.h"
 #include "scenes/scenes.h"
 #include "services/localization.h"
@@ -94,7 +95,10 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   window_ = options.window;
   verbose_ = options.verbose;
+  // A resolution an earlier run in this process chose is not this run's.
+  Screen::clearResolution();
   applyServiceSettings();
+  runtime_->system<QualityState>().configure(settings_);
   warnUnknownSettings();
 
   // Before any thread starts: choosing the catalogue sets the process's LANGUAGE.

@@ -77,7 +77,9 @@ bool readNumber(const std::string& text, const char* name, double min, double ma
 int runHeadless(cc::GameApp& app, double seconds, int fps) {
   app.boot();
   auto frames = static_cast<int64_t>(std::llround(seconds * fps));
-  for (int64_t i = 0; i < frames && !app.runtime().quitRequested; ++i) app.runtime().frame(1.0 / fps);
+  // Frame i ends at exactly i / fps: no rounding piles up over a long run.
+  for (int64_t i = 1; i <= frames && !app.runtime().quitRequested; ++i)
+    app.runtime().frame(static_cast<double>(i) / fps - app.runtime().realTime());
   return 0;
 }
 

@@ -12,7 +12,9 @@
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/navigation.h"
+#include "shell/fps_counter.h"
 #include "shell/loading.h"
+#include "shell/quality_manager.h"
 #include "shell/velmora_config.h"
 #include "shell/velmora_manager.h"
 #include "game/game_manager.h"
@@ -196,6 +198,8 @@ std::vector<ComponentType> makeTypes() {
                               {"PlayTick", bindOp(&RewardedContinue::PlayTick)}}),
       type<MoneyCat>({{"GoHome", bindOp(&MoneyCat::GoHome)}}),
       type<Loading>(),
+      type<FPSCounter>(),
+      type<QualityManager>(),
       type<Animator>(),
       asset<VelmoraConfig>(),
       type<StatusBar>({{"SetMaxValue", bindOp(&StatusBar::SetMaxValue)},

@@ -15,8 +15,10 @@
 #include "scenes/town_block.h"
 #include "scenes/town_map.h"
 #include "ads/admob_manager.h"
+#include "shell/fps_counter.h"
 #include "shell/loading.h"
 #include "shell/pop_message.h"
+#include "shell/quality_manager.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
 
@@ -329,6 +331,15 @@ void buildGameScene() {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
+
+  // --- The frame-rate meter and the quality governor, with their readout over everything:
+  // hidden until the debug manager shows it, while both keep measuring and governing.
+  GameObject* fpsQuality = makeObject("FpsQuality", canvas, layout::kFpsQuality);
+  Text* fpsText = makeLabel("FPSText", fpsQuality, layout::kFpsText, "", 56);
+  Text* qualityText = makeLabel("QualityText", fpsQuality, layout::kQualityText, "", 56);
+  fpsQuality->SetActive(false);
+  GameObject::Create("FPSCounter")->AddComponent<FPSCounter>()->theText = fpsText;
+  GameObject::Create("QualityManager")->AddComponent<QualityManager>()->qualityUIText = qualityText;
   Canvas::LayoutChanged();
 
   // --- The level's state

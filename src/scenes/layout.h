@@ -82,6 +82,11 @@ inline constexpr RectLayout kExitAppButton = centred({520, 110}, {0, -430});
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
+// The debug readout under the top bar's middle: frames per second on the left, the quality level
+// on the right.
+inline constexpr RectLayout kFpsQuality = pinned(kTop, {360, 90}, {0, -kTopBarHeight - 60});
+inline constexpr RectLayout kFpsText = pinned(kLeft, {170, 80}, {95, 0});
+inline constexpr RectLayout kQualityText = pinned(kRight, {170, 80}, {-95, 0});
 // The continue panel: its ring, the watch control and the decline control below it.
 inline constexpr RectLayout kContinuePanel = centred({900, 1100});
 inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});
