@@ -179,6 +179,10 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
   if (!settings_.assign(key + "=" + value, error)) return false;
   applyServiceSettings();
+  // The presets and the starting knobs, as the settings file would give them; `quality.fixed`
+  // is the governor's to read and leaves the knobs in force alone.
+  if (key.rfind("render.", 0) == 0 || (key.rfind("quality.", 0) == 0 && key != "quality.fixed"))
+    runtime_->system<QualityState>().configure(settings_);
   warnUnknownSettings();
   return true;
 }

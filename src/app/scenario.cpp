@@ -149,8 +149,9 @@ class Runner {
       if (!seed) return bad(seedMessage("seed"));
       rt().seed(*seed);
     } else if (c == "fps" && need(2)) {
-      std::optional<double> fps = parseNumberIn(w[1], 1, 1000);
-      if (!fps) return bad(numberRangeMessage("fps", 1, 1000));
+      // Down to a frame every 10 s: a rate below 1 is a case the frame-rate meter shows.
+      std::optional<double> fps = parseNumberIn(w[1], 0.1, 1000);
+      if (!fps) return bad(numberRangeMessage("fps", 0.1, 1000));
       fps_ = *fps;
       epoch_ = rt().realTime();
       ticks_ = 0;

@@ -2,7 +2,7 @@
 // The scenario runner: a text file of commands, one a line (`#` starts a comment), run headless
 // at a fixed frame rate between frames, with every trace record written as one JSON line.
 //
-//   seed N | fps N (1 to 1000, fractions too) | config KEY VALUE
+//   seed N | fps N (0.1 to 1000, fractions too) | config KEY VALUE
 //   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
 //   boot | load INDEX|NAME | run SECONDS | frames N
 //   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object, engine or QualitySettings)
