@@ -14,6 +14,7 @@
 #include "app/game_app.h"
 #include "app/save_commands.h"
 #include "app/numbers.h"
+#include "app/quality_bench.h"
 #include "app/render_bench.h"
 #include "app/scenario.h"
 #include "backends/openal/openal_audio_backend.h"
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
 
   cc::SaveCommands save(cli);
 
-  bool render = false, renderChild = false;
+  bool render = false, renderChild = false, quality = false;
+  bench->add_flag("--quality", quality,
+                  "Measure each quality level's frame time and the governor's settling in the window (needs a display)");
   bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
   bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
       ->group("");
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
 
   if (*bench && renderChild) return cc::runRenderBenchChild(benchOptions.quick);
   if (*bench && render) return cc::runRenderBench(benchOptions.quick);
+  if (*bench && quality) return cc::runQualityBench(benchOptions.quick);
   if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);
 

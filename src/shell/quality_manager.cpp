@@ -38,8 +38,10 @@ Routine QualityManager::CheckFrameRate() {
       continue;
     }
     appliedFixed_ = -1;
+    // No counter once the application is quitting: nothing was measured, nothing changes.
     FPSCounter* counter = FPSCounter::Instance();
-    const float f = counter ? counter->FPS : 0.0f;
+    if (!counter) continue;
+    const float f = counter->FPS;
     if (f < static_cast<float>(MIN_FPS)) {
       if (QUALITY_INDEX > 0) {
         --QUALITY_INDEX;
