@@ -36,7 +36,7 @@ constexpr const char* kFooter = R"(Scenario commands (catcrew script FILE), one 
   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S
   ads autocomplete on|off | ads earn | ads close | autoplay on|off | pause | resume
-  dump prefs|TYPE|NAME|tag:TAG|tags|engine | quit | kill
+  dump prefs|TYPE|NAME|tag:TAG|tags|engine|QualitySettings | quit | kill
 
 Keys in the window:
   1 / 2 / 3       the speed, cat and carrier upgrades

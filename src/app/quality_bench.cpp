@@ -125,8 +125,8 @@ json settle(double seconds, std::string* error) {
     // at this rate); its checks fall due every 5 s of it.
     if (Time::time() >= nextCheck) {
       nextCheck += 5;
-      const FPSCounter* counter = FPSCounter::_instance.get();
-      const QualityManager* governor = QualityManager::_instance.get();
+      const FPSCounter* counter = FindObjectOfType<FPSCounter>();
+      const QualityManager* governor = FindObjectOfType<QualityManager>();
       const float fps = counter ? counter->FPS : 0;
       const int level = governor ? governor->QUALITY_INDEX : -1;
       checks.push_back({{"t", Time::time()}, {"fps", fps}, {"level", level}});
