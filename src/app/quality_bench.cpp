@@ -107,39 +107,42 @@ json measureLevel(int level, bool quick, std::string* error) {
               {"frames", frames}};
 }
 
-/// The game in real time from level 5 for `seconds`, each check of the governor recorded.
-json settle(double seconds, std::string* error) {
+/// The game in real time from level 5, as the window's loop runs it (each frame's time capped at
+/// 0.1 s, so below 10 frames a second game time falls behind real time), until `gameSeconds` of
+/// game time or `realSeconds` of real time. Every level change is recorded with the rate the
+/// check measured. The level that holds 28 is the one in force when a check first steps up.
+json settle(double gameSeconds, double realSeconds, std::string* error) {
   Session s;
   if (!s.open({}, error)) return {};
-  json checks = json::array();
+  json changes = json::array();
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
-  double nextCheck = 5;
-  double settledAt = -1;
-  int settledLevel = -1;
-  while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+  int level = -1;
+  json settled = nullptr;
+  auto realNow = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  while (Time::time() < gameSeconds && realNow() < realSeconds && settled.is_null()) {
     const Clock::time_point now = Clock::now();
     s.frame(std::min(std::chrono::duration<double>(now - last).count(), 0.1));
     last = now;
-    // The governor waits in game time, which runs with real time here (frames are never capped
-    // at this rate); its checks fall due every 5 s of it.
-    if (Time::time() >= nextCheck) {
-      nextCheck += 5;
-      const FPSCounter* counter = FindObjectOfType<FPSCounter>();
-      const QualityManager* governor = FindObjectOfType<QualityManager>();
-      const float fps = counter ? counter->FPS : 0;
-      const int level = governor ? governor->QUALITY_INDEX : -1;
-      checks.push_back({{"t", Time::time()}, {"fps", fps}, {"level", level}});
-      if (settledAt < 0 && fps >= 28) {
-        settledAt = Time::time();
-        settledLevel = level > 0 && checks.size() > 1 ? checks[checks.size() - 2]["level"].get<int>() : level;
-      }
+    const QualityManager* governor = FindObjectOfType<QualityManager>();
+    const FPSCounter* counter = FindObjectOfType<FPSCounter>();
+    if (!governor || !counter) continue;
+    if (level >= 0 && governor->QUALITY_INDEX > level)
+      settled = json{{"level", level}, {"game_s", Time::time()}, {"real_s", realNow()}, {"fps", counter->FPS}};
+    if (governor->QUALITY_INDEX != level) {
+      level = governor->QUALITY_INDEX;
+      changes.push_back({{"game_s", Time::time()}, {"real_s", realNow()}, {"fps", counter->FPS}, {"level", level}});
     }
   }
+  // When it reached the level that holds: the change into it.
+  json reached = nullptr;
+  if (!settled.is_null())
+    for (const json& c : changes)
+      if (c["level"] == settled["level"]) reached = c;
   return json{{"size", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
-              {"checks", checks},
-              {"settled_at_s", settledAt},
-              {"level_holding_28", settledLevel}};
+              {"changes", changes},
+              {"first_good_check", settled},
+              {"settled", reached}};
 }
 
 }  // namespace
@@ -155,7 +158,7 @@ int runQualityBench(bool quick) {
     }
     levels.push_back(run);
   }
-  json settled = settle(quick ? 30 : 60, &error);
+  json settled = settle(quick ? 40 : 90, quick ? 120 : 240, &error);
   if (settled.is_null()) {
     std::fprintf(stderr, "catcrew: %s\n", error.c_str());
     return 1;
