@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 using json = nlohmann::ordered_json;
 
 constexpr int kWidth = 1080, kHeight = 1920;
+// The window's own size when it opens.
+constexpr int kWindowWidth = 540, kWindowHeight = 960;
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -40,8 +43,8 @@ struct Session {
   GameApp app;
   std::unique_ptr<WindowRenderer> picture;
 
-  bool open(std::vector<std::string> assignments, std::string* error) {
-    if (!window.open(kWidth, kHeight, error)) return false;
+  bool open(std::vector<std::string> assignments, std::string* error, int width = kWidth, int height = kHeight) {
+    if (!window.open(width, height, error)) return false;
     auto fresh = makeFreshDirectory("catcrew-quality-bench");
     if (!fresh) return *error = "no data directory", false;
     dir = *fresh;
@@ -111,9 +114,9 @@ json measureLevel(int level, bool quick, std::string* error) {
 /// 0.1 s, so below 10 frames a second game time falls behind real time), until `gameSeconds` of
 /// game time or `realSeconds` of real time. Every level change is recorded with the rate the
 /// check measured. The level that holds 28 is the one in force when a check first steps up.
-json settle(double gameSeconds, double realSeconds, std::string* error) {
+json settle(int width, int height, double gameSeconds, double realSeconds, std::string* error) {
   Session s;
-  if (!s.open({}, error)) return {};
+  if (!s.open({}, error, width, height)) return {};
   json changes = json::array();
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
@@ -126,7 +129,8 @@ json settle(double gameSeconds, double realSeconds, std::string* error) {
     last = now;
     const QualityManager* governor = FindObjectOfType<QualityManager>();
     const FPSCounter* counter = FindObjectOfType<FPSCounter>();
-    if (!governor || !counter) continue;
+    // A level the bot finished reloads the scene: the new governor counts from its first frame.
+    if (!governor || !counter || governor->w == 0) continue;
     if (level >= 0 && governor->QUALITY_INDEX > level)
       settled = json{{"level", level}, {"game_s", Time::time()}, {"real_s", realNow()}, {"fps", counter->FPS}};
     if (governor->QUALITY_INDEX != level) {
@@ -139,7 +143,7 @@ json settle(double gameSeconds, double realSeconds, std::string* error) {
   if (!settled.is_null())
     for (const json& c : changes)
       if (c["level"] == settled["level"]) reached = c;
-  return json{{"size", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+  return json{{"size", std::to_string(width) + "x" + std::to_string(height)},
               {"changes", changes},
               {"first_good_check", settled},
               {"settled", reached}};
@@ -158,10 +162,13 @@ int runQualityBench(bool quick) {
     }
     levels.push_back(run);
   }
-  json settled = settle(quick ? 40 : 90, quick ? 120 : 240, &error);
-  if (settled.is_null()) {
-    std::fprintf(stderr, "catcrew: %s\n", error.c_str());
-    return 1;
+  json settled = json::array();
+  for (auto [w, h] : {std::pair{kWidth, kHeight}, std::pair{kWindowWidth, kWindowHeight}}) {
+    settled.push_back(settle(w, h, quick ? 40 : 60, quick ? 120 : 180, &error));
+    if (settled.back().is_null()) {
+      std::fprintf(stderr, "catcrew: %s\n", error.c_str());
+      return 1;
+    }
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
   std::printf("%s\n", json{{"lp_num_threads", threads ? threads : "default"}, {"levels", levels}, {"settle", settled}}

@@ -3,7 +3,8 @@
 // governor takes to settle. Prints one JSON object on stdout:
 //   levels  — for each level 0 to 5 (held with `quality.fixed`), the frame time at 1080 × 1920
 //             while the bot plays, and the back buffer and shadow passes the level drew;
-//   settle  — the game in real time at 1080 × 1920 from a fresh install (level 5): every level
+//   settle  — the game in real time at 1080 × 1920, then in the window's own 540 × 960, from a
+//             fresh install (level 5): every level
 //             change (game and real seconds, the rate the check measured), up to the first check
 //             that finds 28 frames a second or more and steps up; `settled` is when the level in
 //             force then was reached.
