@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/field_json.h"
+#include "app/numbers.h"
 #include "app/registry.h"
 #include "core/log.h"
 #include "default_settings.h"
@@ -18,6 +19,8 @@
 namespace cc {
 
 std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite"; }
+
+std::filesystem::path playerOptionsPath(const std::filesystem::path& configDir) { return configDir / "options.toml"; }
 
 namespace {
 
@@ -88,6 +91,19 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   std::error_code ec;
   if (std::filesystem::path user = paths_.config / "settings.toml"; std::filesystem::exists(user, ec))
     if (!settings_.loadFile(user, error)) return false;
+  // The player's own choices come after the user's settings file and before anything given for
+  // this one run (--config, --set, --size).
+  std::string optionsWarning;
+  rememberOptions_ = options.rememberPlayerOptions;
+  if (rememberOptions_) {
+    playerOptions_ = readPlayerOptions(playerOptionsPath(paths_.config), &optionsWarning);
+    if (playerOptions_.qualityFixed) settings_.set("quality.fixed", int64_t{*playerOptions_.qualityFixed});
+    if (playerOptions_.fullScreen) settings_.set("window.fullscreen", *playerOptions_.fullScreen);
+    if (playerOptions_.windowWidth && playerOptions_.windowHeight) {
+      settings_.set("window.width", int64_t{*playerOptions_.windowWidth});
+      settings_.set("window.height", int64_t{*playerOptions_.windowHeight});
+    }
+  }
   if (options.configFile && !settings_.loadFile(*options.configFile, error)) return false;
   for (const std::string& message : settings_.applyEnvironment()) log::warning(message);
   for (const std::string& assignment : options.assignments)
@@ -100,6 +116,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   applyServiceSettings();
   runtime_->system<QualityState>().configure(settings_);
   warnUnknownSettings();
+  if (!optionsWarning.empty()) log::warning(optionsWarning);
 
   // Before any thread starts: choosing the catalogue sets the process's LANGUAGE.
   std::string why;
@@ -131,6 +148,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   runtime_->settingLookup = [this](std::string_view key) {
     return settings_.has(key) ? settings_.getString(key, "") : std::string();
   };
+  runtime_->playerChoice = [this](std::string_view key, std::string_view value) { return setPlayerChoice(key, value); };
 
   AppInfo::overrideReachability(std::nullopt);
   UrlOpener::setHeadless(!options.window);
@@ -144,23 +162,16 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   // The network services. Headless runs wait for their answers before each frame, so a scenario
   // replays the same on a fast or a slow machine; the window never waits.
-  double connectTimeout = settings_.getFloat("net.connect_timeout", 10);
-  double timeout = settings_.getFloat("net.timeout", 30);
-  if (!(connectTimeout > 0)) connectTimeout = 10;
-  if (!(timeout > 0)) timeout = 30;
-  std::string caFile = settings_.getString("net.ca_file", "");
+  const NetSettings net = netSettings();
   http_ = std::make_unique<HttpClient>(HttpClientOptions{
-      .caFile = caFile,
-      .connectTimeout = connectTimeout,
-      .timeout = timeout,
+      .caFile = net.caFile,
+      .connectTimeout = net.connectTimeout,
+      .timeout = net.timeout,
       .waitForTransfers = !options.window,
       .online = [] { return AppInfo::internetReachability() != NetworkReachability::NotReachable; }});
-  mail_ = std::make_unique<MailClient>(MailClientOptions{.host = settings_.getString("mail.smtp_host", ""),
-                                                         .port = static_cast<long>(settings_.getInt("mail.smtp_port", 587)),
-                                                         .caFile = caFile,
-                                                         .connectTimeout = connectTimeout,
-                                                         .timeout = timeout,
-                                                         .waitForSends = !options.window});
+  MailClientOptions mail = mailOptions(net);
+  mail.waitForSends = !options.window;
+  mail_ = std::make_unique<MailClient>(std::move(mail));
   runtime_->addInputHook([this] {
     http_->pump();
     mail_->pump();
@@ -174,6 +185,24 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   registerScenes(*runtime_);
   Input::SetKeyHandler(HandleGameKey);
   return true;
+}
+
+GameApp::NetSettings GameApp::netSettings() const {
+  NetSettings net;
+  net.connectTimeout = settings_.getFloat("net.connect_timeout", 10);
+  net.timeout = settings_.getFloat("net.timeout", 30);
+  if (!(net.connectTimeout > 0)) net.connectTimeout = 10;
+  if (!(net.timeout > 0)) net.timeout = 30;
+  net.caFile = settings_.getString("net.ca_file", "");
+  return net;
+}
+
+MailClientOptions GameApp::mailOptions(const NetSettings& net) const {
+  return MailClientOptions{.host = settings_.getString("mail.smtp_host", ""),
+                           .port = static_cast<long>(settings_.getInt("mail.smtp_port", 587)),
+                           .caFile = net.caFile,
+                           .connectTimeout = net.connectTimeout,
+                           .timeout = net.timeout};
 }
 
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
@@ -199,11 +228,66 @@ void GameApp::applyServiceSettings() {
                     static_cast<float>(settings_.getFloat("display.device_scale", 2.625)));
   AppInfo::setIdentifier(settings_.getString("app.bundle_id", "com.catcrew.game"));
   UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
+  // The network's settings reach the transfers and mails started from now on. `net.offline` is
+  // applied when it changes, so a scenario's `net online|offline` keeps its word in between.
+  if (http_ && mail_) {
+    const NetSettings net = netSettings();
+    http_->configure(net.caFile, net.connectTimeout, net.timeout);
+    mail_->configure(mailOptions(net));
+  }
+  if (const bool offline = settings_.getBool("net.offline", false); offline != appliedOffline_) {
+    if (appliedOffline_.has_value() || offline)
+      AppInfo::overrideReachability(offline ? std::optional(NetworkReachability::NotReachable) : std::nullopt);
+    appliedOffline_ = offline;
+  }
   if (ads_) {
     ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
     ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
     ads_->setDeviceScale(Screen::deviceScale());
   }
+}
+
+bool GameApp::setPlayerChoice(std::string_view key, std::string_view value) {
+  const std::string shown = std::string(key) + " = " + std::string(value);
+  if (key == "quality.fixed") {
+    std::optional<int64_t> level = parseWholeIn(value, PlayerOptions::kAutoQuality, PlayerOptions::kMaxQuality);
+    if (!level) {
+      log::warning("Player option " + shown + " is not -1 (automatic) or a level from 0 to 5");
+      return false;
+    }
+    settings_.set(key, *level);
+    playerOptions_.qualityFixed = static_cast<int>(*level);
+  } else if (key == "window.fullscreen") {
+    if (value != "true" && value != "false") {
+      log::warning("Player option " + shown + " is not true or false");
+      return false;
+    }
+    const bool on = value == "true";
+    settings_.set(key, on);
+    playerOptions_.fullScreen = on;
+    if (fullScreenListener_) fullScreenListener_(on);
+  } else {
+    log::warning("Player option " + std::string(key) + " is not one the player chooses");
+    return false;
+  }
+  log::info("Player option " + shown);
+  savePlayerOptions();
+  return true;
+}
+
+void GameApp::rememberWindowSize(int width, int height) {
+  const auto fits = [](int side) { return side >= PlayerOptions::kMinWindowSide && side <= PlayerOptions::kMaxWindowSide; };
+  if (!fits(width) || !fits(height)) return;
+  if (playerOptions_.windowWidth == width && playerOptions_.windowHeight == height) return;
+  playerOptions_.windowWidth = width;
+  playerOptions_.windowHeight = height;
+  savePlayerOptions();
+}
+
+void GameApp::savePlayerOptions() {
+  if (!rememberOptions_) return;
+  if (std::string error; !writePlayerOptions(playerOptionsPath(paths_.config), playerOptions_, &error))
+    log::warning(error + "; the choice holds for this run only");
 }
 
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }
@@ -223,8 +307,7 @@ void GameApp::warnUnknownSettings() {
 
 void GameApp::applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields) {
   std::string prefix = std::string(type) + ".";
-  for (const std::string& key : settings_.keys()) {
-    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+  for (const std::string& key : settings_.keysStartingWith(prefix)) {
     if (!setField(visitFields, std::string_view(key).substr(prefix.size()), *settings_.get(key)))
       if (warned_.insert(key).second) log::warning("Setting " + key + " does not fit the field's type");
   }

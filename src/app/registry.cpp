@@ -8,12 +8,16 @@
 #include "ads/admob_manager.h"
 #include "engine/audio.h"
 #include "engine/canvas.h"
+#include "engine/layout_group.h"
 #include "engine/rect.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/navigation.h"
+#include "shell/debug_manager.h"
+#include "shell/debug_panel.h"
 #include "shell/fps_counter.h"
 #include "shell/loading.h"
+#include "shell/options_menu.h"
 #include "shell/quality_manager.h"
 #include "shell/velmora_config.h"
 #include "shell/velmora_manager.h"
@@ -200,6 +204,19 @@ std::vector<ComponentType> makeTypes() {
       type<Loading>(),
       type<FPSCounter>(),
       type<QualityManager>(),
+      type<DebugManager>({{"OpenDebug", bindOp(&DebugManager::OpenDebug)},
+                          {"fpsQualityToogle", bindOp(&DebugManager::fpsQualityToogle)},
+                          {"ToggleDebugPanel", bindOp(&DebugManager::ToggleDebugPanel)}}),
+      type<DebugPanel>({{"SetTimeScale", bindOp(&DebugPanel::SetTimeScale)},
+                        {"AddMoney", bindOp(&DebugPanel::AddMoney)},
+                        {"FinishHouse", bindOp(&DebugPanel::FinishHouse)},
+                        {"AskReset", bindOp(&DebugPanel::AskReset)},
+                        {"ConfirmReset", bindOp(&DebugPanel::ConfirmReset)},
+                        {"CancelReset", bindOp(&DebugPanel::CancelReset)},
+                        {"Close", bindOp(&DebugPanel::Close)}}),
+      type<OptionsMenu>({{"FullScreen", bindOp(&OptionsMenu::FullScreen)},
+                         {"QualityUp", bindOp(&OptionsMenu::QualityUp)},
+                         {"QualityDown", bindOp(&OptionsMenu::QualityDown)}}),
       type<Animator>(),
       asset<VelmoraConfig>(),
       type<StatusBar>({{"SetMaxValue", bindOp(&StatusBar::SetMaxValue)},
@@ -241,6 +258,7 @@ std::vector<ComponentType> makeTypes() {
       type<GalleryManager>({{"InstaLike", bindOp(&GalleryManager::InstaLike)}, {"FBLike", bindOp(&GalleryManager::FBLike)}}),
       type<FirebaseManager>(),
       type<InputField>(),
+      type<HorizontalLayoutGroup>(),
       type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
                            {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},
                            {"DOPlayForward", bindOp(&AuthoredTween::DOPlayForward)}}),

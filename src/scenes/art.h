@@ -12,6 +12,9 @@
 
 namespace cc::art {
 
+/// Titles and text on the white panels (#4A4E69).
+inline constexpr glm::vec4 kTitleInk{0x4A / 255.0f, 0x4E / 255.0f, 0x69 / 255.0f, 1.0f};
+
 /// Cat looks there are (coat colour, pattern and eyes), chosen by the save's "currentcat".
 inline constexpr int kCatLooks = 16;
 
@@ -34,6 +37,9 @@ void paintPictures();
 /// with the units and the roof going on in the last tenth. Made into `mesh`, replacing what it
 /// held. [Limit: full > 0]
 void buildHouse(Mesh& mesh, int units, int full);
+/// Which stage of building the house shows with `units` of `full` delivered: two counts of the
+/// same stage build the same mesh, so a look rebuilds only when the stage moves on.
+long houseStage(int units, int full);
 
 /// The faces labels are set in: Comfortaa Bold, then DejaVu Sans for the glyphs it lacks. A
 /// missing file is skipped with one warning.

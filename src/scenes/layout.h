@@ -73,22 +73,34 @@ inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
 inline constexpr RectLayout kTitle = centred({1000, 200}, {0, 300});
 inline constexpr RectLayout kPlayButton = centred({520, 180}, {0, -400});
 
-// Popups, centred over a dim backdrop.
-inline constexpr RectLayout kSettingsPanel = centred({900, 1000});
-inline constexpr RectLayout kSoundSwitch = centred({420, 150}, {0, 120});
-inline constexpr RectLayout kVibrateSwitch = centred({420, 150}, {0, -120});
-inline constexpr RectLayout kSettingsClose = centred({130, 130}, {360, 420});
-// Below the switches: the privacy page and quitting.
-inline constexpr RectLayout kPrivacyPolicyButton = centred({520, 110}, {0, -300});
-inline constexpr RectLayout kExitAppButton = centred({520, 110}, {0, -430});
+// Popups, centred over a dim backdrop. The settings panel: its title with the close control on
+// the right and the debug panel's hidden opener on the left; a row for each choice, its name on
+// the left and its switch (or the quality's arrows round the level) on the right; then the links
+// and quitting, two cards a row.
+inline constexpr RectLayout kSettingsPanel = centred({900, 1240});
+inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 500});
+inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 530});
+inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 520});  // shows nothing
+inline constexpr float kSettingsRowY[] = {310, 160, 10, -140};  // sound, vibration, full screen, quality
+inline constexpr RectLayout settingsRowName(float y) { return centred({420, 100}, {-190, y}); }
+inline constexpr RectLayout settingsRowSwitch(float y) { return centred({220, 110}, {250, y}); }
+inline constexpr RectLayout kSoundSwitch = settingsRowSwitch(kSettingsRowY[0]);
+inline constexpr RectLayout kVibrateSwitch = settingsRowSwitch(kSettingsRowY[1]);
+inline constexpr RectLayout kFullScreenSwitch = settingsRowSwitch(kSettingsRowY[2]);
+inline constexpr RectLayout kQualityDown = centred({110, 110}, {110, kSettingsRowY[3]});
+inline constexpr RectLayout kQualityValue = centred({150, 100}, {240, kSettingsRowY[3]});
+inline constexpr RectLayout kQualityUp = centred({110, 110}, {370, kSettingsRowY[3]});
+inline constexpr RectLayout settingsCard(int column, int row) {
+  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -330.0f - 150.0f * static_cast<float>(row)});
+}
+inline constexpr RectLayout kPrivacyPolicyButton = settingsCard(0, 1);
+inline constexpr RectLayout kExitAppButton = settingsCard(1, 1);
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
-// The debug readout under the top bar's middle: frames per second on the left, the quality level
-// on the right.
-inline constexpr RectLayout kFpsQuality = pinned(kTop, {360, 90}, {0, -kTopBarHeight - 60});
-inline constexpr RectLayout kFpsText = pinned(kLeft, {170, 80}, {95, 0});
-inline constexpr RectLayout kQualityText = pinned(kRight, {170, 80}, {-95, 0});
+// The debug readout's two lines: frames per second above, the quality level below.
+inline constexpr RectLayout kFpsText = pinned(kTop, {300, 64}, {0, -38});
+inline constexpr RectLayout kQualityText = pinned(kBottom, {300, 64}, {0, 38});
 // The continue panel: its ring, the watch control and the decline control below it.
 inline constexpr RectLayout kContinuePanel = centred({900, 1100});
 inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});
