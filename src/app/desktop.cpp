@@ -11,6 +11,7 @@
 #include "backends/gl/gl_frame.h"
 #include "backends/sdl/sdl_window.h"
 #include "core/log.h"
+#include "engine/quality_settings.h"
 #include "platform/engine.h"
 
 namespace cc {
@@ -147,12 +148,17 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
       return 0;
     }
     window.swap();
-    if (paced) {
-      const Clock::duration spent = Clock::now() - now;
-      if (spent < kPacedFrame) {
-        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(kPacedFrame - spent);
-        SdlWindow::delay(static_cast<int>(rest.count()));
-      }
+    // The game's target frame rate paces the loop; without one, a swap that does not wait for
+    // the display is paced to about 60 frames a second.
+    const int target = QualitySettings::targetFrameRate();
+    const Clock::duration frameTime =
+        target > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target))
+        : paced    ? Clock::duration(kPacedFrame)
+                   : Clock::duration::zero();
+    const Clock::duration spent = Clock::now() - now;
+    if (spent < frameTime) {
+      auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frameTime - spent);
+      SdlWindow::delay(static_cast<int>(rest.count()));
     }
   }
   if (options.screenshot) {

@@ -43,7 +43,7 @@ struct DesktopOptions {
 };
 
 /// Opens a resizable portrait window of `window.width` × `window.height` pixels (OpenGL 3.3 core,
-/// vsync on) and runs the game's frames in real time, each frame's time capped at kMaxFrameSeconds,
+/// vsync on) and runs the game's frames in real time, no faster than the game's target frame rate, each frame's time capped at kMaxFrameSeconds,
 /// until the window closes (which sets `runtime().quitRequested`) or the game quits (Ctrl+Q).
 /// Minimising the window, or the system sending the app to the background, pauses the app and
 /// stops its frames until it comes back. The mouse, touches and keys go into the game's input

@@ -14,8 +14,7 @@
 namespace cc {
 
 WindowRenderer::WindowRenderer(GameApp& app)
-    : quality(renderQualityFromSettings(app.settings())),
-      app_(app),
+    : app_(app),
       referenceDensity_(static_cast<float>(app.settings().getFloat("display.device_scale", 2.625))) {}
 WindowRenderer::~WindowRenderer() = default;
 
@@ -33,8 +32,10 @@ void WindowRenderer::resize(int windowWidth, int windowHeight) {
   // A minimised or collapsed window reports 0: keep drawing one pixel rather than nothing.
   windowWidth_ = std::max(1, windowWidth);
   windowHeight_ = std::max(1, windowHeight);
-  int w = 1, h = 1;
-  backBufferSize(windowWidth_, windowHeight_, quality.clamped().resolutionScale, &w, &h);
+  // A resolution the game set is the back buffer, whatever the window's size: the picture is
+  // scaled to the window.
+  int w = Screen::width(), h = Screen::height();
+  if (!Screen::resolutionSet()) backBufferSize(windowWidth_, windowHeight_, QualitySettings::current().clamped().resolutionScale, &w, &h);
   // Density follows the canvas: a dp is as large next to the controls as on the reference phone,
   // so the banner takes the same share of the screen in any window.
   const float density = std::max(0.1f, referenceDensity_ * canvasScale(w, h));
@@ -43,7 +44,7 @@ void WindowRenderer::resize(int windowWidth, int windowHeight) {
 
 void WindowRenderer::draw() {
   resize(windowWidth_, windowHeight_);  // the quality's scale may have changed
-  builder_.build(app_.runtime(), quality.clamped(), Screen::width(), Screen::height(), list_);
+  builder_.build(app_.runtime(), QualitySettings::current().clamped(), Screen::width(), Screen::height(), list_);
   drawTestAds();
   renderer_.render(list_, windowWidth_, windowHeight_);
   app_.runtime().setDrawCalls(list_.drawCalls());

@@ -1,7 +1,8 @@
 #pragma once
 // The window's picture: each frame, at the runtime's render step, the scene is described as a
-// draw list and the GL renderer replays it. Owns the render quality the settings chose and keeps
-// `Screen` at the back buffer's size, so layout, taps and the banner speak back-buffer pixels.
+// draw list and the GL renderer replays it, with the runtime's quality knobs (engine/
+// quality_settings.h). Keeps `Screen` at the back buffer's size, so layout, taps and the banner
+// speak back-buffer pixels.
 
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 #include "backends/gl/render_settings.h"
 #include "backends/gl/renderer.h"
 #include "engine/draw_list.h"
-#include "engine/render_quality.h"
+#include "engine/quality_settings.h"
 
 namespace cc {
 
@@ -26,7 +27,6 @@ class WindowRenderer {
   /// Builds and draws the frame; called at the runtime's render step.
   void draw();
 
-  RenderQuality quality;
   gl::Renderer& renderer() { return renderer_; }
   const DrawList& lastFrame() const { return list_; }
 

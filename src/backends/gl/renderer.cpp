@@ -382,6 +382,11 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
 
   // --- The sun's shadow map.
   const bool shadows = q.shadows != ShadowType::None && view.hasCamera;
+  ++counters_.frames;
+  counters_.shadowPasses += shadows ? 1 : 0;
+  counters_.lastShadowPass = shadows;
+  counters_.lastWidth = bw;
+  counters_.lastHeight = bh;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);

@@ -23,6 +23,15 @@ struct PassTimes {
   double shadow = 0, scene = 0, canvas = 0, resolve = 0;
 };
 
+/// What the renderer drew: counters over its life and the last frame's back buffer, so a test can
+/// tell a cheaper quality from the outside.
+struct RenderCounters {
+  uint64_t frames = 0;        ///< frames rendered
+  uint64_t shadowPasses = 0;  ///< of them, frames that drew the sun's shadow map
+  bool lastShadowPass = false;
+  int lastWidth = 0, lastHeight = 0;  ///< the last frame's back buffer, pixels
+};
+
 class Renderer {
  public:
   Renderer();
@@ -43,6 +52,7 @@ class Renderer {
   /// Waits for each pass and times it (for the benchmark).
   void setProfiling(bool on) { profiling_ = on; }
   const PassTimes& lastPassTimes() const { return times_; }
+  const RenderCounters& counters() const { return counters_; }
 
  private:
   struct Impl;
@@ -50,6 +60,7 @@ class Renderer {
   int samples_ = 0;
   bool profiling_ = false;
   PassTimes times_;
+  RenderCounters counters_;
 };
 
 /// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;
