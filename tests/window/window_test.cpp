@@ -295,8 +295,8 @@ class WindowMouseTest : public WindowTest {
     WindowTest::SetUp();
     if (HasFatalFailure()) return;
     loop_ = std::make_unique<DesktopLoop>(app_, window_, *picture_);
-    // Every frame is drawn, as in the game; at the low quality, so that the software GL keeps up.
-    picture_->quality = RenderQuality::low();
+    // Every frame is drawn, as in the game; at the cheapest quality, so that the software GL keeps up.
+    QualitySettings::SetQualityLevel(0, true);
     WindowRenderer* picture = picture_.get();
     app_.runtime().addRenderHook([picture] { picture->draw(); });
   }
@@ -444,7 +444,7 @@ TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) 
   frames(2);
   ASSERT_TRUE(app_.ads().adOpen());
   snap();
-  // Checked in the window's pixels, clicked in the back buffer's (half as large at this quality).
+  // Checked in the window's pixels, clicked in the back buffer's (which may be smaller).
   EXPECT_GT(count(TestAdScreen::closeControl(width_, height_), [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }),
             200)
       << "the close control's frame and its word";
