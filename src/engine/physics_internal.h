@@ -54,13 +54,16 @@ enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnt
 
 struct Pair {
   Ref<BoxCollider> a, b;
-  Ref<Rigidbody> moverA, moverB;
+  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::partOf)
 };
 
 struct Event {
   Call call;
   Pair pair;
   glm::vec3 point{0.0f};
+  // Where the calls will read (both colliders and their objects), asked of the memory a few
+  // events ahead; only prefetched, never read through: either may be gone by then.
+  const void* ahead[4];
 };
 
 struct Body {
@@ -76,13 +79,18 @@ struct Body {
   int uid = 0;                   // its broadphase id: of a pair, the lower one is told first
   static constexpr uint32_t kNoCell = kNoGridCell;
   uint32_t cell = kNoCell, pos = 0;  // its entry in the grid
-  // The trigger pairs it overlaps, in no order. Both sides hold the pair.
+  // The trigger pairs it overlaps, in no order. Both sides hold the pair, each knowing where the
+  // other keeps it, so that ending a pair costs no search through a cube's or a cat's links.
   struct Link {
     int uid;
     uint32_t seen;  // the last trigger pass of this body that found the pair
     Body* other;
+    uint32_t back;  // the pair's place in other->links
   };
   std::vector<Link> links;
+  // The grid cells its last look read, while the grid has made no cell since and its bounds
+  // name the same cells: a walking cat looks up the same cells for about ten steps.
+  NearCells nearCells;
   // What the Bullet body was last made from.
   glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -102,12 +110,13 @@ struct alignas(64) Entry {
   int uid, group;
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
   bool trigger, dynamic, aligned;
-  // Set by the body whose turn it is for each body it overlaps: which turn, and which of its links.
-  uint32_t probe, probeLink;
   btTransform place;  // world
   Body* body;
   Ref<BoxCollider> self;
-  Ref<Rigidbody> mover;
+  const void* ahead[2];  // the collider and its object, for Event::ahead
+  // A part's mover, whose object is told too when it is another; unset for the others, whose
+  // mover (if any) sits on their own object, so a call costs no look at it.
+  Ref<Rigidbody> partOf;
 };
 
 }  // namespace detail
@@ -118,6 +127,7 @@ using detail::Call;
 using detail::dynamic;
 using detail::Event;
 using detail::kTouchDistance;
+using detail::NearCells;
 using detail::Pair;
 using detail::PairKind;
 using detail::pairKind;
@@ -235,9 +245,10 @@ struct PhysicsWorld::Impl {
   void mirror(Body& body);
   void findTriggers();
   void scan(Body& body);
-  void meet(Body& scanner, Entry& self, Entry& other);
+  void meet(Entry& self, Entry& other);
   void link(Body& a, Body& b);
-  void unlink(Body& body, Body& other);
+  void unlink(Body& body, size_t link);
+  Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
   void deliver();
   void deliver(const Event& event);
@@ -262,7 +273,18 @@ struct PhysicsWorld::Impl {
   std::vector<Body*> awake;
   detail::Grid<Entry, Body> grid;
   uint32_t pass = 0;                          // trigger passes so far
-  uint32_t turn = 0;                          // turns so far, for Entry::probe
+  uint32_t turn = 0;                          // turns so far, for `linked`
+  // Scratch of a turn: the uids of the scanning body's links, hashed to their places, so that a
+  // box found overlapping is told new or known without a visit to its body. A slot holds the turn
+  // that filled it, so nothing is cleared between turns.
+  struct LinkSlot {
+    uint32_t turn;
+    int uid;
+    uint32_t link;
+  };
+  std::vector<LinkSlot> linked;
+  size_t linkMask = 0;       // of `linked` this turn
+  Body* scanning = nullptr;  // the body whose turn it is
   std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
   int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
   long links = 0;                             // trigger pairs overlapping, counted on both sides
