@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -583,7 +584,7 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
   // 34,000 stays a step reach cubes all over the field: their memory is asked for a few calls
-  // ahead, which took a third off the calls.
+  // ahead, so that the calls do not wait for it one after the other.
   constexpr size_t kAhead = 6;
   for (size_t i = 0; i < events.size(); ++i) {
     if (i + kAhead < events.size())
@@ -638,6 +639,28 @@ void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, Bo
     if (!call(i)) return;
 }
 
+// A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
+// without Bullet's passes over every body; see World::stepKinematic.
+void PhysicsWorld::Impl::simulate(float seconds) {
+  kinematicAwake.clear();
+  for (Body* body : awake) {
+    if (!body->object->isKinematicObject()) {
+      world->stepSimulation(seconds, 0, seconds);
+      return;
+    }
+    kinematicAwake.push_back(body->object.get());
+  }
+#ifndef NDEBUG
+  // It relies on Bullet having awake exactly the bodies listed: checked where a pass over every
+  // body is affordable.
+  size_t bulletAwake = 0;
+  for (int i = 0; i < world->getNumCollisionObjects(); ++i)
+    bulletAwake += world->getCollisionObjectArray()[i]->isActive() ? 1 : 0;
+  assert(bulletAwake == awake.size() && "a body Bullet has awake is not listed");
+#endif
+  world->stepKinematic(seconds, kinematicAwake);
+}
+
 // --- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()) {
@@ -663,7 +686,7 @@ void PhysicsWorld::Step(float seconds) {
   // rebalances a little, and without that later pairs came in another order, and the solver
   // with them (a whole game took 516.3 s of game time instead of 513.1).
   if (!impl_->awake.empty())
-    impl_->world->stepSimulation(seconds, 0, seconds);
+    impl_->simulate(seconds);
   else
     impl_->broadphase->calculateOverlappingPairs(impl_->dispatcher.get());
   for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);

@@ -48,6 +48,15 @@
 //     cubes, come one after the other and find those cubes still in the cache. The calls of a step
 //     come in that order: body by body, a pair's enter right before its first stay, the body's
 //     exits after its stays; solid pairs' collisions before all of them.
+//   - A body keeps the grid cells its last look read and reads them again while its bounds reach
+//     the same cells and the grid has made none since: a walking cat changes cells about every
+//     tenth step. A pair's two sides know where the other keeps it, so an exit costs no search.
+//   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
+//     Bullet's step, which passes over every body and pair: it does what that step would do for
+//     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
+//     the pairs with an awake side in the pair cache's order, their sleep. Nothing is integrated,
+//     solved or put in an island then, and Bullet wakes nothing by itself: a kinematic body wakes
+//     only dynamic bodies it touches, and every dynamic body asleep is parked as kinematic.
 //   - Only awake bodies are written back and looked at; they are listed as our calls wake them
 //     (nothing else does: Bullet wakes only dynamic bodies, and a dynamic body asleep is parked)
 //     and dropped when Bullet puts them to sleep.

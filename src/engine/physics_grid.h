@@ -112,12 +112,17 @@ class Grid {
       reach[n++] = coord(double{entry.lo[2]} - side, level);
       reach[n++] = coord(entry.hi[2], level);
     }
-    if (last.made != cells_.size() || last.used != used_ || last.reach.size() != n ||
-        !std::equal(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(n), last.reach.begin())) {
-      choose(reach, last);
+    bool same = last.made == cells_.size() && last.used == used_ && last.reach.size() == n;
+    for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
+    if (!same) choose(reach, last);
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and its
+    // entries one ahead.
+    const std::vector<uint32_t>& cells = last.cells;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
+      if (k + 1 < cells.size()) __builtin_prefetch(cells_[cells[k + 1]].entries.data());
+      for (Entry& e : cells_[cells[k]].entries) visit(e);
     }
-    for (uint32_t index : last.cells)
-      for (Entry& e : cells_[index].entries) visit(e);
   }
 
  private:
@@ -181,8 +186,8 @@ class Grid {
 
   uint32_t find(uint64_t key) const {
     for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
-      const uint32_t index = table_[s];
-      if (index == kNone || cells_[index].key == key) return index;
+      const Slot& slot = table_[s];
+      if (slot.index == kNone || slot.key == key) return slot.index;
     }
   }
 
@@ -193,16 +198,16 @@ class Grid {
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
       ++bits_;
-      table_.assign(size_t{1} << bits_, kNone);
+      table_.assign(size_t{1} << bits_, Slot{});
       for (uint32_t i = 0; i < cells_.size(); ++i) {
         size_t s = slotOf(cells_[i].key);
-        while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
-        table_[s] = i;
+        while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
+        table_[s] = {cells_[i].key, i};
       }
     } else {
       size_t s = slotOf(key);
-      while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
-      table_[s] = index;
+      while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
+      table_[s] = {key, index};
     }
     return index;
   }
@@ -213,7 +218,13 @@ class Grid {
   int count_[kLevels + 1] = {};  // entries per level
   uint32_t used_ = 0;            // the levels with entries
   int bits_ = 6;
-  std::vector<uint32_t> table_ = std::vector<uint32_t>(size_t{1} << 6, kNone);
+  // Open addressing over the cells, each slot with its cell's key, so that a look-up of a place
+  // without a cell reads the table alone.
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t index = kNone;
+  };
+  std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
 };
 
 }  // namespace cc::detail

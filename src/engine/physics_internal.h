@@ -190,6 +190,52 @@ struct PhysicsWorld::Impl {
       impl_.findTriggers();
     }
 
+    // What stepSimulation(seconds, 0, seconds) does when every body Bullet has awake is kinematic
+    // (`active`: those bodies, in any order), without its passes over every body and pair, which
+    // 10,000 cubes asleep made about a millisecond a step. With no dynamic body awake nothing is
+    // integrated, solved or put in an island, and Bullet wakes nothing by itself (a kinematic
+    // body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
+    // kinematic): what is left is the kinematic bodies' velocities from their moves, their bounds,
+    // the pairs, and their sleep, done here as Bullet does them, its bounds in its own order.
+    void stepKinematic(btScalar seconds, std::vector<btCollisionObject*>& active) {
+      m_localTime = m_latencyMotionStateInterpolation ? 0 : seconds;
+      m_fixedTimeStep = 0;
+      for (btCollisionObject* object : active)
+        if (object->getActivationState() != ISLAND_SLEEPING && object->isKinematicObject())
+          btRigidBody::upcast(object)->saveKinematicState(seconds);
+      btDispatcherInfo& info = getDispatchInfo();
+      info.m_timeStep = seconds;
+      info.m_stepCount = 0;
+      info.m_debugDraw = getDebugDrawer();
+      releasePredictiveContacts();
+      // The broadphase's tree takes new bounds in the order of the collision objects, as
+      // updateAabbs gives them: in another order it grows another tree.
+      std::sort(active.begin(), active.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
+        return l->getWorldArrayIndex() < r->getWorldArrayIndex();
+      });
+      for (btCollisionObject* object : active)
+        if (object->isActive()) updateSingleAabb(object);
+      computeOverlappingPairs();
+      // Bullet's dispatch looks at every pair in the cache's order; a pair of two bodies asleep or
+      // static is not looked at (see examine), so only those with an awake side are, in that order.
+      impl_.markAwake(active);
+      btBroadphasePairArray& pairs = getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+      for (int i = 0; i < pairs.size(); ++i)
+        if (impl_.markedAwake(pairs[i].m_pProxy0) || impl_.markedAwake(pairs[i].m_pProxy1))
+          impl_.examine(pairs[i], info);
+      impl_.findTriggers();
+      getSolverInfo().m_timeStep = seconds;
+      // btDiscreteDynamicsWorld::updateActivationState for kinematic bodies.
+      for (btCollisionObject* object : active) {
+        btRigidBody& body = *btRigidBody::upcast(object);
+        body.updateDeactivation(seconds);
+        if (body.wantsSleeping())
+          body.setActivationState(ISLAND_SLEEPING);
+        else if (body.getActivationState() != DISABLE_DEACTIVATION)
+          body.setActivationState(ACTIVE_TAG);
+      }
+    }
+
    private:
     Impl& impl_;
   };
@@ -243,6 +289,7 @@ struct PhysicsWorld::Impl {
   bool contact(btBroadphasePair& pair, glm::vec3& point);
   void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
   void mirror(Body& body);
+  void simulate(float seconds);
   void findTriggers();
   void scan(Body& body);
   void meet(Entry& self, Entry& other);
@@ -293,6 +340,29 @@ struct PhysicsWorld::Impl {
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
+  std::vector<btCollisionObject*> kinematicAwake;  // scratch of a step without a dynamic body awake
+  // The broadphase entries of those, hashed: a pair is told to have an awake side without a visit
+  // to either entry.
+  std::vector<const btBroadphaseProxy*> awakeProxies;
+  void markAwake(const std::vector<btCollisionObject*>& active) {
+    awakeProxies.assign(std::bit_ceil(std::max<size_t>(16, active.size() * 4)), nullptr);
+    for (const btCollisionObject* object : active) {
+      const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+      size_t s = proxySlot(proxy);
+      while (awakeProxies[s]) s = (s + 1) & (awakeProxies.size() - 1);
+      awakeProxies[s] = proxy;
+    }
+  }
+  bool markedAwake(const btBroadphaseProxy* proxy) const {
+    for (size_t s = proxySlot(proxy);; s = (s + 1) & (awakeProxies.size() - 1)) {
+      if (awakeProxies[s] == proxy) return true;
+      if (!awakeProxies[s]) return false;
+    }
+  }
+  size_t proxySlot(const btBroadphaseProxy* proxy) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(proxy) >> 4) * 0x9E3779B97F4A7C15ull >> 32) &
+           (awakeProxies.size() - 1);
+  }
   btManifoldArray manifolds;                 // scratch
   bool closing = false;
 };

@@ -121,7 +121,16 @@ void PhysicsWorld::Impl::findTriggers() {
     entry.scanPass = pass;
     entry.scanIndex = static_cast<uint32_t>(i);
   }
-  for (auto& turn : turns) scan(*turn.second);
+  // The next bodies' links and cells are asked of the memory a turn or two before theirs.
+  for (size_t i = 0; i < turns.size(); ++i) {
+    if (i + 2 < turns.size()) __builtin_prefetch(turns[i + 2].second);
+    if (i + 1 < turns.size()) {
+      const Body& next = *turns[i + 1].second;
+      __builtin_prefetch(next.links.data());
+      __builtin_prefetch(next.nearCells.cells.data());
+    }
+    scan(*turns[i].second);
+  }
 }
 
 void PhysicsWorld::Impl::scan(Body& body) {
