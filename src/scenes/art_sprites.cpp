@@ -305,6 +305,31 @@ std::vector<Recipe> recipes() {
          p.shadow(circle(V(148, 54), 32), 6, kShadow);
          p.fill(circle(V(148, 50), 32), kWhite);
        }});
+  // The settings panel's off switch, its cards and arrows; the debug panel and a plain pixel for
+  // its bars (the "white" picture covers the screen wherever it is placed).
+  add({"pixel", 8, 8, {8, 8}, 1, {}, false, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kWhite); }});
+  add({"switch_off", 200, 100, {200, 100}, 1, {}, false, false, [](Picture& p) {
+         p.fill(roundRect(V(100, 52), V(88, 40), 40), rgb(0x9DA3AD));
+         p.fill(roundRect(V(100, 50), V(88, 40), 40), rgb(0xBFC5CC));
+         p.shadow(circle(V(52, 54), 32), 6, kShadow);
+         p.fill(circle(V(52, 50), 32), kWhite);
+       }});
+  const std::pair<const char*, uint32_t> cards[] = {{"card_green", 0x6BCB77}, {"card_grey", 0xBFC5CC},
+                                                    {"card_red", 0xE76F51}, {"card_blue", 0x8ECAE6}};
+  for (const auto& [name, colour] : cards) {
+    const glm::vec4 face = rgb(colour), lip(glm::vec3(face) * 0.8f, 1);
+    add({name, 120, 120, {360, 120}, 1, glm::vec4(44), false, false, [face, lip](Picture& p) { card(p, face, lip, 36); }});
+  }
+  for (bool left : {true, false})
+    add({left ? "arrow_left" : "arrow_right", 110, 110, {110, 110}, 1, {}, false, false, [left](Picture& p) {
+           roundButton(p, kGreen, kGreenDark);
+           const float s = left ? -1.0f : 1.0f;
+           p.fill(triangle(V(55 - s * 16, 34), V(55 - s * 16, 76), V(55 + s * 20, 55)), kWhite);
+         }});
+  add({"debug_panel", 128, 128, {900, 1500}, 1, glm::vec4(56), false, true, [](Picture& p) {
+         p.shadow(roundRect(V(64, 70), V(50), 34), 14, rgb(0x2D3142, 0.35f));
+         p.fill(roundRect(V(64, 64), V(52), 34), rgb(0xFFFFFF, 0.96f));
+       }});
 
   // The win popup's and the continue panel's controls.
   add({"button_next", 480, 150, {480, 150}, 1, {}, false, false, [](Picture& p) { pill(p, kGreen, kGreenDark, "NEXT", 64); }});
