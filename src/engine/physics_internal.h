@@ -196,7 +196,9 @@ struct PhysicsWorld::Impl {
     // integrated, solved or put in an island, and Bullet wakes nothing by itself (a kinematic
     // body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
     // kinematic): what is left is the kinematic bodies' velocities from their moves, their bounds,
-    // the pairs, and their sleep, done here as Bullet does them, its bounds in its own order.
+    // the pairs, their sleep and their forces cleared, done here as Bullet does them, the bounds
+    // in its own order. Bullet's other marks on bodies (island tags, companion ids, hit fractions)
+    // are set afresh at the start of every full step before anything reads them.
     void stepKinematic(btScalar seconds, std::vector<btCollisionObject*>& active) {
       m_localTime = m_latencyMotionStateInterpolation ? 0 : seconds;
       m_fixedTimeStep = 0;
@@ -225,7 +227,8 @@ struct PhysicsWorld::Impl {
           impl_.examine(pairs[i], info);
       impl_.findTriggers();
       getSolverInfo().m_timeStep = seconds;
-      // btDiscreteDynamicsWorld::updateActivationState for kinematic bodies.
+      // btDiscreteDynamicsWorld::updateActivationState for kinematic bodies, then the end of the
+      // step's clearForces: a push given just before a body turned kinematic is dropped there.
       for (btCollisionObject* object : active) {
         btRigidBody& body = *btRigidBody::upcast(object);
         body.updateDeactivation(seconds);
@@ -234,6 +237,7 @@ struct PhysicsWorld::Impl {
         else if (body.getActivationState() != DISABLE_DEACTIVATION)
           body.setActivationState(ACTIVE_TAG);
       }
+      for (btCollisionObject* object : active) btRigidBody::upcast(object)->clearForces();
     }
 
    private:
