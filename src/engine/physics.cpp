@@ -512,7 +512,7 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
 }
 
 void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  events.push_back({call, {a.self, b.self, a.partOf, b.partOf}, point, {a.ahead[0], a.ahead[1], b.ahead[0], b.ahead[1]}});
+  events.push_back({call, {a.self, b.self, a.partOf, b.partOf}, point});
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -583,12 +583,22 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
 
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
-  // 34,000 stays a step reach cubes all over the field: their memory is asked for a few calls
-  // ahead, so that the calls do not wait for it one after the other.
-  constexpr size_t kAhead = 6;
+  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead
+  // and then their objects four ahead are asked of the memory, so that the calls do not wait
+  // for it one after the other. Through their references: a call may have destroyed either.
+  constexpr size_t kAhead = 8;
+  auto ahead = [](const Ref<BoxCollider>& ref, bool object) {
+    if (BoxCollider* c = ref.get()) __builtin_prefetch(object ? static_cast<const void*>(&c->gameObject()) : c);
+  };
   for (size_t i = 0; i < events.size(); ++i) {
-    if (i + kAhead < events.size())
-      for (const void* p : events[i + kAhead].ahead) __builtin_prefetch(p);
+    if (i + kAhead < events.size()) {
+      ahead(events[i + kAhead].pair.a, false);
+      ahead(events[i + kAhead].pair.b, false);
+    }
+    if (i + kAhead / 2 < events.size()) {
+      ahead(events[i + kAhead / 2].pair.a, true);
+      ahead(events[i + kAhead / 2].pair.b, true);
+    }
     const Event event = events[i];
     deliver(event);
   }

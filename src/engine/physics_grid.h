@@ -183,11 +183,13 @@ class Grid {
     return pack(kLevels, 0, 0);
   }
   size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
+  // Other bits of the same hash than the slot's, to tell most keys apart without their cell.
+  static uint32_t tagOf(uint64_t key) { return static_cast<uint32_t>(key * 0x9E3779B97F4A7C15ull); }
 
   uint32_t find(uint64_t key) const {
     for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
       const Slot& slot = table_[s];
-      if (slot.index == kNone || slot.key == key) return slot.index;
+      if (slot.index == kNone || (slot.tag == tagOf(key) && cells_[slot.index].key == key)) return slot.index;
     }
   }
 
@@ -202,12 +204,12 @@ class Grid {
       for (uint32_t i = 0; i < cells_.size(); ++i) {
         size_t s = slotOf(cells_[i].key);
         while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-        table_[s] = {cells_[i].key, i};
+        table_[s] = {tagOf(cells_[i].key), i};
       }
     } else {
       size_t s = slotOf(key);
       while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-      table_[s] = {key, index};
+      table_[s] = {tagOf(key), index};
     }
     return index;
   }
@@ -218,10 +220,10 @@ class Grid {
   int count_[kLevels + 1] = {};  // entries per level
   uint32_t used_ = 0;            // the levels with entries
   int bits_ = 6;
-  // Open addressing over the cells, each slot with its cell's key, so that a look-up of a place
-  // without a cell reads the table alone.
+  // Open addressing over the cells, each slot with a tag of its cell's key, so that a look-up of
+  // a place without a cell mostly reads the table alone.
   struct Slot {
-    uint64_t key = 0;
+    uint32_t tag = 0;
     uint32_t index = kNone;
   };
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);

@@ -61,9 +61,6 @@ struct Event {
   Call call;
   Pair pair;
   glm::vec3 point{0.0f};
-  // Where the calls will read (both colliders and their objects), asked of the memory a few
-  // events ahead; only prefetched, never read through: either may be gone by then.
-  const void* ahead[4];
 };
 
 struct Body {
@@ -113,7 +110,6 @@ struct alignas(64) Entry {
   btTransform place;  // world
   Body* body;
   Ref<BoxCollider> self;
-  const void* ahead[2];  // the collider and its object, for Event::ahead
   // A part's mover, whose object is told too when it is another; unset for the others, whose
   // mover (if any) sits on their own object, so a call costs no look at it.
   Ref<Rigidbody> partOf;

@@ -90,8 +90,6 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   entry.body = &body;
   entry.self = body.self;
   if (body.kind == Body::Kind::Part) entry.partOf = body.mover;
-  entry.ahead[0] = body.collider;
-  entry.ahead[1] = &body.collider->gameObject();
   grid.put(body, entry);
 }
 
