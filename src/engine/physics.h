@@ -101,12 +101,18 @@
 //   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.3 to 0.5 ms a step, reading
 //     every body's transform and fields (Bullet is not stepped while nothing is awake; its pass
 //     over every body for islands was 1 ms more); with 1,000 cat boxes walking through them and
-//     2,100 trigger calls a step, 4.5 to 5.5 ms, of it about 1 ms in Bullet's pass over every body.
+//     2,100 trigger calls a step, 2.8 to 4.5 ms (4.5 to 7 before a step with only kinematic bodies
+//     awake left Bullet's step out): about a third the cats' trigger look, a fifth reading every
+//     body, a fifth the calls, a tenth what is left of Bullet's work.
 //   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
-//     (CatsOnACarpet): 8.2 to 10 ms a step, 20 to 24 ms before the trigger pass was our own.
+//     (CatsOnACarpet): 6 to 8 ms a step (8.2 to 10 before the reused cells, the links that know
+//     their other side and the memory asked for ahead), 20 to 24 ms before the trigger pass was
+//     our own.
 //   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which
-//     the cats' own calls also cost): 13 to 16 ms a step, of it about 8 finding the trigger pairs
-//     (76,000 pairs tested), 4.5 making the calls, 1 reading transforms, 1.3 in Bullet.
+//     the cats' own calls also cost): 12 to 15 ms a step, a tenth less than before the above, of
+//     it about half finding the trigger pairs (76,000 pairs tested, most of that the separating-
+//     axis test), two fifths making the calls (waiting for the cubes' colliders and objects), the
+//     rest reading transforms and Bullet.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
