@@ -134,6 +134,7 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     picture->resize(drawWidth, drawHeight);
     runtime.frame(seconds);
     if (runtime.quitRequested) break;
+    window.followTextInput();
 
     if (options.screenshot &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.screenshotAfter) {

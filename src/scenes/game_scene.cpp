@@ -73,9 +73,9 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
   return files;
 }
 
-/// A boost's marker on the screen: wherever the game makes it, it goes onto the canvas.
-Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* canvas) {
-  Ref<GameObject> canvasRef = canvas;
+/// A boost's marker on the screen: wherever the game makes it, it goes into `holder`.
+Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* holder) {
+  Ref<GameObject> canvasRef = holder;
   return Template{name, [at, sprite, canvasRef](GameObject& root) {
                     if (canvasRef) root.transform.SetParent(canvasRef.get(), false);
                     root.AddComponent<RectTransform>()->SetLayout(at);
@@ -158,6 +158,8 @@ void buildGameScene() {
       makeButtonObject("DoubleSpeedButton", canvas, layout::kDoubleSpeedButton, "button_double_speed");
   GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, layout::kCatTeamButton, "button_cat_team");
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
+  // The boosts' markers are made while the game runs; they go in here, under every panel.
+  GameObject* markers = makeObject("Markers", canvas, layout::kFill);
 
   // The map panel with the win popup's bonus labels; shown when a house is complete.
   TownMap map = buildTownMap(canvas);
@@ -293,7 +295,7 @@ void buildGameScene() {
   Assets::Configure(shell->velmoraConfig);
 
   // --- Online services: cross-promotion, rating, the daily gift, the gallery, pings.
-  buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
+  const OnlineUi online = buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
 
   // The shell's controls, as the scene binds them.
   Ref<VelmoraManager> shellRef = shell;
@@ -358,8 +360,8 @@ void buildGameScene() {
 
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
   // made after them, the boot splash over those, and the fade over everything.
-  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, rateUs,
-                          loadingCanvas, fade}) {
+  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, online.rateUs,
+                          online.gallery, rateUs, loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
@@ -402,8 +404,8 @@ void buildGameScene() {
   gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
-  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", canvas);
-  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", canvas);
+  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", markers);
+  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", markers);
 
   // The level's controls, as the scene binds them.
   Ref<GameManager> manager = gm;
