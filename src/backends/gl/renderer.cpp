@@ -5,6 +5,8 @@
 #include <utility>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -113,6 +115,11 @@ struct Renderer::Impl {
   std::unordered_map<uint64_t, GpuTexture> textures;
   std::vector<int> offeredSamples;
   int askedSamples = -1;
+  std::vector<size_t> order;  // drawBatches' scratch
+  int drawCalls = 0;          // draws and blits of the frame so far
+  // Whether the driver resolves the samples straight into the window (same size and format);
+  // found at the first try, and the picture goes through a resolved copy where it cannot.
+  bool directResolve = true;
 
   ~Impl() {
     for (auto& [id, m] : meshes) {
@@ -174,7 +181,10 @@ struct Renderer::Impl {
     return g;
   }
 
-  GLuint texture(const TextureHandle& t) {
+  /// The texture's GL name, uploaded when new or changed. `alphaOnly` keeps only the alpha
+  /// channel (a glyph atlas's distances), a quarter of the memory; it reads back as white with
+  /// that alpha.
+  GLuint texture(const TextureHandle& t, bool alphaOnly = false) {
     if (!t) return whiteTexture;
     GpuTexture& g = textures[t->id];
     if (!g.name) {
@@ -187,8 +197,16 @@ struct Renderer::Impl {
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       const uint8_t blank[4] = {0, 0, 0, 0};
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   ok ? t->rgba.data() : blank);
+      if (alphaOnly && ok) {
+        std::vector<uint8_t> alpha(t->rgba.size() / 4);
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = t->rgba[i * 4 + 3];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     ok ? t->rgba.data() : blank);
+      }
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -203,7 +221,9 @@ struct Renderer::Impl {
     if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
     if (!shadowMap) glGenTextures(1, &shadowMap);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits hold the sun's 7.5 m of depth to a tenth of a millimetre, far finer than the
+    // compare's bias, in half the memory the software rasteriser reads for every shadow tap.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -257,11 +277,19 @@ struct Renderer::Impl {
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + offsetof(MeshInstance, pose)));
   }
 
-  /// Draws the batches from the instance buffer, whose runs start at `firsts`.
+  /// Draws the batches from the instance buffer, whose runs start at `firsts`. Batches that cast
+  /// no shadow (the ground, which only receives) go after the rest: the cubes, cats and house
+  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
+  /// test before they are shaded.
   void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (size_t b = 0; b < batches.size(); ++b) {
-      if (castersOnly && !batches[b].castsShadow) continue;
+    order.clear();
+    for (size_t b = 0; b < batches.size(); ++b)
+      if (batches[b].castsShadow || batches[b].transparent) order.push_back(b);
+    if (!castersOnly)
+      for (size_t b = 0; b < batches.size(); ++b)
+        if (!batches[b].castsShadow && !batches[b].transparent) order.push_back(b);
+    for (size_t b : order) {
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       glBindVertexArray(g.vao);
@@ -269,6 +297,7 @@ struct Renderer::Impl {
       pointInstances(firsts[b]);
       glDrawElementsInstanced(GL_TRIANGLES, g.indices, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(batches[b].instances.size()));
+      ++drawCalls;
     }
   }
 };
@@ -361,6 +390,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     since = now;
     return ms;
   };
+  r.drawCalls = 0;
   Clock::time_point mark = Clock::now();
   if (profiling_) glFinish(), mark = Clock::now();
 
@@ -413,6 +443,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glUseProgram(r.skyProgram);
     glBindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++r.drawCalls;
     glDepthMask(GL_TRUE);
   };
   if (!view.hasCamera) {
@@ -447,25 +478,48 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.particles.size() * sizeof(Particle)), list.particles.data(),
                    GL_STREAM_DRAW);
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
+      ++r.drawCalls;
     }
     glDepthMask(GL_TRUE);
   }
   times_.scene = lap(mark);
 
   // --- Resolve the samples: the canvas needs none of its own (its edges are smoothed by the
-  // shader), so it is drawn once per pixel into the resolved picture.
-  GLuint source = r.scene.fbo;
+  // shader), so it is drawn once per pixel into the resolved picture. When the back buffer is
+  // the window's size the samples resolve straight into the window, which saves a copy of the
+  // whole picture and the memory of it.
+  const int ww = std::max(1, windowWidth), wh = std::max(1, windowHeight);
+  const bool sameSize = bw == ww && bh == wh;
+  GLuint target = r.scene.fbo;
   if (samples_ > 0) {
-    Impl::makeTarget(r.resolved, bw, bh, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
-    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    source = r.resolved.fbo;
+    bool resolved = false;
+    if (sameSize && r.directResolve) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}  // earlier errors are not this blit's
+      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      resolved = glGetError() == GL_NO_ERROR;
+      if (!resolved) {
+        r.directResolve = false;
+        log::info("renderer: the samples cannot resolve into the window; resolving through a copy");
+      }
+      target = 0;
+    }
+    if (resolved) {
+      r.resolved.release();
+    } else {
+      Impl::makeTarget(r.resolved, bw, bh, 0);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
+      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      target = r.resolved.fbo;
+    }
+    ++r.drawCalls;
   }
   times_.resolve = lap(mark);
 
   // --- The canvas over it.
-  glBindFramebuffer(GL_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, bw, bh);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -476,31 +530,57 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glUniform1i(glGetUniformLocation(r.uiProgram, "uPicture"), 0);
     glUniform1i(glGetUniformLocation(r.uiProgram, "uGlyphs"), 1);
     const GLint hasPicture = glGetUniformLocation(r.uiProgram, "uHasPicture");
+    const GLint special = glGetUniformLocation(r.uiProgram, "uSpecial");
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.ui.size() * sizeof(UiVertex)), list.ui.data(), GL_STREAM_DRAW);
+    // A quad is special when it fills radially or dissolves: only runs of those take the shader's
+    // costly part, the rest skip it.
+    auto isSpecial = [&](uint32_t quadStart) {
+      const glm::vec4& p = list.ui[quadStart].params;
+      return p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
+    };
     for (const UiBatch& batch : list.uiBatches) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
       glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs));
+      glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
       glActiveTexture(GL_TEXTURE0);
       glUniform1i(hasPicture, batch.picture ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+      const uint32_t end = std::min<uint32_t>(batch.first + batch.count, static_cast<uint32_t>(list.ui.size()));
+      for (uint32_t run = batch.first; run < end;) {
+        const bool costly = isSpecial(run);
+        uint32_t next = run + 6;
+        while (next < end && isSpecial(next) == costly) next += 6;
+        next = std::min(next, end);
+        glUniform1i(special, costly ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run), static_cast<GLsizei>(next - run));
+        ++r.drawCalls;
+        run = next;
+      }
     }
   }
   glDisable(GL_BLEND);
   times_.canvas = lap(mark);
 
-  // --- Scale the back buffer up to the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glViewport(0, 0, std::max(1, windowWidth), std::max(1, windowHeight));
-  glBlitFramebuffer(0, 0, bw, bh, 0, 0, std::max(1, windowWidth), std::max(1, windowHeight), GL_COLOR_BUFFER_BIT,
-                    bw == windowWidth && bh == windowHeight ? GL_NEAREST : GL_LINEAR);
+  // --- Scale the back buffer up to the window (unless it is already there).
+  if (target != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, ww, wh);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    ++r.drawCalls;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
   times_.resolve += lap(mark);
+  drawCalls_ = r.drawCalls;
+  if (!trimmed_) {
+    // The first frame compiles the driver's shaders and uploads the pictures; the scratch memory
+    // of both is free now, and handed back rather than kept for the whole run.
+    trimmed_ = true;
+    malloc_trim(0);
+  }
 }
 
 }  // namespace cc::gl

@@ -43,11 +43,15 @@ class Renderer {
   /// Waits for each pass and times it (for the benchmark).
   void setProfiling(bool on) { profiling_ = on; }
   const PassTimes& lastPassTimes() const { return times_; }
+  /// Draw calls and blits the last frame took, as the driver saw them.
+  int lastDrawCalls() const { return drawCalls_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int samples_ = 0;
+  int drawCalls_ = 0;
+  bool trimmed_ = false;
   bool profiling_ = false;
   PassTimes times_;
 };

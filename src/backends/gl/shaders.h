@@ -70,13 +70,18 @@ float sunlight() {
   if (uShadows == 0) return 1.0;
   vec3 s = vSun.xyz / vSun.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float lit = 0.0;
-  // Four bilinear compares on a 2 x 2 pattern: a 4 x 4 percentage-closer filter.
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * 1.5 * uShadowTexel;
-    lit += texture(uShadowMap, vec3(s.xy + o, s.z - 0.0015));
-  }
-  return lit * 0.25;
+  // Two bilinear compares a texel and a half apart across the diagonals' middle: together a
+  // smooth 3 x 3 percentage-closer filter, about a pixel and a half wide at the high map's size.
+  // The software rasteriser pays for every texel read on every sample, so no more taps than that.
+  vec2 o = vec2(0.75, -0.75) * uShadowTexel;
+  float z = s.z - 0.0015;
+  return 0.5 * (texture(uShadowMap, vec3(s.xy + o, z)) + texture(uShadowMap, vec3(s.xy - o, z)));
+}
+// Linear light to the display's gamma 2.2: three square roots fitted to the power curve (within
+// half a step of 8 bits), far cheaper than pow() on a software rasteriser.
+vec3 toDisplay(vec3 c) {
+  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+  return 0.86218 * s1 + 0.22089 * s2 - 0.05761 * s3 - 0.02559 * c;
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -86,7 +91,7 @@ void main() {
   vec3 bounce = vec3(0.62, 0.5, 0.34);
   vec3 ambient = mix(bounce, sky, n.y * 0.5 + 0.5) * 0.55;
   vec3 lit = vColor.rgb * (sun * wrap * mix(0.35, 1.0, sunlight()) + ambient);
-  fragColor = vec4(pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2)), vColor.a);
+  fragColor = vec4(clamp(toDisplay(max(lit, vec3(0.0))), 0.0, 1.0), vColor.a);
 }
 )";
 
@@ -169,6 +174,9 @@ in vec4 vParams;
 uniform sampler2D uPicture;
 uniform sampler2D uGlyphs;
 uniform int uHasPicture;
+// 1 for runs holding a radial fill or a dissolve. A condition the same for every pixel is a real
+// jump on the software rasteriser, where one that varies runs both ways for every pixel.
+uniform int uSpecial;
 out vec4 fragColor;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float noise(vec2 p) {
@@ -192,6 +200,10 @@ void main() {
   if (uHasPicture != 0 && vUv.x >= 0.0) c *= texture(uPicture, vUv);
   float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
   c.rgb = mix(vec3(grey * 0.55 + 0.36), c.rgb, vParams.w);
+  if (uSpecial == 0) {
+    fragColor = c;
+    return;
+  }
   if (mode == 2) {
     vec2 v = vLocal - 0.5;
     float turn = fract(atan(v.x, v.y) / 6.2831853 + 1.0);
