@@ -72,6 +72,9 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   Runtime& runtime = app.runtime();
   const int width = windowSide(app.settings(), "window.width", kDefaultWidth);
   const int height = windowSide(app.settings(), "window.height", kDefaultHeight);
+  // The pictures and glyphs are painted while the window opens.
+  auto picture = std::make_shared<WindowRenderer>(app);
+  picture->prepare();
   SdlWindow window;
   if (std::string error; !window.open(width, height, &error)) {
     std::fprintf(stderr, "catcrew: %s; try --headless\n", error.c_str());
@@ -83,7 +86,6 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
 
   // The renderer draws at the runtime's render step; the hook outlives this call, so it reaches
   // the renderer only while the window is open.
-  auto picture = std::make_shared<WindowRenderer>(app);
   if (std::string error; !picture->init(&error)) {
     std::fprintf(stderr, "catcrew: cannot draw with this OpenGL: %s; try --headless\n", error.c_str());
     return 1;
@@ -141,6 +143,11 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     picture->resize(drawWidth, drawHeight);
     runtime.frame(seconds);
     if (runtime.quitRequested) break;
+    if (!shown) {
+      shown = true;
+      picture->renderer().finish();
+      log::info("first frame drawn, " + sinceStart());
+    }
 
     if (options.screenshot &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.screenshotAfter) {
@@ -152,10 +159,6 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
       return 0;
     }
     window.swap();
-    if (!shown) {
-      shown = true;
-      log::info("first frame drawn, " + sinceStart());
-    }
     if (paced) {
       const Clock::duration spent = Clock::now() - now;
       if (spent < kPacedFrame) {

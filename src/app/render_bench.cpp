@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,8 +112,7 @@ void populate(Level level) {
 
 nlohmann::ordered_json measure(const Config& c, bool quick) {
   nlohmann::ordered_json out{{"config", c.name}};
-  SdlWindow window;
-  if (std::string error; !window.open(c.width, c.height, &error)) return {{"error", error}};
+  SdlWindow window;  // opened below, in the game's order; outlives the renderer
   auto dir = makeFreshDirectory("catcrew-render-bench");
   // Where the start's time and memory go: milliseconds from the process's start and resident MB
   // after each step up to the first drawn frame.
@@ -119,7 +120,6 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
   auto stage = [&stages](const char* what) {
     stages[what] = {{"ms", millisecondsSinceProcessStart()}, {"resident_mb", residentMb().first}};
   };
-  stage("window");
   {
     GameApp app;
     AppOptions options;
@@ -131,6 +131,9 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
     stage("game");
     prepareLevel(app, c.level);
     WindowRenderer picture(app);
+    picture.prepare();
+    if (!window.open(c.width, c.height, &error)) return {{"error", error}};
+    stage("window");
     if (!picture.init(&error)) return {{"error", error}};
     stage("pictures_and_shaders");
 
@@ -202,13 +205,14 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
   return out;
 }
 
-/// Runs `catcrew bench --render-child NAME` with LP_NUM_THREADS=threads; its JSON, or an error.
-nlohmann::ordered_json runChild(const std::string& name, const char* threads, bool quick) {
+/// Runs this program with `args` and LP_NUM_THREADS=threads; what it wrote on `stream` (stdout
+/// or stderr) and its exit status, or nullopt when it could not start.
+std::optional<std::pair<std::string, int>> spawnSelf(std::vector<std::string> args, const char* threads, int stream) {
   int pipe[2];
-  if (::pipe(pipe) != 0) return {{"error", "pipe failed"}};
+  if (::pipe(pipe) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], stream);
   posix_spawn_file_actions_addclose(&actions, pipe[0]);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -217,9 +221,9 @@ nlohmann::ordered_json runChild(const std::string& name, const char* threads, bo
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", bench = "bench", child = "--render-child", config = name, q = "--quick";
-  std::vector<char*> argv = {self.data(), bench.data(), child.data(), config.data()};
-  if (quick) argv.push_back(q.data());
+  std::string self = "/proc/self/exe";
+  std::vector<char*> argv = {self.data()};
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -230,11 +234,43 @@ nlohmann::ordered_json runChild(const std::string& name, const char* threads, bo
   for (ssize_t n; (n = ::read(pipe[0], buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), static_cast<size_t>(n));
   ::close(pipe[0]);
   int status = 1;
-  if (spawned == 0) waitpid(pid, &status, 0);
-  nlohmann::ordered_json result = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (spawned != 0 || status != 0 || result.is_discarded() || !result.is_object())
+  if (spawned != 0) return std::nullopt;
+  waitpid(pid, &status, 0);
+  return std::pair{text, status};
+}
+
+/// Runs `catcrew bench --render-child NAME` with LP_NUM_THREADS=threads; its JSON, or an error.
+nlohmann::ordered_json runChild(const std::string& name, const char* threads, bool quick) {
+  std::vector<std::string> args = {"bench", "--render-child", name};
+  if (quick) args.emplace_back("--quick");
+  const auto ran = spawnSelf(args, threads, STDOUT_FILENO);
+  nlohmann::ordered_json result =
+      ran ? nlohmann::ordered_json::parse(ran->first, nullptr, false) : nlohmann::ordered_json();
+  if (!ran || ran->second != 0 || result.is_discarded() || !result.is_object())
     return {{"error", "the child for " + name + " on " + threads + " threads failed"}};
   return result;
+}
+
+/// The game itself opened as a player opens it (title screen, 540 × 960, a fresh data folder):
+/// when its log says the first frame was drawn, from the process's start. Three runs, the median.
+nlohmann::ordered_json windowStart(const char* threads) {
+  auto dir = makeFreshDirectory("catcrew-render-bench");
+  if (!dir) return {{"error", "no data folder"}};
+  std::vector<double> ms;
+  for (int run = 0; run < 3; ++run) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*dir / "data", ignored);
+    const std::string shot = (*dir / "first.png").string();
+    const auto ran = spawnSelf({"--verbose", "--data", (*dir / "data").string(), "--screenshot", shot, "--after", "0"},
+                               threads, STDERR_FILENO);
+    constexpr std::string_view kLine = "first frame drawn, ";
+    const size_t at = ran ? ran->first.find(kLine) : std::string::npos;
+    if (at != std::string::npos) ms.push_back(std::atof(ran->first.c_str() + at + kLine.size()));
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(*dir, ignored);
+  if (ms.empty()) return {{"error", std::string("the game's window did not start on ") + threads + " threads"}};
+  return {{"config", "window_start/540x960"}, {"first_frame_ms", percentile(ms, 0.5)}};
 }
 
 void printTable(const nlohmann::ordered_json& runs) {
@@ -243,6 +279,11 @@ void printTable(const nlohmann::ordered_json& runs) {
   for (const auto& r : runs) {
     if (r.contains("error")) {
       std::printf("%s\n", r["error"].get<std::string>().c_str());
+      continue;
+    }
+    if (!r.contains("pass_ms_p50")) {
+      std::printf("%-24s %3s %31.0f\n", r["config"].get<std::string>().c_str(),
+                  r["lp_num_threads"].get<std::string>().c_str(), r["first_frame_ms"].get<double>());
       continue;
     }
     const auto& p = r["pass_ms_p50"];
@@ -279,12 +320,20 @@ int runRenderBench(const BenchOptions& options) {
   // "lp2" for the thread count).
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   bool failed = false;
+  auto picked = [&](const std::string& tagged) {
+    return std::all_of(options.only.begin(), options.only.end(),
+                       [&](const std::string& word) { return tagged.find(word) != std::string::npos; });
+  };
+  for (const char* threads : {"8", "2"})
+    if (picked(std::string("window_start/540x960/lp") + threads)) {
+      nlohmann::ordered_json r = windowStart(threads);
+      r["lp_num_threads"] = threads;
+      failed = failed || r.contains("error");
+      runs.push_back(std::move(r));
+    }
   for (const char* threads : {"8", "2"})
     for (const Config& c : allConfigs()) {
-      const std::string tagged = c.name + "/lp" + threads;
-      if (!std::all_of(options.only.begin(), options.only.end(),
-                       [&](const std::string& word) { return tagged.find(word) != std::string::npos; }))
-        continue;
+      if (!picked(c.name + "/lp" + threads)) continue;
       nlohmann::ordered_json r = runChild(c.name, threads, options.quick);
       r["lp_num_threads"] = threads;
       failed = failed || r.contains("error");
