@@ -116,6 +116,15 @@ struct Renderer::Impl {
   std::vector<int> offeredSamples;
   int askedSamples = -1;
   std::vector<size_t> order;  // drawBatches' scratch
+  /// A run of canvas vertices drawn with one batch's textures and one shader path.
+  struct UiRun {
+    size_t batch;
+    bool costly;
+    GLint first;
+    GLsizei count;
+  };
+  std::vector<UiVertex> uiKept;  // the frame's canvas vertices, see-through quads left out
+  std::vector<UiRun> uiRuns;
   int drawCalls = 0;          // draws and blits of the frame so far
   // Whether the driver resolves the samples straight into the window (same size and format);
   // found at the first try, and the picture goes through a resolved copy where it cannot.
@@ -524,7 +533,29 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  if (!list.ui.empty()) {
+  // Quads wholly see-through (a fade screen at rest, a hidden veil) are left out: blending them
+  // changes no pixel, and a full-screen one costs as much as all the rest of the canvas. Runs of
+  // quads that fill radially or dissolve are drawn apart, so only they take the shader's costly
+  // part.
+  r.uiKept.clear();
+  r.uiRuns.clear();
+  for (size_t b = 0; b < list.uiBatches.size(); ++b) {
+    const UiBatch& batch = list.uiBatches[b];
+    const size_t end = std::min<size_t>(size_t{batch.first} + batch.count, list.ui.size());
+    for (size_t q = batch.first; q + 6 <= end; q += 6) {
+      bool seen = false;
+      for (size_t v = q; v < q + 6; ++v) seen = seen || list.ui[v].color.a > 0.0f;
+      if (!seen) continue;
+      const glm::vec4& p = list.ui[q].params;
+      const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
+      if (r.uiRuns.empty() || r.uiRuns.back().batch != b || r.uiRuns.back().costly != costly)
+        r.uiRuns.push_back({b, costly, static_cast<GLint>(r.uiKept.size()), 0});
+      r.uiKept.insert(r.uiKept.end(), list.ui.begin() + static_cast<std::ptrdiff_t>(q),
+                      list.ui.begin() + static_cast<std::ptrdiff_t>(q + 6));
+      r.uiRuns.back().count += 6;
+    }
+  }
+  if (!r.uiRuns.empty()) {
     glUseProgram(r.uiProgram);
     glUniform2f(glGetUniformLocation(r.uiProgram, "uViewport"), static_cast<float>(bw), static_cast<float>(bh));
     glUniform1i(glGetUniformLocation(r.uiProgram, "uPicture"), 0);
@@ -533,31 +564,23 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     const GLint special = glGetUniformLocation(r.uiProgram, "uSpecial");
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.ui.size() * sizeof(UiVertex)), list.ui.data(), GL_STREAM_DRAW);
-    // A quad is special when it fills radially or dissolves: only runs of those take the shader's
-    // costly part, the rest skip it.
-    auto isSpecial = [&](uint32_t quadStart) {
-      const glm::vec4& p = list.ui[quadStart].params;
-      return p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
-    };
-    for (const UiBatch& batch : list.uiBatches) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
-      glActiveTexture(GL_TEXTURE0);
-      glUniform1i(hasPicture, batch.picture ? 1 : 0);
-      const uint32_t end = std::min<uint32_t>(batch.first + batch.count, static_cast<uint32_t>(list.ui.size()));
-      for (uint32_t run = batch.first; run < end;) {
-        const bool costly = isSpecial(run);
-        uint32_t next = run + 6;
-        while (next < end && isSpecial(next) == costly) next += 6;
-        next = std::min(next, end);
-        glUniform1i(special, costly ? 1 : 0);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run), static_cast<GLsizei>(next - run));
-        ++r.drawCalls;
-        run = next;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiKept.size() * sizeof(UiVertex)), r.uiKept.data(),
+                 GL_STREAM_DRAW);
+    size_t bound = list.uiBatches.size();
+    for (const Impl::UiRun& run : r.uiRuns) {
+      if (run.batch != bound) {
+        bound = run.batch;
+        const UiBatch& batch = list.uiBatches[run.batch];
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(hasPicture, batch.picture ? 1 : 0);
       }
+      glUniform1i(special, run.costly ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, run.first, run.count);
+      ++r.drawCalls;
     }
   }
   glDisable(GL_BLEND);
