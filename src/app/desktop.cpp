@@ -72,10 +72,11 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   Runtime& runtime = app.runtime();
   const int width = windowSide(app.settings(), "window.width", kDefaultWidth);
   const int height = windowSide(app.settings(), "window.height", kDefaultHeight);
-  // The pictures and glyphs are painted while the window opens.
+  // The pictures and glyphs are painted while the window opens. The window goes last, after the
+  // renderer has released what it holds in the window's GL context.
+  SdlWindow window;
   auto picture = std::make_shared<WindowRenderer>(app);
   picture->prepare();
-  SdlWindow window;
   if (std::string error; !window.open(width, height, &error)) {
     std::fprintf(stderr, "catcrew: %s; try --headless\n", error.c_str());
     return 1;

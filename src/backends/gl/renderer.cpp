@@ -92,6 +92,26 @@ static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
 
+/// The mesh's triangles, each turned (two corners swapped) where needed so that it runs
+/// counter-clockwise seen from the side its vertex normals face. The art's builders wind some
+/// shapes one way and some the other; turned alike, the back faces of closed shapes can be culled,
+/// which spares the rasteriser the far side of every tree, cat and coin. Indices that point past
+/// the vertices are dropped with their triangle.
+std::vector<uint32_t> outwardIndices(const Mesh& mesh) {
+  std::vector<uint32_t> out;
+  out.reserve(mesh.indices.size());
+  const size_t count = mesh.vertices.size();
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    if (a >= count || b >= count || c >= count) continue;
+    const MeshVertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
+    const glm::vec3 face = glm::cross(vb.position - va.position, vc.position - va.position);
+    if (glm::dot(face, va.normal + vb.normal + vc.normal) < 0) std::swap(b, c);
+    out.insert(out.end(), {a, b, c});
+  }
+  return out;
+}
+
 }  // namespace
 
 int pickSamples(int asked, const std::vector<int>& offered) {
@@ -181,9 +201,10 @@ struct Renderer::Impl {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(MeshVertex)), m->vertices.data(),
                    GL_STATIC_DRAW);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)),
-                   m->indices.data(), GL_STATIC_DRAW);
-      g.indices = static_cast<GLsizei>(m->indices.size());
+      const std::vector<uint32_t> indices = outwardIndices(*m);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+      g.indices = static_cast<GLsizei>(indices.size());
       g.version = m->version;
       g.source = m;
     }
@@ -472,7 +493,13 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowMap : 0);
     glActiveTexture(GL_TEXTURE0);
+    // Opaque shapes show only their outer faces. Which way round those run on screen depends on
+    // the camera's handedness: the sign of its transform's determinant says.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(glm::determinant(viewProjection) < 0 ? GL_CCW : GL_CW);
     r.drawBatches(list.opaque, opaqueFirst);
+    glDisable(GL_CULL_FACE);
     drawSky();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
