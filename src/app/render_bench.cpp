@@ -158,7 +158,7 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
     const int warm = quick ? 300 : 600, frames = quick ? 120 : 400;
     for (int i = 0; i < warm; ++i) app.runtime().frame(1.0 / 60);
     std::vector<double> frame, cpu, game, shadow, scene, canvas, resolve;
-    int drawCalls = 0;
+    int drawCalls = 0, shadowKept = 0;
     for (int i = 0; i < frames; ++i) {
       window.pumpEvents([](WindowEvent) {});
       const Clock::time_point t = Clock::now();
@@ -173,6 +173,7 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
       if (profiling) {
         const gl::PassTimes& p = picture.renderer().lastPassTimes();
         shadow.push_back(p.shadow);
+        shadowKept += p.shadowSkipped ? 1 : 0;
         scene.push_back(p.scene);
         canvas.push_back(p.canvas);
         resolve.push_back(p.resolve);
@@ -188,6 +189,8 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
     out["cpu_ms_p50"] = percentile(cpu, 0.5);
     out["draw_calls_max"] = drawCalls;
     out["instances"] = picture.lastFrame().instanceCount();
+    // Of the timed frames, the share that kept last frame's shadow map (nothing casting moved).
+    out["shadow_map_kept"] = shadow.empty() ? 0.0 : static_cast<double>(shadowKept) / static_cast<double>(shadow.size());
     out["pass_ms_p50"] = {{"game", percentile(game, 0.5)},
                           {"shadow", percentile(shadow, 0.5)},
                           {"scene", percentile(scene, 0.5)},

@@ -136,6 +136,9 @@ struct Renderer::Impl {
   std::vector<int> offeredSamples;
   int askedSamples = -1;
   std::vector<size_t> order;  // drawBatches' scratch
+  // What the shadow map was last drawn from (sun, size, casters' meshes and instances), and this
+  // frame's, compared byte for byte.
+  std::vector<unsigned char> shadowKey, shadowKeyNext;
   /// A run of canvas vertices drawn with one batch's textures and one shader path.
   struct UiRun {
     size_t batch;
@@ -297,6 +300,25 @@ struct Renderer::Impl {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   }
 
+  /// Draws the casters into the sun's shadow map, back faces culled as in the scene.
+  void drawShadowMap(const DrawList& list, const std::vector<size_t>& opaqueFirst, int side) {
+    ensureShadowMap(side);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSide, shadowSide);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(list.view.sunViewProjection));
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(glm::determinant(list.view.sunViewProjection) < 0 ? GL_CCW : GL_CW);
+    drawBatches(list.opaque, opaqueFirst, true);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
   /// Points the instance attributes of the bound mesh at `first` instances into the buffer.
   static void pointInstances(size_t first) {
     const size_t base = first * sizeof(MeshInstance);
@@ -446,18 +468,31 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The map is drawn again only when what casts into it changed: the sun, the map's size, a
+  // caster's mesh or any caster instance (its place, tint or pose). A still scene (a popup open,
+  // the game paused) keeps last frame's map.
   if (shadows) {
-    r.ensureShadowMap(q.shadowResolution);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-    glViewport(0, 0, r.shadowSide, r.shadowSide);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glUseProgram(r.depthProgram);
-    glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.sunViewProjection));
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    r.drawBatches(list.opaque, opaqueFirst, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    std::vector<unsigned char>& key = r.shadowKeyNext;
+    key.clear();
+    auto add = [&key](const void* data, size_t bytes) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      key.insert(key.end(), p, p + bytes);
+    };
+    add(&view.sunViewProjection, sizeof view.sunViewProjection);
+    add(&q.shadowResolution, sizeof q.shadowResolution);
+    for (const MeshBatch& b : list.opaque) {
+      if (!b.castsShadow || !b.mesh) continue;
+      add(&b.mesh->id, sizeof b.mesh->id);
+      add(&b.mesh->version, sizeof b.mesh->version);
+      add(b.instances.data(), b.instances.size() * sizeof(MeshInstance));
+    }
+    if (key == r.shadowKey && r.shadowSide == q.shadowResolution) {
+      times_.shadowSkipped = true;
+    } else {
+      std::swap(r.shadowKey, r.shadowKeyNext);
+      times_.shadowSkipped = false;
+      r.drawShadowMap(list, opaqueFirst, q.shadowResolution);
+    }
   }
   times_.shadow = lap(mark);
 

@@ -21,6 +21,7 @@ namespace cc::gl {
 /// each pass is waited for).
 struct PassTimes {
   double shadow = 0, scene = 0, canvas = 0, resolve = 0;
+  bool shadowSkipped = false;  ///< the casters had not changed: last frame's map was kept
 };
 
 class Renderer {
