@@ -71,6 +71,7 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
+  int halvings = 0;  // the upload's size: the picture's, halved this many times
   std::weak_ptr<const Texture> source;
 };
 
@@ -91,6 +92,30 @@ constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
+
+/// An RGBA picture of *width × *height at half the size (odd sides round down), each texel the
+/// alpha-weighted mean of four, so see-through neighbours do not darken an edge.
+std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* height) {
+  const int w = *width, h = *height, hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
+  for (int y = 0; y < hh; ++y)
+    for (int x = 0; x < hw; ++x) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const int sx = std::min(w - 1, x * 2 + dx), sy = std::min(h - 1, y * 2 + dy);
+          const uint8_t* p = &rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
+          sum[3] += p[3];
+        }
+      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
+    }
+  *width = hw;
+  *height = hh;
+  return out;
+}
 
 /// The mesh's triangles, each turned (two corners swapped) where needed so that it runs
 /// counter-clockwise seen from the side its vertex normals face. The art's builders wind some
@@ -216,15 +241,16 @@ struct Renderer::Impl {
 
   /// The texture's GL name, uploaded when new or changed. `alphaOnly` keeps only the alpha
   /// channel (a glyph atlas's distances), a quarter of the memory; it reads back as white with
-  /// that alpha.
-  GLuint texture(const TextureHandle& t, bool alphaOnly = false) {
+  /// that alpha. `halvings` uploads it that many times smaller (a picture drawn at half its
+  /// painted size or less needs no more texels than that).
+  GLuint texture(const TextureHandle& t, bool alphaOnly = false, int halvings = 0) {
     if (!t) return whiteTexture;
     GpuTexture& g = textures[t->id];
     if (!g.name) {
       glGenTextures(1, &g.name);
       g.version = t->version + 1;
     }
-    if (g.version != t->version) {
+    if (g.version != t->version || g.halvings != halvings) {
       glBindTexture(GL_TEXTURE_2D, g.name);
       const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
@@ -236,10 +262,16 @@ struct Renderer::Impl {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      } else if (halvings > 0 && ok) {
+        int w = t->width, h = t->height;
+        std::vector<uint8_t> small = t->rgba;
+        for (int i = 0; i < halvings; ++i) small = halve(small, &w, &h);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
       } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      ok ? t->rgba.data() : blank);
       }
+      g.halvings = halvings;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -628,13 +660,23 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiKept.size() * sizeof(UiVertex)), r.uiKept.data(),
                  GL_STREAM_DRAW);
+    // The canvas's pictures are painted for the 1080 × 1920 reference: a back buffer half that
+    // size or less draws each texel at half a pixel or less, and a large picture goes up halved
+    // (a quarter of the memory) while it stays at least 512 texels across.
+    const float scale = canvasScale(bw, bh);
+    auto pictureHalvings = [scale](const TextureHandle& t) {
+      int n = 0;
+      while (t && n < 2 && (std::min(t->width, t->height) >> (n + 1)) >= 512 && scale * static_cast<float>(2 << n) <= 1.0f)
+        ++n;
+      return n;
+    };
     size_t bound = list.uiBatches.size();
     for (const Impl::UiRun& run : r.uiRuns) {
       if (run.batch != bound) {
         bound = run.batch;
         const UiBatch& batch = list.uiBatches[run.batch];
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture)));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
         glActiveTexture(GL_TEXTURE0);
