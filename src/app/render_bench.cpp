@@ -85,29 +85,30 @@ std::vector<Config> allConfigs() {
 }
 
 /// Sets the level up before it loads: the heavy one is the game's largest house (245 units, so
-/// 245 cubes drop) with 40 cats hired.
+/// 245 cubes drop); its 40 cats come in populate().
 void prepareLevel(GameApp& app, Level level) {
   app.prefs().setInt("version", 4);
   app.prefs().setInt("loading", 0);
-  if (level == Level::Heavy) {
+  if (level != Level::First) {
     app.prefs().setInt("house_full", 245);
     app.prefs().setInt("house_units", 0);
-    app.prefs().setInt("cats", 40);
+    app.prefs().setInt("cats", 0);
   }
 }
 
-/// After the first frame: the field of 10,000 cubes at rest beside the pile, and 40 cats at once.
+/// Once the pile has dropped: 40 cats at once for the heavy level (a cat finding no free cube
+/// goes home, so they come after the cubes), and for the field 10,000 cubes at rest beside it.
 void populate(Level level) {
-  if (level != Level::Cubes) return;
   GameManager* gm = GameManager::Instance.get();
-  if (!gm) return;
+  if (!gm || level == Level::First) return;
+  for (int i = 0; i < 40; ++i) gm->AddCat(0);
+  if (level != Level::Cubes) return;
   for (int i = 0; i < 10000; ++i) {
     const glm::vec3 at{-0.9f + 0.018f * static_cast<float>(i % 100), 0.015f, -1.0f + 0.012f * static_cast<float>(i / 100)};
     GameObject* cube = Instantiate(gm->cube, at, glm::quat(1, 0, 0, 0));
     cube->GetComponent<Rigidbody>()->isKinematic = true;
     cube->GetComponent<BoxCollider>()->isTrigger = true;
   }
-  for (int i = 0; i < 40; ++i) gm->AddCat(0);
 }
 
 nlohmann::ordered_json measure(const Config& c, bool quick) {
@@ -153,10 +154,12 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
     out["first_frame_ms"] = millisecondsSinceProcessStart();
     out["msaa_samples"] = picture.renderer().samplesInUse();
     stage("first_drawn_frame");
-    populate(c.level);
-    // The bot plays a while first, so the pile has fallen and cats walk and carry.
+    // The bot plays a while first, so the pile has fallen (3 s, then 0.01 s a cube) and cats walk
+    // and carry.
     const int warm = quick ? 300 : 600, frames = quick ? 120 : 400;
-    for (int i = 0; i < warm; ++i) app.runtime().frame(1.0 / 60);
+    for (int i = 0; i < 400; ++i) app.runtime().frame(1.0 / 60);
+    populate(c.level);
+    for (int i = 400; i < warm; ++i) app.runtime().frame(1.0 / 60);
     std::vector<double> frame, cpu, game, shadow, scene, canvas, resolve;
     int drawCalls = 0, shadowKept = 0;
     for (int i = 0; i < frames; ++i) {
