@@ -17,6 +17,7 @@
 #include "backends/gl/gl_frame.h"
 #include "backends/sdl/sdl_window.h"
 #include "core/log.h"
+#include "platform/engine.h"
 
 namespace cc {
 namespace {
@@ -81,6 +82,23 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     std::fprintf(stderr, "catcrew: %s; try --headless\n", error.c_str());
     return 1;
   }
+  // The player's own choices: full screen as they left it, and the switch (or F11) from now on.
+  // The window outlives the listener, which is taken away on every way out of this call.
+  window.setFullScreen(app.settings().getBool("window.fullscreen", false));
+  app.setFullScreenListener([&window](bool on) { window.setFullScreen(on); });
+  struct Leaving {
+    GameApp& app;
+    SdlWindow& window;
+    ~Leaving() {
+      app.setFullScreenListener({});
+      // A full-screen window has the screen's size, which is not the one to open with next time.
+      if (!window.fullScreen()) {
+        int w = 0, h = 0;
+        window.windowSize(&w, &h);
+        app.rememberWindowSize(w, h);
+      }
+    }
+  } leaving{app, window};
   const bool paced = window.paced();
   log::info("window " + std::to_string(width) + "x" + std::to_string(height) + ", " + glDescription() +
             (paced ? ", paced without vsync" : "") + ", " + sinceStart());
@@ -119,6 +137,10 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
           break;
         case WindowEvent::Foreground:
           setPaused(false);
+          break;
+        case WindowEvent::FullScreenKey:
+          // The same choice as the settings panel's switch, so the panel and the file agree.
+          AppSettings::SetPlayerChoice("window.fullscreen", window.fullScreen() ? "false" : "true");
           break;
       }
     });

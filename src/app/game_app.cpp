@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/field_json.h"
+#include "app/numbers.h"
 #include "app/registry.h"
 #include "core/log.h"
 #include "default_settings.h"
@@ -17,6 +18,8 @@
 namespace cc {
 
 std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir) { return dataDir / "prefs.sqlite"; }
+
+std::filesystem::path playerOptionsPath(const std::filesystem::path& configDir) { return configDir / "options.toml"; }
 
 namespace {
 
@@ -87,6 +90,19 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   std::error_code ec;
   if (std::filesystem::path user = paths_.config / "settings.toml"; std::filesystem::exists(user, ec))
     if (!settings_.loadFile(user, error)) return false;
+  // The player's own choices come after the user's settings file and before anything given for
+  // this one run (--config, --set, --size).
+  std::string optionsWarning;
+  rememberOptions_ = options.rememberPlayerOptions;
+  if (rememberOptions_) {
+    playerOptions_ = readPlayerOptions(playerOptionsPath(paths_.config), &optionsWarning);
+    if (playerOptions_.qualityFixed) settings_.set("quality.fixed", int64_t{*playerOptions_.qualityFixed});
+    if (playerOptions_.fullScreen) settings_.set("window.fullscreen", *playerOptions_.fullScreen);
+    if (playerOptions_.windowWidth && playerOptions_.windowHeight) {
+      settings_.set("window.width", int64_t{*playerOptions_.windowWidth});
+      settings_.set("window.height", int64_t{*playerOptions_.windowHeight});
+    }
+  }
   if (options.configFile && !settings_.loadFile(*options.configFile, error)) return false;
   for (const std::string& message : settings_.applyEnvironment()) log::warning(message);
   for (const std::string& assignment : options.assignments)
@@ -96,6 +112,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   verbose_ = options.verbose;
   applyServiceSettings();
   warnUnknownSettings();
+  if (!optionsWarning.empty()) log::warning(optionsWarning);
 
   // Before any thread starts: choosing the catalogue sets the process's LANGUAGE.
   std::string why;
@@ -127,6 +144,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   runtime_->settingLookup = [this](std::string_view key) {
     return settings_.has(key) ? settings_.getString(key, "") : std::string();
   };
+  runtime_->playerChoice = [this](std::string_view key, std::string_view value) { return setPlayerChoice(key, value); };
 
   AppInfo::overrideReachability(std::nullopt);
   UrlOpener::setHeadless(!options.window);
@@ -196,6 +214,49 @@ void GameApp::applyServiceSettings() {
     ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));
     ads_->setDeviceScale(Screen::deviceScale());
   }
+}
+
+bool GameApp::setPlayerChoice(std::string_view key, std::string_view value) {
+  const std::string shown = std::string(key) + " = " + std::string(value);
+  if (key == "quality.fixed") {
+    std::optional<int64_t> level = parseWholeIn(value, PlayerOptions::kAutoQuality, PlayerOptions::kMaxQuality);
+    if (!level) {
+      log::warning("Player option " + shown + " is not -1 (automatic) or a level from 0 to 5");
+      return false;
+    }
+    settings_.set(key, *level);
+    playerOptions_.qualityFixed = static_cast<int>(*level);
+  } else if (key == "window.fullscreen") {
+    if (value != "true" && value != "false") {
+      log::warning("Player option " + shown + " is not true or false");
+      return false;
+    }
+    const bool on = value == "true";
+    settings_.set(key, on);
+    playerOptions_.fullScreen = on;
+    if (fullScreenListener_) fullScreenListener_(on);
+  } else {
+    log::warning("Player option " + std::string(key) + " is not one the player chooses");
+    return false;
+  }
+  log::info("Player option " + shown);
+  savePlayerOptions();
+  return true;
+}
+
+void GameApp::rememberWindowSize(int width, int height) {
+  const auto fits = [](int side) { return side >= PlayerOptions::kMinWindowSide && side <= PlayerOptions::kMaxWindowSide; };
+  if (!fits(width) || !fits(height)) return;
+  if (playerOptions_.windowWidth == width && playerOptions_.windowHeight == height) return;
+  playerOptions_.windowWidth = width;
+  playerOptions_.windowHeight = height;
+  savePlayerOptions();
+}
+
+void GameApp::savePlayerOptions() {
+  if (!rememberOptions_) return;
+  if (std::string error; !writePlayerOptions(playerOptionsPath(paths_.config), playerOptions_, &error))
+    log::warning(error + "; the choice holds for this run only");
 }
 
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }

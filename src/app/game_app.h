@@ -19,6 +19,7 @@
 #include "app/autoplay.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/player_options.h"
 #include "core/settings.h"
 #include "core/trace.h"
 #include "engine/audio_backend.h"
@@ -42,7 +43,14 @@ struct AppOptions {
   bool autoplay = false;                            ///< the player bot plays
   bool verbose = false;                             ///< --verbose: every log line on stderr
   uint64_t seed = 1;
+  /// Reads the player's options (options.toml in the config folder) after the user's settings
+  /// and before --config, and writes them back when the player changes one: the window's own
+  /// runs. Headless runs, scenarios and screenshots keep the choices in memory only.
+  bool rememberPlayerOptions = false;
 };
+
+/// The player's options file in a config folder.
+std::filesystem::path playerOptionsPath(const std::filesystem::path& configDir);
 
 /// The preferences store's file in a data directory; the save commands open the same one.
 std::filesystem::path prefsStorePath(const std::filesystem::path& dataDir);
@@ -80,11 +88,25 @@ class GameApp {
   void setAutoplay(bool on);
   const Autoplay* autoplay() const { return autoplay_.get(); }
 
+  /// A choice from the game's settings panel (AppSettings::SetPlayerChoice): "window.fullscreen"
+  /// true/false or "quality.fixed" -1 to 5. The setting takes it at once, the full-screen listener
+  /// hears of it, and a remembering run writes the options file. False with a warning otherwise.
+  bool setPlayerChoice(std::string_view key, std::string_view value);
+  /// Who switches the window when the player's full-screen choice changes (the desktop driver,
+  /// for as long as its window is open); empty: nobody.
+  void setFullScreenListener(std::function<void(bool)> listener) { fullScreenListener_ = std::move(listener); }
+  /// The window's size as the player left it, in window pixels; a remembering run writes it to
+  /// the options file when it differs from what is there. Sizes out of range are not kept.
+  void rememberWindowSize(int width, int height);
+  const PlayerOptions& playerOptions() const { return playerOptions_; }
+
  private:
   void warnUnknownSettings();
   /// Hands the services the settings they read (the screen, the ads SDK, links, the log level).
   void applyServiceSettings();
   void applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields);
+  /// Writes the options file when this run remembers them; a failure is a warning.
+  void savePlayerOptions();
 
   Settings settings_;
   std::set<std::string> knownKeys_, warned_;
@@ -101,6 +123,9 @@ class GameApp {
   int logListener_ = 0;
   bool window_ = false, verbose_ = false;
   std::optional<LogLevel> stderrLevel_;  // what the log was last configured with
+  PlayerOptions playerOptions_;
+  bool rememberOptions_ = false;
+  std::function<void(bool)> fullScreenListener_;
 };
 
 }  // namespace cc

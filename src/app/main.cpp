@@ -44,6 +44,7 @@ Keys in the window:
   Escape          close the top panel, or open the settings
   P               pause and resume
   Ctrl+M          mute
+  F3              the debug panel
   F11             full screen
   Ctrl+Q          quit
 
@@ -54,7 +55,8 @@ Exit status:
      a scenario file that cannot be read or a line that names nothing, an unwritable --trace
 
 Saves live in $XDG_DATA_HOME/catcrew, settings in $XDG_CONFIG_HOME/catcrew/settings.toml,
-logs in $XDG_STATE_HOME/catcrew. stderr shows errors only; --verbose shows every log line.)";
+the choices made in the game's settings panel (window size, full screen, quality) beside it in
+options.toml, logs in $XDG_STATE_HOME/catcrew. stderr shows errors only; --verbose shows every log line.)";
 
 int refuse(const std::string& message) {
   std::cerr << "catcrew: " << message << "\n" << kUsageHint;
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
   }
 
   options.window = window;
+  // A screenshot is a tool's run: it neither follows nor changes the player's window.
+  options.rememberPlayerOptions = window && screenshot.empty();
   options.openAudio = [] { return cc::makeOpenALAudioBackend([](const std::string& w) { cc::log::warning(w); }); };
   cc::GameApp app;
   if (traceOut.is_open())

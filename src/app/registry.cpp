@@ -12,7 +12,10 @@
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/navigation.h"
+#include "shell/debug_manager.h"
+#include "shell/debug_panel.h"
 #include "shell/loading.h"
+#include "shell/options_menu.h"
 #include "shell/velmora_config.h"
 #include "shell/velmora_manager.h"
 #include "game/game_manager.h"
@@ -196,6 +199,19 @@ std::vector<ComponentType> makeTypes() {
                               {"PlayTick", bindOp(&RewardedContinue::PlayTick)}}),
       type<MoneyCat>({{"GoHome", bindOp(&MoneyCat::GoHome)}}),
       type<Loading>(),
+      type<DebugManager>({{"OpenDebug", bindOp(&DebugManager::OpenDebug)},
+                          {"fpsQualityToogle", bindOp(&DebugManager::fpsQualityToogle)},
+                          {"ToggleDebugPanel", bindOp(&DebugManager::ToggleDebugPanel)}}),
+      type<DebugPanel>({{"SetTimeScale", bindOp(&DebugPanel::SetTimeScale)},
+                        {"AddMoney", bindOp(&DebugPanel::AddMoney)},
+                        {"FinishHouse", bindOp(&DebugPanel::FinishHouse)},
+                        {"AskReset", bindOp(&DebugPanel::AskReset)},
+                        {"ConfirmReset", bindOp(&DebugPanel::ConfirmReset)},
+                        {"CancelReset", bindOp(&DebugPanel::CancelReset)},
+                        {"Close", bindOp(&DebugPanel::Close)}}),
+      type<OptionsMenu>({{"FullScreen", bindOp(&OptionsMenu::FullScreen)},
+                         {"QualityUp", bindOp(&OptionsMenu::QualityUp)},
+                         {"QualityDown", bindOp(&OptionsMenu::QualityDown)}}),
       type<Animator>(),
       asset<VelmoraConfig>(),
       type<StatusBar>({{"SetMaxValue", bindOp(&StatusBar::SetMaxValue)},

@@ -13,6 +13,8 @@ float Time::timeScale() { return Runtime::current().timeScale(); }
 void Time::SetTimeScale(float scale) { Runtime::current().setTimeScale(scale); }
 uint64_t Time::frameCount() { return Runtime::current().frameCount(); }
 
+const FrameProfile& FrameProfile::last() { return Runtime::current().lastProfile(); }
+
 void SceneManager::LoadScene(int buildIndex) { Runtime::current().requestLoad(buildIndex); }
 void SceneManager::LoadScene(std::string_view name) { Runtime::current().requestLoad(name); }
 int SceneManager::activeSceneIndex() { return Runtime::current().sceneIndex(); }
@@ -43,6 +45,15 @@ void Assets::Configure(Asset& asset) {
 std::string AppSettings::GetString(std::string_view key) {
   auto& lookup = Runtime::current().settingLookup;
   return lookup ? lookup(key) : std::string();
+}
+
+bool AppSettings::SetPlayerChoice(std::string_view key, std::string_view value) {
+  auto& change = Runtime::current().playerChoice;
+  if (!change) {
+    log::warning("Player option " + std::string(key) + " cannot be changed in this run");
+    return false;
+  }
+  return change(key, value);
 }
 
 void MainThread::Post(std::function<void()> fn) { Runtime::current().dispatchToMain(std::move(fn)); }

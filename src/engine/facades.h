@@ -24,6 +24,20 @@ struct Time {
   static uint64_t frameCount();
 };
 
+/// Where the last whole frame's wall time went, in milliseconds of the steady clock, and what the
+/// window drew: the debug panel's figures. Measuring costs a few clock reads a frame. In headless
+/// runs the times are the machine's, not game time, so they differ from run to run.
+struct FrameProfile {
+  double physics = 0;     ///< fixed steps: FixedUpdate calls, the physics step and its contacts
+  double navigation = 0;  ///< the step before Update: agents move (and the player bot, when it plays)
+  double components = 0;  ///< input, Start, Update, routines and end-of-frame routines
+  double render = 0;      ///< the render step: layout, sound and, in the window, drawing
+  int drawCalls = 0;      ///< draw calls of the last drawn frame; 0 without a window
+
+  /// The last finished frame's profile (all zero before the first frame ends).
+  static const FrameProfile& last();
+};
+
 struct SceneManager {
   /// Replaces the current scene at the end of this frame: everything of it is destroyed.
   static void LoadScene(int buildIndex);
@@ -60,6 +74,11 @@ struct Assets {
 struct AppSettings {
   /// The setting as text, or empty when it is not set.
   static std::string GetString(std::string_view key);
+  /// A choice the player made in the game's own settings (full screen, a fixed quality): the
+  /// setting takes `value` (read as the key's type) at once, and a window run remembers it for the
+  /// next start. Only the app's player options are taken ("window.fullscreen", "quality.fixed");
+  /// another key or a value that does not fit is refused with a warning and false.
+  static bool SetPlayerChoice(std::string_view key, std::string_view value);
 };
 
 /// Work from other threads (an ads SDK's events) reaches the game here.

@@ -1,6 +1,7 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/log.h"
 #include "core/trace.h"
@@ -119,8 +120,25 @@ void Runtime::unloadScene() {
 
 // --- The frame
 
+namespace {
+
+using ProfileClock = std::chrono::steady_clock;
+
+/// Milliseconds from `since` to now; `since` moves on to now, so phases can be timed one after
+/// the other with one clock read each.
+double lap(ProfileClock::time_point& since) {
+  const ProfileClock::time_point now = ProfileClock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+  since = now;
+  return ms;
+}
+
+}  // namespace
+
 void Runtime::frame(double realSeconds) {
   if (realSeconds < 0) realSeconds = 0;
+  ProfileClock::time_point mark = ProfileClock::now();
+  profile_ = FrameProfile{};
   // 1. time
   ++frameCount_;
   unscaledDeltaTime_ = static_cast<float>(realSeconds);
@@ -140,6 +158,7 @@ void Runtime::frame(double realSeconds) {
     runFixedUpdates();
     for (auto& step : fixedSteps_) step(kFixedStep);
   }
+  profile_.physics = lap(mark);
 
   // 3. input and work from other threads
   for (auto& hook : inputHooks_) hook();
@@ -152,17 +171,24 @@ void Runtime::frame(double realSeconds) {
 
   // 4, 5
   runStarts();
+  profile_.components = lap(mark);
   for (auto& hook : preUpdateHooks_) hook();
+  profile_.navigation = lap(mark);
   runUpdates();
 
   // 6. routines
   routines_.resumeDue(time_, realTime_, frameCount_);
+  profile_.components += lap(mark);
 
   // 7. render
   for (auto& hook : renderHooks_) hook();
+  profile_.render = lap(mark);
 
   // 8. end of frame
   routines_.resumeEndOfFrame();
+  profile_.components += lap(mark);
+  profile_.drawCalls = drawCalls_;
+  lastProfile_ = profile_;
 
   // 9, 10
   destroyPending();

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/facades.h"
 #include "engine/routine.h"
 #include "engine/routine_scheduler.h"
 #include "engine/scene.h"
@@ -85,6 +86,9 @@ class Runtime {
   std::function<void(Asset&)> onAssetBuilt;
   /// Reads a setting as text for game code; empty when unset.
   std::function<std::string(std::string_view key)> settingLookup;
+  /// Takes a player's choice of setting for game code (AppSettings::SetPlayerChoice); unset:
+  /// every choice is refused.
+  std::function<bool(std::string_view key, std::string_view value)> playerChoice;
 
   // --- The frame loop.
   /// Runs one frame that lasted `realSeconds` of real time. [Limit: realSeconds >= 0]
@@ -114,6 +118,13 @@ class Runtime {
   void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
   uint64_t frameCount() const { return frameCount_; }
   static constexpr float kFixedStep = 0.02f;
+
+  // --- Where frames spend their time (the debug panel).
+  /// The last finished frame's phases and draw calls.
+  const FrameProfile& lastProfile() const { return lastProfile_; }
+  /// The window's renderer reports the draw calls of the frame it is drawing (at the render step).
+  /// The count shows in the profile of the frame that ends next.
+  void setDrawCalls(int calls) { drawCalls_ = calls; }
 
   // --- Randomness: one seeded generator per run, so a seed replays a run exactly.
   void seed(uint64_t seed) { rng_.seed(seed); }
@@ -220,6 +231,8 @@ class Runtime {
   float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
   uint64_t frameCount_ = 0;
   std::mt19937_64 rng_{0};
+  FrameProfile profile_, lastProfile_;  // the frame under way, the last one finished
+  int drawCalls_ = 0;
 
   // Creation-ordered lists with holes where something was destroyed; compacted now and then.
   std::vector<std::unique_ptr<GameObject>> objects_;

@@ -12,6 +12,9 @@
 
 namespace cc::art {
 
+/// Titles and text on the white panels (#4A4E69).
+inline constexpr glm::vec4 kTitleInk{0x4A / 255.0f, 0x4E / 255.0f, 0x69 / 255.0f, 1.0f};
+
 /// Cat looks there are (coat colour, pattern and eyes), chosen by the save's "currentcat".
 inline constexpr int kCatLooks = 16;
 

@@ -305,9 +305,36 @@ std::vector<Recipe> recipes() {
          p.shadow(circle(V(148, 54), 32), 6, kShadow);
          p.fill(circle(V(148, 50), 32), kWhite);
        }});
+  // The settings panel's off switch, its cards and arrows; the debug panel and a plain pixel for
+  // its bars (the "white" picture covers the screen wherever it is placed).
+  add({"pixel", 8, 8, {8, 8}, 1, {}, false, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kWhite); }});
+  add({"switch_off", 200, 100, {200, 100}, 1, {}, false, false, [](Picture& p) {
+         p.fill(roundRect(V(100, 52), V(88, 40), 40), rgb(0x9DA3AD));
+         p.fill(roundRect(V(100, 50), V(88, 40), 40), rgb(0xBFC5CC));
+         p.shadow(circle(V(52, 54), 32), 6, kShadow);
+         p.fill(circle(V(52, 50), 32), kWhite);
+       }});
+  const std::pair<const char*, uint32_t> cards[] = {{"card_green", 0x6BCB77}, {"card_grey", 0xBFC5CC},
+                                                    {"card_red", 0xE76F51}, {"card_blue", 0x8ECAE6}};
+  for (const auto& [name, colour] : cards) {
+    const glm::vec4 face = rgb(colour), lip(glm::vec3(face) * 0.8f, 1);
+    add({name, 120, 120, {360, 120}, 1, glm::vec4(44), false, false, [face, lip](Picture& p) { card(p, face, lip, 36); }});
+  }
+  for (bool left : {true, false})
+    add({left ? "arrow_left" : "arrow_right", 110, 110, {110, 110}, 1, {}, false, false, [left](Picture& p) {
+           roundButton(p, kGreen, kGreenDark);
+           const float s = left ? -1.0f : 1.0f;
+           p.fill(triangle(V(55 - s * 16, 34), V(55 - s * 16, 76), V(55 + s * 20, 55)), kWhite);
+         }});
+  add({"debug_panel", 128, 128, {900, 1500}, 1, glm::vec4(56), false, true, [](Picture& p) {
+         p.shadow(roundRect(V(64, 70), V(50), 34), 14, rgb(0x2D3142, 0.35f));
+         p.fill(roundRect(V(64, 64), V(52), 34), rgb(0xFFFFFF, 0.96f));
+       }});
 
   // The win popup's and the continue panel's controls.
   add({"button_next", 480, 150, {480, 150}, 1, {}, false, false, [](Picture& p) { pill(p, kGreen, kGreenDark, "NEXT", 64); }});
+  add({"button_rate_us", 480, 150, {480, 150}, 1, {}, false, false,
+       [](Picture& p) { pill(p, kGold, kGoldDark, "RATE US", 60); }});
   add({"button_video_x3", 480, 150, {480, 150}, 1, {}, false, false, [](Picture& p) {
          pill(p, rgb(0xF4A259), rgb(0xD4803A), "", 0);
          p.fill(circle(V(150, 72), 34), kWhite);
@@ -429,41 +456,49 @@ struct Atlas {
 Atlas& atlas() {
   static Atlas a = [] {
     Atlas made;
-    constexpr int kSide = 2048;
-    made.texture = std::make_shared<Texture>();
-    made.texture->name = "canvas atlas";
-    made.texture->width = kSide;
-    made.texture->height = kSide;
-    made.texture->rgba.assign(static_cast<size_t>(kSide) * kSide * 4, 0);
-    // Shelves, tallest first, with a pixel of air round each picture so none bleeds into the next.
+    // As wide as any GL takes for sure, and as tall as its pictures need: shelves, tallest
+    // first, with a pixel of air round each picture so none bleeds into the next.
+    constexpr int kWidth = 2048, kMaxHeight = 4096;
     std::vector<Recipe> list = recipes();
     std::stable_sort(list.begin(), list.end(), [](const Recipe& a, const Recipe& b) { return a.height > b.height; });
+    std::vector<glm::ivec2> at;
     int x = 1, y = 1, shelf = 0;
-    for (Recipe& recipe : list) {
-      if (x + recipe.width + 2 > kSide) {
+    for (const Recipe& recipe : list) {
+      if (x + recipe.width + 2 > kWidth) {
         x = 1;
         y += shelf + 2;
         shelf = 0;
       }
-      if (y + recipe.height + 2 > kSide) {
+      if (y + recipe.height + 2 > kMaxHeight) {
         Debug::LogError("art: the canvas atlas is full at " + recipe.name + "; it is not drawn");
         break;
       }
+      at.emplace_back(x, y);
+      x += recipe.width + 2;
+      shelf = std::max(shelf, recipe.height);
+    }
+    const int height = y + shelf + 2;
+    made.texture = std::make_shared<Texture>();
+    made.texture->name = "canvas atlas";
+    made.texture->width = kWidth;
+    made.texture->height = height;
+    made.texture->rgba.assign(static_cast<size_t>(kWidth) * static_cast<size_t>(height) * 4, 0);
+    const auto w = static_cast<float>(kWidth), h = static_cast<float>(height);
+    for (size_t i = 0; i < at.size(); ++i) {
+      Recipe& recipe = list[i];
       auto sprite = std::make_shared<Sprite>();
       sprite->name = recipe.name;
       sprite->texture = made.texture;
       // A texel in from each side: the smooth sampler never reads the neighbour's air.
-      sprite->uvRect = {(static_cast<float>(x) + 0.5f) / kSide, (static_cast<float>(y) + 0.5f) / kSide,
-                        (static_cast<float>(recipe.width) - 1.0f) / kSide, (static_cast<float>(recipe.height) - 1.0f) / kSide};
+      sprite->uvRect = {(static_cast<float>(at[i].x) + 0.5f) / w, (static_cast<float>(at[i].y) + 0.5f) / h,
+                        (static_cast<float>(recipe.width) - 1.0f) / w, (static_cast<float>(recipe.height) - 1.0f) / h};
       sprite->border = recipe.border;
       sprite->size = recipe.size;
       sprite->pixelsPerUnit = recipe.ppu;
       sprite->coverScreen = recipe.cover;
       sprite->backdrop = recipe.backdrop;
       made.sprites.emplace(recipe.name, sprite);
-      made.placed.emplace_back(std::move(recipe), glm::ivec2(x, y));
-      x += made.placed.back().first.width + 2;
-      shelf = std::max(shelf, made.placed.back().first.height);
+      made.placed.emplace_back(std::move(recipe), at[i]);
     }
     return made;
   }();
@@ -486,7 +521,7 @@ SpriteHandle sprite(std::string_view name) {
   auto missing = std::make_shared<Sprite>();
   missing->name = std::string(name);
   missing->texture = a.texture;
-  missing->uvRect = {0, 0, 0.5f / 2048, 0.5f / 2048};
+  missing->uvRect = {0, 0, 0.5f / static_cast<float>(a.texture->width), 0.5f / static_cast<float>(a.texture->height)};
   a.sprites.emplace(std::string(name), missing);
   return missing;
 }
@@ -513,7 +548,7 @@ void paintPictures() {
           }
         glm::vec4 c = sum.a > 0 ? glm::vec4(glm::vec3(sum) / sum.a, sum.a / static_cast<float>(k * k)) : glm::vec4(0.0f);
         c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
-        uint8_t* px = &a.texture->rgba[(static_cast<size_t>(at.y + y) * 2048 + static_cast<size_t>(at.x + x)) * 4];
+        uint8_t* px = &a.texture->rgba[(static_cast<size_t>(at.y + y) * static_cast<size_t>(a.texture->width) + static_cast<size_t>(at.x + x)) * 4];
         for (int i = 0; i < 4; ++i) px[i] = static_cast<uint8_t>(std::lround(c[i] * 255.0f));
       }
   };

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "scenes/art.h"
+#include "scenes/debug_ui.h"
 #include "scenes/house_look.h"
 #include "scenes/layout.h"
 #include "scenes/online_ui.h"
@@ -16,6 +17,7 @@
 #include "scenes/town_map.h"
 #include "ads/admob_manager.h"
 #include "shell/loading.h"
+#include "shell/options_menu.h"
 #include "shell/pop_message.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
@@ -71,9 +73,9 @@ std::vector<AudioFile> soundList(const std::vector<std::string>& names, float vo
   return files;
 }
 
-/// A boost's marker on the screen: wherever the game makes it, it goes onto the canvas.
-Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* canvas) {
-  Ref<GameObject> canvasRef = canvas;
+/// A boost's marker on the screen: wherever the game makes it, it goes into `holder`.
+Template marker(const char* name, const RectLayout& at, const char* sprite, GameObject* holder) {
+  Ref<GameObject> canvasRef = holder;
   return Template{name, [at, sprite, canvasRef](GameObject& root) {
                     if (canvasRef) root.transform.SetParent(canvasRef.get(), false);
                     root.AddComponent<RectTransform>()->SetLayout(at);
@@ -156,6 +158,8 @@ void buildGameScene() {
       makeButtonObject("DoubleSpeedButton", canvas, layout::kDoubleSpeedButton, "button_double_speed");
   GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, layout::kCatTeamButton, "button_cat_team");
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
+  // The boosts' markers are made while the game runs; they go in here, under every panel.
+  GameObject* markers = makeObject("Markers", canvas, layout::kFill);
 
   // The map panel with the win popup's bonus labels; shown when a house is complete.
   TownMap map = buildTownMap(canvas);
@@ -215,18 +219,37 @@ void buildGameScene() {
   rateUs->SetActive(false);
 
   GameObject* settingsMenu = makePopup("SettingsMenu", canvas, layout::kSettingsPanel, "settings_panel");
+  makeLabel("SettingsTitle", settingsMenu, layout::kSettingsTitle, "SETTINGS", 72)->color = art::kTitleInk;
+  const char* rowNames[] = {"SOUND", "VIBRATION", "FULL SCREEN", "QUALITY"};
+  for (size_t row = 0; row < 4; ++row)
+    makeLabel(std::string("SettingsRow") + std::to_string(row), settingsMenu,
+              layout::settingsRowName(layout::kSettingsRowY[row]), rowNames[row], 48)
+        ->color = art::kTitleInk;
   auto makeSwitch = [&](const char* name, const RectLayout& at) {
-    GameObject* control = makeButtonObject(name, settingsMenu, at, "switch");
+    GameObject* control = makeButtonObject(name, settingsMenu, at, "switch_off");
     Animator* animator = control->AddComponent<Animator>();
     animator->states = {"Switch Off", "Switch On"};
+    control->AddComponent<SwitchLook>();
     return control;
   };
   GameObject* soundBT = makeSwitch("soundBT", layout::kSoundSwitch);
   GameObject* vibrateBT = makeSwitch("vibrateBT", layout::kVibrateSwitch);
+  GameObject* fullScreenBT = makeSwitch("fullScreenBT", layout::kFullScreenSwitch);
+  GameObject* qualityDown = makeButtonObject("QualityDown", settingsMenu, layout::kQualityDown, "arrow_left");
+  GameObject* qualityUp = makeButtonObject("QualityUp", settingsMenu, layout::kQualityUp, "arrow_right");
+  Text* qualityValue = makeLabel("QualityValue", settingsMenu, layout::kQualityValue, "AUTO", 48);
+  qualityValue->color = art::kTitleInk;
+  OptionsMenu* options = settingsMenu->AddComponent<OptionsMenu>();
+  options->fullScreenBT = fullScreenBT;
+  options->qualityText = qualityValue;
   GameObject* settingsClose =
       makeButtonObject("SettingsCloseButton", settingsMenu, layout::kSettingsClose, "button_close");
-  GameObject* privacy = makeButtonObject("PrivacyPolicy", settingsMenu, layout::kPrivacyPolicyButton, "button_privacy");
-  GameObject* exitApp = makeButtonObject("ExitApp", settingsMenu, layout::kExitAppButton, "button_exit");
+  GameObject* privacy = makeButtonObject("PrivacyPolicy", settingsMenu, layout::kPrivacyPolicyButton, "card_grey");
+  makeLabel("PrivacyPolicyText", privacy, layout::kFill, "PRIVACY", 40);
+  GameObject* exitApp = makeButtonObject("ExitApp", settingsMenu, layout::kExitAppButton, "card_red");
+  makeLabel("ExitAppText", exitApp, layout::kFill, "QUIT", 40);
+  // The debug panel's way in: a control that shows nothing, beside the title.
+  makeObject("OpenDebug", settingsMenu, layout::kOpenDebugControl)->AddComponent<Button>();
   settingsMenu->SetActive(false);
   GameObject* settingsButton = makeButtonObject("SettingsButton", canvas, layout::kSettingsButton, "button_settings");
 
@@ -323,9 +346,22 @@ void buildGameScene() {
   bindSwitch(soundBT, &AudioManager::Mute, [](const AudioManager& a) { return !a.mute; });
   bindSwitch(vibrateBT, &AudioManager::Vibration, [](const AudioManager& a) { return a.vibrate; });
 
+  // The settings panel's own choices, and the debug panel that six presses beside its title open.
+  Ref<OptionsMenu> optionsRef = options;
+  auto bindOptions = [optionsRef](GameObject* control, void (OptionsMenu::*op)()) {
+    control->GetComponent<Button>()->onClick.AddListener([optionsRef, op] {
+      if (optionsRef) (optionsRef.get()->*op)();
+    });
+  };
+  bindOptions(fullScreenBT, &OptionsMenu::FullScreen);
+  bindOptions(qualityDown, &OptionsMenu::QualityDown);
+  bindOptions(qualityUp, &OptionsMenu::QualityUp);
+  DebugUi debug = buildDebugUi(canvas, settingsMenu);
+
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
   // made after them, the boot splash over those, and the fade over everything.
-  for (GameObject* top : {map.worldsUI, continuePanel, settingsMenu, rateUs, loadingCanvas, fade}) {
+  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, rateUs,
+                          loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
@@ -368,8 +404,8 @@ void buildGameScene() {
   gm->TeamSpawn = block.teamSpawn;
   gm->CatTeamButton = catTeam;
   gm->Scenery = scenery;
-  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", canvas);
-  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", canvas);
+  gm->DoubleProfitFlag = marker("DoubleProfitFlag", layout::kDoubleProfitFlag, "flag_double_profit", markers);
+  gm->DoubleSpeedFlag = marker("DoubleSpeedFlag", layout::kDoubleSpeedFlag, "flag_double_speed", markers);
 
   // The level's controls, as the scene binds them.
   Ref<GameManager> manager = gm;

@@ -5,6 +5,7 @@
 
 #include "game/tolvane_controller.h"
 #include "platform/engine.h"
+#include "shell/debug_manager.h"
 #include "sound/audio_manager.h"
 
 namespace cc {
@@ -25,7 +26,7 @@ const std::array kBindings = {
     KeyBinding{"space", {"NextButton", "LoadGame"}},
     KeyBinding{"enter", {"NextButton", "LoadGame"}},
     KeyBinding{"m", {"MapCloseButton", "PauseGame"}},
-    KeyBinding{"escape", {"Paused", "SettingsCloseButton", "ContinueNoThanks", "MapCloseButton", "SettingsButton"}},
+    KeyBinding{"escape", {"Paused", "CancelReset", "DebugCloseButton", "SettingsCloseButton", "ContinueNoThanks", "MapCloseButton", "SettingsButton"}},
     KeyBinding{"p", {"Paused"}},
 };
 
@@ -63,6 +64,11 @@ void HandleGameKey(std::string_view key) {
   }
   if (key == "ctrl+q") {
     Application::Quit();
+    return;
+  }
+  if (key == "f3") {
+    if (GameObject* object = GameObject::Find("DebugManager"))
+      if (DebugManager* debug = object->GetComponent<DebugManager>()) debug->ToggleDebugPanel();
     return;
   }
   for (const KeyBinding& binding : kBindings) {

@@ -31,7 +31,9 @@ constexpr RectLayout centred(glm::vec2 size, glm::vec2 at = {0, 0}) { return pin
 inline constexpr RectLayout kFill{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .pivot = kCentre, .sizeDelta = {0, 0}};
 
 inline constexpr float kTopBarHeight = 200;
-inline constexpr float kBannerHeight = 130;  // the banner's strip at the reference scale
+// The banner's strip at the reference scale: the tallest adaptive banner (90 dp at the reference
+// 2.625 pixels a dp is 236 units), which a wide or landscape window gets; a narrower one is lower.
+inline constexpr float kBannerHeight = 240;
 
 // Top bar and what hangs under it: the boost markers beside the money.
 inline constexpr RectLayout kMoneyLabel = pinned(kTopLeft, {440, 110}, {60, -70}, {0, 0.5f});
@@ -43,9 +45,9 @@ inline constexpr RectLayout kDoubleSpeedFlag = pinned(kTopLeft, {100, 100}, {230
 // The offers, stacked at the left edge; more games at the right edge with its ribbon sliding out
 // from under that edge.
 inline constexpr glm::vec2 kOfferSize{170, 170};
-inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 260});
-inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 60});
-inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, -140});
+inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 340});
+inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 140});
+inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, -60});
 inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 260});
 inline constexpr float kRibbonOpenX = -220;   // beside the more-games button
 inline constexpr float kRibbonClosedX = 700;  // its own width past the right edge
@@ -53,7 +55,7 @@ inline constexpr RectLayout kRibbon = pinned(kRight, {700, 300}, {kRibbonClosedX
 
 // The upgrade cards along the bottom, above the banner; each card's parts from the card's centre.
 inline constexpr glm::vec2 kButtonSize{320, 380};
-inline constexpr float kButtonRowY = kBannerHeight + 20;  // the cards' lower edge
+inline constexpr float kButtonRowY = kBannerHeight + 10;  // the cards' lower edge
 inline constexpr float kButtonSpacing = 340;
 constexpr RectLayout upgradeCard(float x) { return pinned(kBottom, kButtonSize, {x, kButtonRowY}, {0.5f, 0}); }
 inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 150});
@@ -61,8 +63,8 @@ inline constexpr RectLayout kButtonIcon = centred({170, 170}, {0, 40});
 inline constexpr RectLayout kButtonLevel = centred({280, 56}, {0, -75});
 inline constexpr RectLayout kButtonPrice = centred({280, 64}, {0, -140});
 inline constexpr float kButtonStartScale = 0.7f;  // the disabled look until the first check
-// The map button, above the cards on the left.
-inline constexpr RectLayout kMapButton = pinned(kBottomLeft, {160, 160}, {120, kButtonRowY + kButtonSize.y + 100});
+// The map button, above the cards on the left and below the lowest offer.
+inline constexpr RectLayout kMapButton = pinned(kBottomLeft, {160, 160}, {120, kButtonRowY + kButtonSize.y + 90});
 inline constexpr RectLayout kBannerBackground{
     .anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, kBannerHeight}};
 
@@ -71,14 +73,28 @@ inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
 inline constexpr RectLayout kTitle = centred({1000, 200}, {0, 300});
 inline constexpr RectLayout kPlayButton = centred({520, 180}, {0, -400});
 
-// Popups, centred over a dim backdrop.
-inline constexpr RectLayout kSettingsPanel = centred({900, 1000});
-inline constexpr RectLayout kSoundSwitch = centred({420, 150}, {0, 120});
-inline constexpr RectLayout kVibrateSwitch = centred({420, 150}, {0, -120});
-inline constexpr RectLayout kSettingsClose = centred({130, 130}, {360, 420});
-// Below the switches: the privacy page and quitting.
-inline constexpr RectLayout kPrivacyPolicyButton = centred({520, 110}, {0, -300});
-inline constexpr RectLayout kExitAppButton = centred({520, 110}, {0, -430});
+// Popups, centred over a dim backdrop. The settings panel: its title with the close control on
+// the right and the debug panel's hidden opener on the left; a row for each choice, its name on
+// the left and its switch (or the quality's arrows round the level) on the right; then the links
+// and quitting, two cards a row.
+inline constexpr RectLayout kSettingsPanel = centred({900, 1240});
+inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 500});
+inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 530});
+inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 520});  // shows nothing
+inline constexpr float kSettingsRowY[] = {310, 160, 10, -140};  // sound, vibration, full screen, quality
+inline constexpr RectLayout settingsRowName(float y) { return centred({420, 100}, {-190, y}); }
+inline constexpr RectLayout settingsRowSwitch(float y) { return centred({220, 110}, {250, y}); }
+inline constexpr RectLayout kSoundSwitch = settingsRowSwitch(kSettingsRowY[0]);
+inline constexpr RectLayout kVibrateSwitch = settingsRowSwitch(kSettingsRowY[1]);
+inline constexpr RectLayout kFullScreenSwitch = settingsRowSwitch(kSettingsRowY[2]);
+inline constexpr RectLayout kQualityDown = centred({110, 110}, {110, kSettingsRowY[3]});
+inline constexpr RectLayout kQualityValue = centred({150, 100}, {240, kSettingsRowY[3]});
+inline constexpr RectLayout kQualityUp = centred({110, 110}, {370, kSettingsRowY[3]});
+inline constexpr RectLayout settingsCard(int column, int row) {
+  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -330.0f - 150.0f * static_cast<float>(row)});
+}
+inline constexpr RectLayout kPrivacyPolicyButton = settingsCard(0, 1);
+inline constexpr RectLayout kExitAppButton = settingsCard(1, 1);
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});

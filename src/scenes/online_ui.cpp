@@ -124,7 +124,7 @@ void buildRateUs(const OnlineUiParents& p) {
   panelFeedback->SetActive(false);
 
   // The control that opens the popup sits in the settings panel.
-  Button* open = makeButton("RateButton", p.settingsMenu, at(0, -300), "button_rate");
+  Button* open = makeButton("RateButton", p.settingsMenu, layout::settingsCard(0, 0), "card_blue");
   makeLabel("RateButtonText", &open->gameObject(), at(0, 0), "RATE US", 40);
   bind(&open->gameObject(), rate, &RateUs::RatePopup);
   Ref<RateUs> ref = rate;
@@ -173,7 +173,8 @@ GameObject* buildGallery(const OnlineUiParents& p) {
   gallery->SetActive(false);
 
   // The page opens from the settings panel and closes back to the menu.
-  Button* open = makeButton("GalleryButton", p.settingsMenu, at(0, -400), "button_gallery");
+  Button* open = makeButton("GalleryButton", p.settingsMenu, layout::settingsCard(1, 0), "card_blue");
+  makeLabel("GalleryButtonText", &open->gameObject(), layout::kFill, "GALLERY", 40);
   Ref<GameObject> page = gallery;
   open->onClick.AddListener([page] {
     if (page) page->SetActive(true);

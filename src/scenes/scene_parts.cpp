@@ -39,3 +39,17 @@ void OnShown::OnEnable() {
 }
 
 }  // namespace cc
+
+namespace cc {
+
+void SwitchLook::Update() {
+  const Animator* animator = gameObject().GetComponent<Animator>();
+  Image* image = gameObject().GetComponent<Image>();
+  if (!animator || !image) return;
+  const int on = animator->state() == "Switch On" ? 1 : 0;
+  if (on == shown_) return;
+  shown_ = on;
+  image->sprite = art::sprite(on ? "switch" : "switch_off");
+}
+
+}  // namespace cc

@@ -30,4 +30,15 @@ class OnShown : public Component {
   void OnEnable() override;
 };
 
+/// A switch drawn as its animator's state: "switch" while it is in "Switch On", "switch_off" in any
+/// other state.
+class SwitchLook : public Component {
+  CC_COMPONENT(SwitchLook)
+ public:
+  void Update() override;
+
+ private:
+  int shown_ = -1;  // 1 on, 0 off, -1 not drawn yet
+};
+
 }  // namespace cc

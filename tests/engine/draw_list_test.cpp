@@ -138,6 +138,8 @@ TEST_F(DrawListTest, AControlThatCannotBePressedLooksGrey) {
 TEST_F(DrawListTest, FillsCutBarsAndRingsAndTheDissolveFollowsTheMaterial) {
   Image* bar = object("LoadingBar")->GetComponent<Image>();
   object("LoadingCanvas")->SetActive(true);
+  // The upgrade cards lie behind the bar's place and share its plain white tint.
+  for (const char* card : {"BT1", "BT2", "BT3"}) object(card)->SetActive(false);
   bar->fillAmount = 0.5f;
   build();
   float left = 1e9f, right = -1e9f;

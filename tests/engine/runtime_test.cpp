@@ -130,6 +130,17 @@ INSTANTIATE_TEST_SUITE_P(Engine, TimeScale,
                                            StepCase{"Half", 0.5f, 25}, StepCase{"Paused", 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RuntimeTest, TheProfileNamesTheLastFrameAndTheDrawCallsItsRendererReported) {
+  EXPECT_EQ(FrameProfile::last().drawCalls, 0) << "nothing drawn before the first frame";
+  rt.addRenderHook([this] { rt.setDrawCalls(static_cast<int>(rt.frameCount()) * 10); });
+  rt.frame(1.0 / 60);
+  EXPECT_EQ(FrameProfile::last().drawCalls, 10);
+  rt.frame(1.0 / 60);
+  const FrameProfile& p = FrameProfile::last();
+  EXPECT_EQ(p.drawCalls, 20);
+  for (double ms : {p.physics, p.navigation, p.components, p.render}) EXPECT_GE(ms, 0.0);
+}
+
 TEST_F(RuntimeTest, NegativeTimeScaleMeansPaused) {
   Time::SetTimeScale(-3);
   EXPECT_EQ(Time::timeScale(), 0.0f);

@@ -238,6 +238,41 @@ TEST_F(WindowTest, PopupsDrawOverADimmedTownAndTheMapShowsItsWorlds) {
   EXPECT_GT(count(controlBox("MapCloseButton", {40, 40}), [](Rgb c) { return c.r > c.g + 60; }), 200) << "the red close";
 }
 
+TEST_F(WindowTest, TheSettingsAndDebugPanelsDrawTheirControls) {
+  seconds(1);
+  Button* gear = app_.runtime().findObject("SettingsButton", true)->GetComponent<Button>();
+  ASSERT_TRUE(gear->Press());
+  seconds(0.6);  // the switches' cross-fades
+  snap();
+  // Sound and vibration start on (green), full screen off (grey); the title in the panels' ink.
+  EXPECT_GT(count(controlBox("soundBT", {60, 20}), isGreenCard), 150) << "the sound switch, on";
+  EXPECT_GT(count(controlBox("fullScreenBT", {60, 20}), isGreyCard), 150) << "the full-screen switch, off";
+  EXPECT_GT(count(controlBox("SettingsTitle", {200, 30}), [](Rgb c) { return c.b > c.r + 15 && c.r < 140; }), 40)
+      << "SETTINGS";
+  EXPECT_GT(count(controlBox("QualityValue", {60, 30}), [](Rgb c) { return c.r < 140; }), 20) << "AUTO";
+
+  Button* opener = app_.runtime().findObject("OpenDebug", true)->GetComponent<Button>();
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(opener->Press());
+  seconds(1);  // a second of frames for the graph
+  snap();      // draws, and the renderer's draw calls reach the profile with the next frame
+  seconds(0.5);
+  snap();
+  EXPECT_GT(FrameProfile::last().drawCalls, 5) << "the renderer's counter";
+  const glm::vec4 graph = controlBox("FrameGraph", {400, 100});
+  EXPECT_GT(count(graph, [](Rgb c) { return c.g > c.r + 40 && c.g > c.b + 30; }) +
+                count(graph, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; }),
+            300)
+      << "the frame bars, green or gold";
+  EXPECT_GT(count(controlBox("AddMoney", {150, 30}), isGreenCard), 1000) << "+$1,000";
+  EXPECT_GT(count(controlBox("AskReset", {150, 30}), [](Rgb c) { return c.r > c.g + 60; }), 1000) << "reset, in red";
+  EXPECT_FALSE(app_.runtime().findObject("SettingsMenu", true)->activeSelf());
+
+  ASSERT_TRUE(app_.runtime().findObject("AskReset", true)->GetComponent<Button>()->Press());
+  seconds(0.1);
+  snap();
+  EXPECT_GT(count(controlBox("ConfirmReset", {120, 30}), [](Rgb c) { return c.r > c.g + 60; }), 800) << "ERASE";
+}
+
 TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
   seconds(0.5);
   for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{kWidth, kHeight}}) {

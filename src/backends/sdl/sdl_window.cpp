@@ -155,8 +155,7 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
       case SDL_KEYDOWN:
         if (event.key.repeat) break;
         if (event.key.keysym.sym == SDLK_F11) {
-          fullscreen_ = !fullscreen_;
-          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          handle(WindowEvent::FullScreenKey);
         } else if (const std::string name = keyName(event.key.keysym); !name.empty()) {
           Input::KeyDown(name);
         }
@@ -185,6 +184,13 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
 void SdlWindow::waitEvent() { SDL_WaitEvent(nullptr); }
 
 void SdlWindow::drawableSize(int* width, int* height) const { SDL_GL_GetDrawableSize(window_, width, height); }
+
+void SdlWindow::windowSize(int* width, int* height) const { SDL_GetWindowSize(window_, width, height); }
+
+void SdlWindow::setFullScreen(bool on) {
+  if (on == fullscreen_ || !window_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
 
 void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
 

@@ -5,7 +5,7 @@
 //
 // The pump hands the player's input to the game's input queue (engine/input.h): the left mouse
 // button or the first finger as the one pointer, in screen pixels; keys by the game's names
-// (F11 stays here: it toggles full screen); typed text. `Screen` (platform/application.h) follows
+// (F11 is reported as a window event: the driver switches full screen); typed text. `Screen` (platform/application.h) follows
 // the back buffer's size.
 
 #include <cstdint>
@@ -21,6 +21,7 @@ enum class WindowEvent {
   Close,       ///< the window was closed or the system ends the app
   Background,  ///< the window was minimised or the system sent the app to the background
   Foreground,  ///< the window was restored or maximised, or the app came back
+  FullScreenKey,  ///< F11: the player asks for full screen, or to leave it
 };
 
 class SdlWindow {
@@ -48,6 +49,11 @@ class SdlWindow {
   void waitEvent();
   /// The back buffer's size in pixels (larger than the window's on a high-density display).
   void drawableSize(int* width, int* height) const;
+  /// The window's size in window units, as it was opened or resized (the screen's while full).
+  void windowSize(int* width, int* height) const;
+  /// Covers the screen (borderless, at the desktop's resolution) or goes back to the window.
+  void setFullScreen(bool on);
+  bool fullScreen() const { return fullscreen_; }
   /// Shows the frame just drawn.
   void swap();
   /// Sleeps for `milliseconds` of real time. [Limit: >= 0]

@@ -106,5 +106,22 @@ TEST_F(SdlWindowInput, KeysArriveByTheGamesNames) {
       << "a held key's repeats and a modifier alone are no presses";
 }
 
+TEST_F(SdlWindowInput, F11AsksTheDriverForFullScreenAndF3IsTheGames) {
+  std::vector<WindowEvent> events;
+  SDL_Event f11 = key(SDLK_F11), f3 = key(SDLK_F3);
+  SDL_PushEvent(&f11);
+  SDL_PushEvent(&f3);
+  window.pumpEvents([&](WindowEvent e) { events.push_back(e); });
+  rt.frame(1.0 / 60);
+  EXPECT_THAT(events, ElementsAre(WindowEvent::FullScreenKey));
+  EXPECT_THAT(keys, ElementsAre("f3"));
+  EXPECT_FALSE(window.fullScreen()) << "the key alone switches nothing: the player's option does";
+
+  window.setFullScreen(true);
+  EXPECT_TRUE(window.fullScreen());
+  window.setFullScreen(false);
+  EXPECT_FALSE(window.fullScreen());
+}
+
 }  // namespace
 }  // namespace cc
