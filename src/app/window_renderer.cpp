@@ -52,7 +52,7 @@ void WindowRenderer::draw() {
   builder_.build(app_.runtime(), quality.clamped(), Screen::width(), Screen::height(), list_);
   drawTestAds();
   renderer_.render(list_, windowWidth_, windowHeight_);
-  app_.runtime().setDrawCalls(list_.drawCalls());
+  app_.runtime().setDrawCalls(renderer_.lastDrawCalls());
 }
 
 void WindowRenderer::drawTestAds() {

@@ -125,8 +125,9 @@ struct GlyphAtlasBuilder {
             for (int x = 0; x < w; ++x)
               texture->rgba[(static_cast<size_t>(penY + y) * kAtlasSide + static_cast<size_t>(penX + x)) * 4 + 3] =
                   m.sdf[y * w + x];
-          g.uvMin = {static_cast<float>(penX) / kAtlasSide, static_cast<float>(penY) / kAtlasSide};
-          g.uvMax = {static_cast<float>(penX + w) / kAtlasSide, static_cast<float>(penY + h) / kAtlasSide};
+          // In texels for now: divided by the atlas's final size below.
+          g.uvMin = {static_cast<float>(penX), static_cast<float>(penY)};
+          g.uvMax = {static_cast<float>(penX + w), static_cast<float>(penY + h)};
           g.offset = {static_cast<float>(m.xoff), static_cast<float>(m.yoff)};
           g.size = {static_cast<float>(w), static_cast<float>(h)};
           penX += w + 1;
@@ -136,6 +137,18 @@ struct GlyphAtlasBuilder {
       if (m.sdf) stbtt_FreeSDF(m.sdf, nullptr);
       if (!drawn || !full) atlas->glyphs_[m.codepoint] = g;
     }
+    // The atlas keeps only the rows its glyphs fill (about half of them for the Latin and
+    // Cyrillic sets), and the texture coordinates become fractions of that.
+    const int height = std::min(kAtlasSide, penY + rowHeight + 1);
+    texture->height = height;
+    texture->rgba.resize(static_cast<size_t>(kAtlasSide) * static_cast<size_t>(height) * 4);
+    texture->rgba.shrink_to_fit();
+    const glm::vec2 size(kAtlasSide, height);
+    for (auto& [codepoint, glyph] : atlas->glyphs_)
+      if (glyph.size.x > 0) {
+        glyph.uvMin /= size;
+        glyph.uvMax /= size;
+      }
     for (char32_t d = '0'; d <= '9'; ++d)
       if (auto it = atlas->glyphs_.find(d); it != atlas->glyphs_.end())
         atlas->digitAdvance_ = std::max(atlas->digitAdvance_, it->second.advance);

@@ -72,6 +72,7 @@ struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
   int halvings = 0;  // the upload's size: the picture's, halved this many times
+  glm::vec2 uvScale{1.0f};  // the picture's texture coordinates to the upload's (padded odd sides)
   std::weak_ptr<const Texture> source;
 };
 
@@ -93,17 +94,19 @@ static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
 
-/// An RGBA picture of *width × *height at half the size (odd sides round down), each texel the
-/// alpha-weighted mean of four, so see-through neighbours do not darken an edge.
+/// An RGBA picture of *width × *height at half the size, each texel the alpha-weighted mean of
+/// four, so see-through neighbours do not darken an edge. An odd side gains a see-through texel
+/// first (the texture coordinates then scale by the upload's `uvScale`).
 std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* height) {
-  const int w = *width, h = *height, hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+  const int w = *width, h = *height, hw = (w + 1) / 2, hh = (h + 1) / 2;
   std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
   for (int y = 0; y < hh; ++y)
     for (int x = 0; x < hw; ++x) {
       unsigned sum[4] = {0, 0, 0, 0};
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
-          const int sx = std::min(w - 1, x * 2 + dx), sy = std::min(h - 1, y * 2 + dy);
+          const int sx = x * 2 + dx, sy = y * 2 + dy;
+          if (sx >= w || sy >= h) continue;
           const uint8_t* p = &rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
           for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
           sum[3] += p[3];
@@ -266,8 +269,10 @@ struct Renderer::Impl {
         int w = t->width, h = t->height;
         std::vector<uint8_t> small = t->rgba;
         for (int i = 0; i < halvings; ++i) small = halve(small, &w, &h);
+        g.uvScale = glm::vec2(t->width, t->height) / (glm::vec2(w, h) * static_cast<float>(1 << halvings));
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
       } else {
+        g.uvScale = glm::vec2(1.0f);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      ok ? t->rgba.data() : blank);
       }
@@ -656,6 +661,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glUniform1i(glGetUniformLocation(r.uiProgram, "uGlyphs"), 1);
     const GLint hasPicture = glGetUniformLocation(r.uiProgram, "uHasPicture");
     const GLint special = glGetUniformLocation(r.uiProgram, "uSpecial");
+    const GLint uvScaleAt = glGetUniformLocation(r.uiProgram, "uUvScale");
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiKept.size() * sizeof(UiVertex)), r.uiKept.data(),
@@ -677,6 +683,8 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
         const UiBatch& batch = list.uiBatches[run.batch];
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture)));
+        const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
+        glUniform2f(uvScaleAt, uvScale.x, uvScale.y);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
         glActiveTexture(GL_TEXTURE0);

@@ -154,12 +154,14 @@ layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aParams;
 uniform vec2 uViewport;
+// The picture's texture coordinates to its upload's (a halved upload may pad an odd side).
+uniform vec2 uUvScale;
 out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
 out vec4 vParams;
 void main() {
-  vUv = aUv;
+  vUv = int(aParams.x + 0.5) == 1 ? aUv : aUv * uUvScale;
   vLocal = aLocal;
   vColor = aColor;
   vParams = aParams;
