@@ -19,8 +19,14 @@ layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iPose;
 uniform mat4 uViewProjection;
 uniform mat4 uSun;
-out vec3 vNormal;
-out vec4 vColor;
+uniform vec3 uToSun;
+// Soft vertex-normal shading: the light is worked out at the corners and blended across the
+// face, the sun's share apart so the fragment shader can shade it where the shadow falls. With
+// multisampling the software rasteriser runs the fragment shader for every sample, so what it
+// does not have to do counts four times.
+out vec3 vSunLit;
+out vec3 vAmbient;
+out float vAlpha;
 out vec4 vSun;
 void main() {
   vec3 p = aPosition;
@@ -50,18 +56,25 @@ void main() {
   }
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(p, 1.0);
-  vNormal = mat3(model) * n;
-  vColor = aColor * iColor;
+  vec3 normal = normalize(mat3(model) * n);
+  vec4 color = aColor * iColor;
+  float wrap = clamp((dot(normal, uToSun) + 0.35) / 1.35, 0.0, 1.0);
+  vec3 sun = vec3(1.0, 0.93, 0.8) * 1.05;
+  vec3 sky = vec3(0.52, 0.68, 0.9);
+  vec3 bounce = vec3(0.62, 0.5, 0.34);
+  vSunLit = color.rgb * sun * wrap;
+  vAmbient = color.rgb * mix(bounce, sky, normal.y * 0.5 + 0.5) * 0.55;
+  vAlpha = color.a;
   vSun = uSun * world;
   gl_Position = uViewProjection * world;
 }
 )";
 
 inline constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec4 vColor;
+in vec3 vSunLit;
+in vec3 vAmbient;
+in float vAlpha;
 in vec4 vSun;
-uniform vec3 uToSun;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform float uShadowTexel;
@@ -84,14 +97,8 @@ vec3 toDisplay(vec3 c) {
   return 0.86218 * s1 + 0.22089 * s2 - 0.05761 * s3 - 0.02559 * c;
 }
 void main() {
-  vec3 n = normalize(vNormal);
-  float wrap = clamp((dot(n, uToSun) + 0.35) / 1.35, 0.0, 1.0);
-  vec3 sun = vec3(1.0, 0.93, 0.8) * 1.05;
-  vec3 sky = vec3(0.52, 0.68, 0.9);
-  vec3 bounce = vec3(0.62, 0.5, 0.34);
-  vec3 ambient = mix(bounce, sky, n.y * 0.5 + 0.5) * 0.55;
-  vec3 lit = vColor.rgb * (sun * wrap * mix(0.35, 1.0, sunlight()) + ambient);
-  fragColor = vec4(clamp(toDisplay(max(lit, vec3(0.0))), 0.0, 1.0), vColor.a);
+  vec3 lit = vSunLit * mix(0.35, 1.0, sunlight()) + vAmbient;
+  fragColor = vec4(clamp(toDisplay(max(lit, vec3(0.0))), 0.0, 1.0), vAlpha);
 }
 )";
 
