@@ -171,6 +171,7 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
       picture->renderer().finish();
       log::info("first frame drawn, " + sinceStart());
     }
+    window.followTextInput();
 
     if (options.screenshot &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.screenshotAfter) {

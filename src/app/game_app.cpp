@@ -158,23 +158,16 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   // The network services. Headless runs wait for their answers before each frame, so a scenario
   // replays the same on a fast or a slow machine; the window never waits.
-  double connectTimeout = settings_.getFloat("net.connect_timeout", 10);
-  double timeout = settings_.getFloat("net.timeout", 30);
-  if (!(connectTimeout > 0)) connectTimeout = 10;
-  if (!(timeout > 0)) timeout = 30;
-  std::string caFile = settings_.getString("net.ca_file", "");
+  const NetSettings net = netSettings();
   http_ = std::make_unique<HttpClient>(HttpClientOptions{
-      .caFile = caFile,
-      .connectTimeout = connectTimeout,
-      .timeout = timeout,
+      .caFile = net.caFile,
+      .connectTimeout = net.connectTimeout,
+      .timeout = net.timeout,
       .waitForTransfers = !options.window,
       .online = [] { return AppInfo::internetReachability() != NetworkReachability::NotReachable; }});
-  mail_ = std::make_unique<MailClient>(MailClientOptions{.host = settings_.getString("mail.smtp_host", ""),
-                                                         .port = static_cast<long>(settings_.getInt("mail.smtp_port", 587)),
-                                                         .caFile = caFile,
-                                                         .connectTimeout = connectTimeout,
-                                                         .timeout = timeout,
-                                                         .waitForSends = !options.window});
+  MailClientOptions mail = mailOptions(net);
+  mail.waitForSends = !options.window;
+  mail_ = std::make_unique<MailClient>(std::move(mail));
   runtime_->addInputHook([this] {
     http_->pump();
     mail_->pump();
@@ -188,6 +181,24 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   registerScenes(*runtime_);
   Input::SetKeyHandler(HandleGameKey);
   return true;
+}
+
+GameApp::NetSettings GameApp::netSettings() const {
+  NetSettings net;
+  net.connectTimeout = settings_.getFloat("net.connect_timeout", 10);
+  net.timeout = settings_.getFloat("net.timeout", 30);
+  if (!(net.connectTimeout > 0)) net.connectTimeout = 10;
+  if (!(net.timeout > 0)) net.timeout = 30;
+  net.caFile = settings_.getString("net.ca_file", "");
+  return net;
+}
+
+MailClientOptions GameApp::mailOptions(const NetSettings& net) const {
+  return MailClientOptions{.host = settings_.getString("mail.smtp_host", ""),
+                           .port = static_cast<long>(settings_.getInt("mail.smtp_port", 587)),
+                           .caFile = net.caFile,
+                           .connectTimeout = net.connectTimeout,
+                           .timeout = net.timeout};
 }
 
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
@@ -209,6 +220,18 @@ void GameApp::applyServiceSettings() {
                     static_cast<float>(settings_.getFloat("display.device_scale", 2.625)));
   AppInfo::setIdentifier(settings_.getString("app.bundle_id", "com.catcrew.game"));
   UrlOpener::setStoreWebUrl(settings_.getString("shell.store_web_url", ""));
+  // The network's settings reach the transfers and mails started from now on. `net.offline` is
+  // applied when it changes, so a scenario's `net online|offline` keeps its word in between.
+  if (http_ && mail_) {
+    const NetSettings net = netSettings();
+    http_->configure(net.caFile, net.connectTimeout, net.timeout);
+    mail_->configure(mailOptions(net));
+  }
+  if (const bool offline = settings_.getBool("net.offline", false); offline != appliedOffline_) {
+    if (appliedOffline_.has_value() || offline)
+      AppInfo::overrideReachability(offline ? std::optional(NetworkReachability::NotReachable) : std::nullopt);
+    appliedOffline_ = offline;
+  }
   if (ads_) {
     ads_->setLatency(settings_.getFloat("ads.latency", 0.5));
     ads_->setAutoComplete(settings_.getBool("ads.auto_complete", true));

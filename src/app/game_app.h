@@ -78,7 +78,8 @@ class GameApp {
   LocalAdsSdk& ads() { return *ads_; }
 
   /// Applies `key=value` as `--set` does (a scenario's `config`), and with the same effect as the
-  /// settings file: the services' settings (ads, display, log level, links) take it at once, and a
+  /// settings file: the services' settings (ads, display, log level, links, the network's
+  /// time-outs, certificate authorities, mail server and `net.offline`) take it at once, and a
   /// `Type.field` key sets that field on what scenes build from then on. False with *error when it
   /// does not fit.
   bool assign(const std::string& key, const std::string& value, std::string* error);
@@ -105,6 +106,13 @@ class GameApp {
   /// Hands the services the settings they read (the screen, the ads SDK, links, the log level).
   void applyServiceSettings();
   void applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields);
+  /// The network's settings, with the defaults where a time-out is not a positive number.
+  struct NetSettings {
+    std::string caFile;
+    double connectTimeout = 10, timeout = 30;  // seconds
+  };
+  NetSettings netSettings() const;
+  MailClientOptions mailOptions(const NetSettings& net) const;
   /// Writes the options file when this run remembers them; a failure is a warning.
   void savePlayerOptions();
 
@@ -123,6 +131,7 @@ class GameApp {
   int logListener_ = 0;
   bool window_ = false, verbose_ = false;
   std::optional<LogLevel> stderrLevel_;  // what the log was last configured with
+  std::optional<bool> appliedOffline_;    // `net.offline` as last applied
   PlayerOptions playerOptions_;
   bool rememberOptions_ = false;
   std::function<void(bool)> fullScreenListener_;

@@ -8,6 +8,7 @@
 #include "ads/admob_manager.h"
 #include "engine/audio.h"
 #include "engine/canvas.h"
+#include "engine/layout_group.h"
 #include "engine/rect.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -253,6 +254,7 @@ std::vector<ComponentType> makeTypes() {
       type<GalleryManager>({{"InstaLike", bindOp(&GalleryManager::InstaLike)}, {"FBLike", bindOp(&GalleryManager::FBLike)}}),
       type<FirebaseManager>(),
       type<InputField>(),
+      type<HorizontalLayoutGroup>(),
       type<AuthoredTween>({{"DORestart", bindOp(&AuthoredTween::DORestart)},
                            {"DOPlayBackwards", bindOp(&AuthoredTween::DOPlayBackwards)},
                            {"DOPlayForward", bindOp(&AuthoredTween::DOPlayForward)}}),

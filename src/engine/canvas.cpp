@@ -6,6 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/fields.h"
+#include "engine/input_field.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
 #include "platform/application.h"
@@ -99,6 +100,8 @@ bool catchesPointers(const UiElement& e) {
   if (e.rect && (e.rect->raycastTarget || e.rect->backdrop)) return true;
   const Button* button = e.object->GetComponent<Button>();
   if (button && button->enabled()) return true;
+  const InputField* field = e.object->GetComponent<InputField>();
+  if (field && field->enabled()) return true;
   const ScrollRect* scroll = e.object->GetComponent<ScrollRect>();
   return scroll && scroll->enabled();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/canvas.h"
+#include "engine/input_field.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
@@ -48,6 +49,17 @@ class InputQueue : public System {
   std::vector<std::string> keys;  // pressed during keyFrame's input step
   std::string text;               // typed during keyFrame's input step
   Ref<GameObject> pressed;
+  Ref<InputField> focused;
+
+  /// The focused field while it can still take typing.
+  InputField* field() {
+    InputField* f = focused.get();
+    if (f && (!f->isActiveAndEnabled() || !f->interactable)) {
+      focused = nullptr;
+      f = nullptr;
+    }
+    return f;
+  }
 
  private:
   void step() {
@@ -57,6 +69,7 @@ class InputQueue : public System {
       text.clear();
     }
     overflowed_ = false;
+    field();  // a field hidden or locked since the last step has lost the keyboard for good
     std::vector<InputEvent> events;
     events.swap(queued_);
     // A press is tested against the controls where the screen has them now, resized or not.
@@ -81,15 +94,34 @@ class InputQueue : public System {
           break;
         case InputEvent::Kind::Key:
           keyFrame = frame;
+          if (InputField* f = field(); f && typingKey(*f, e.text)) break;
           keys.push_back(e.text);
           if (keyHandler) keyHandler(e.text);
           break;
         case InputEvent::Kind::Text:
           keyFrame = frame;
           text += e.text;
+          if (InputField* f = field()) f->Append(e.text);
           break;
       }
     }
+  }
+
+  /// A key the focused field takes as part of the typing; false for one that still reaches the
+  /// game (those with ctrl or alt held, which are commands, not text).
+  bool typingKey(InputField& f, const std::string& key) {
+    if (key.rfind("ctrl+", 0) == 0 || key.find("alt+") != std::string::npos) return false;
+    if (key == "backspace") {
+      f.Backspace();
+    } else if (key == "enter") {
+      if (f.multiLine)
+        f.Append("\n");
+      else
+        focused = nullptr;
+    } else if (key == "escape") {
+      focused = nullptr;
+    }
+    return true;
   }
 
   void press(glm::vec2 at) {
@@ -98,6 +130,14 @@ class InputQueue : public System {
     dragging_ = false;
     pressAt_ = lastAt_ = at;
     GameObject* hit = UiHitTest(at);
+    focused = nullptr;
+    for (GameObject* o = hit; o; o = o->transform.parent()) {
+      InputField* f = o->GetComponent<InputField>();
+      if (f && f->isActiveAndEnabled() && f->interactable) {
+        focused = f;
+        break;
+      }
+    }
     if (!hit) {
       Input::Tap(at);
       return;
@@ -205,6 +245,10 @@ const std::string& Input::inputString() {
 }
 
 GameObject* Input::pressedControl() { return queue().pressed.get(); }
+
+InputField* Input::focusedField() { return queue().field(); }
+
+void Input::Focus(InputField* field) { queue().focused = field; }
 
 bool Input::Tap(glm::vec2 screenPixel) {
   Camera* camera = Camera::main();

@@ -13,6 +13,13 @@
 // press become a tap through the camera (`Tap`). A drag that starts on a button inside a scroll
 // view (past `kDragThreshold`) scrolls the view and the button does not click.
 //
+// A press on a shown, interactable input field (engine/input_field.h) gives it the keyboard; a
+// press anywhere else, "escape", or hiding the field takes it away. While a field has it, typed
+// text goes into the field, "backspace" and "enter" edit it, and keys without "ctrl+" or "alt+"
+// are the typing's (they reach neither the key handler nor GetKeyDown), so typing an "m" into
+// the feedback does not mute the game. The window starts the system's text input while a field
+// has the keyboard (`WantsText`) and stops it after.
+//
 // Game code reads the raw primary pointer as the phone engine offers it (`GetMouseButtonDown`,
 // `GetMouseButton`, `GetMouseButtonUp`, `mousePosition`), whatever control took the press, and
 // keys by name (`GetKeyDown`).
@@ -30,6 +37,7 @@
 namespace cc {
 
 class GameObject;
+class InputField;
 
 struct Input {
   // --- For drivers: events for the next frame's input step, in the order given.
@@ -71,6 +79,14 @@ struct Input {
 
   /// The button the pointer holds down now (for its pressed look), or null.
   static GameObject* pressedControl();
+
+  /// The input field that has the keyboard, or null; one that was hidden, disabled or made not
+  /// interactable has lost it.
+  static InputField* focusedField();
+  /// Gives the keyboard to `field` (null: to nobody), as a press on it would.
+  static void Focus(InputField* field);
+  /// A field has the keyboard, so the window should deliver typed text.
+  static bool WantsText() { return focusedField() != nullptr; }
 
   /// Casts a ray from the main camera through the pixel, up to its farClip metres, and calls
   /// OnTap on every active and enabled component of the nearest collider's object (and of the

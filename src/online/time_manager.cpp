@@ -51,6 +51,22 @@ std::optional<int> TimeManager::ParseDate(std::string_view text) {
   return v;
 }
 
+std::optional<TimeManager::ServerTime> TimeManager::ReadAnswer(std::string_view answer, std::string* problem) {
+  auto refuse = [problem](const char* why) -> std::optional<ServerTime> {
+    if (problem) *problem = why;
+    return std::nullopt;
+  };
+  // A trailing line break is how many servers end a plain-text answer.
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
+    answer.remove_suffix(1);
+  size_t slash = answer.find('/');
+  if (slash == std::string_view::npos) return refuse("the time answer holds no \"/\"");
+  ServerTime parts{std::string(answer.substr(0, slash)), std::string(answer.substr(slash + 1))};
+  if (!ParseDate(parts.date)) return refuse("the time answer's date cannot be read");
+  if (!ParseTimeOfDay(parts.time)) return refuse("the time answer's time of day cannot be read");
+  return parts;
+}
+
 void TimeManager::Awake() {
   ClaimInstance(sharedInstance);
   dr = gameObject().GetComponent<DailyReward>();
@@ -68,31 +84,16 @@ Routine TimeManager::getTime() {
   std::string problem;
   if (request->isNetworkError() || request->isHttpError()) {
     problem = request->error();
-  } else {
-    // A trailing line break is how many servers end a plain-text answer.
-    std::string answer = request->text();
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
-      answer.pop_back();
-    size_t slash = answer.find('/');
-    if (slash == std::string::npos) {
-      problem = "the time answer holds no \"/\"";
-    } else {
-      std::string date = answer.substr(0, slash), time = answer.substr(slash + 1);
-      if (!ParseDate(date))
-        problem = "the time answer's date cannot be read";
-      else if (!ParseTimeOfDay(time))
-        problem = "the time answer's time of day cannot be read";
-      else {
-        if (DailyReward* gift = dr.get()) {
-          gift->nointernet = false;
-          gift->_timerIsReady = true;
-        }
-        _timeData = request->text();
-        _currentDate = std::move(date);
-        _currentTime = std::move(time);
-        co_return;
-      }
+  } else if (std::optional<ServerTime> answer = ReadAnswer(request->text(), &problem)) {
+    if (DailyReward* gift = dr.get()) {
+      gift->nointernet = false;
+      gift->_timerIsReady = true;
     }
+    _timeData = request->text();
+    _currentDate = std::move(answer->date);
+    _currentTime = std::move(answer->time);
+    co_return;
+  } else {
     Debug::LogWarning("Server time not used: " + problem);
   }
   if (DailyReward* gift = dr.get()) gift->nointernet = true;

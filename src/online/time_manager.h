@@ -42,6 +42,15 @@ class TimeManager : public Component {
   /// The number of a date whose first three "-"-separated fields are digits and join into a
   /// positive 32-bit number, or nullopt.
   static std::optional<int> ParseDate(std::string_view text);
+
+  /// A time endpoint's answer once read: its date and time-of-day parts, as received.
+  struct ServerTime {
+    std::string date;  ///< before the "/"; ParseDate reads it
+    std::string time;  ///< after the "/"; ParseTimeOfDay reads it
+  };
+  /// Reads an answer "DATE/TIME" (trailing line breaks and spaces dropped), or nullopt with
+  /// *problem (when not null) naming what was wrong: no "/", an unreadable date or time of day.
+  static std::optional<ServerTime> ReadAnswer(std::string_view answer, std::string* problem);
 };
 
 }  // namespace cc

@@ -30,7 +30,8 @@ struct Mail {
   static constexpr size_t kMaxBodyBytes = 64 * 1024;
   /// Queues the mail and returns at once. A mail whose sender, recipient or subject holds a line
   /// break (header injection) or whose body is too large is refused; with no SMTP host set,
-  /// nothing is sent and a warning says so.
+  /// nothing is sent and a warning says so. Without a mail client (a program that runs none)
+  /// the mail fails at once with the same `mail` and `mail_done` records a failed send has.
   static void SendAsync(MailMessage message, MailLogin login);
 };
 

@@ -357,9 +357,10 @@ std::vector<Recipe> recipes() {
        }});
   add({"banner_background", 64, 64, {1080, 170}, 1, glm::vec4(8), false, false,
        [](Picture& p) { p.fill([](V) { return -1.0f; }, rgb(0xF1F3F6)); }});
-  add({"cross_promotion_ribbon", 560, 170, {560, 170}, 1, {}, false, false, [](Picture& p) {
-         card(p, rgb(0x9B7BE0), rgb(0x7459BE), 40);
-         p.text("MORE GAMES", V(280, 82), 56, kWhite, 3, kInk);
+  // The ribbon is a tray for the promoted apps' tiles, its title along the top.
+  add({"cross_promotion_ribbon", 350, 150, {700, 300}, 0.5f, {}, false, false, [](Picture& p) {
+         card(p, rgb(0x9B7BE0), rgb(0x7459BE), 22, 4);
+         p.text("MORE GAMES", V(175, 22), 24, kWhite, 2, kInk);
        }});
 
   // The map.
@@ -407,42 +408,90 @@ std::vector<Recipe> recipes() {
     const char* text = balloon.second;
     add({balloon.first, 260, 120, {520, 240}, 0.5f, {}, false, false, [text](Picture& p) { bubble(p, text); }, 2});
   }
-  // The shell's and the online features' controls: plain cards, round buttons and stars.
+  // The online features: the rating popup and its stars, the feedback form, the gallery page,
+  // the promoted apps' tiles, the gift and the social buttons, each round button with its glyph.
   for (const char* name : {"feedback_panel", "gallery_page", "rate_panel"})
     add({name, 128, 128, {820, 900}, 1, glm::vec4(56), false, false, panel});
   add({"dark_backdrop", 8, 8, {1080, 1920}, 1, {}, true, false, [](Picture& p) { p.fill([](V) { return -1.0f; }, kShadow); }});
   add({"text_field", 64, 64, {600, 100}, 1, glm::vec4(24), false, false, [](Picture& p) {
          p.fill(roundRect(V(32, 32), V(28), 14), rgb(0xC9CED6));
-         p.fill(roundRect(V(32, 32), V(26), 12), kWhite);
+         p.fill(roundRect(V(32, 32), V(26), 12), rgb(0xF7F8FA));
        }});
-  for (const char* name : {"app_button", "button_submit", "button_send"})
+  for (const char* name : {"button_submit", "button_send"})
     add({name, 120, 120, {360, 120}, 1, glm::vec4(44), false, false, [](Picture& p) { card(p, kGreen, kGreenDark, 36); }});
-  for (const char* name : {"app_icon_frame", "app_icon_placeholder"})
-    add({name, 160, 160, {160, 160}, 1, {}, false, false, [](Picture& p) {
-           p.fill(roundRect(V(80, 82), V(70), 30), rgb(0xC9CED6));
-           p.fill(roundRect(V(80, 80), V(68), 28), rgb(0xF1F3F6));
+  // A promoted app: a white tile with a soft shadow; the icon sits in a rounded frame on it.
+  add({"app_button", 96, 96, {150, 200}, 1, glm::vec4(40), false, false, [](Picture& p) {
+         card(p, kWhite, rgb(0xD8DCE3), 26, 6);
+       }});
+  add({"app_icon_frame", 140, 140, {120, 120}, 1, {}, false, false, [](Picture& p) {
+         p.shadow(roundRect(V(70, 73), V(62), 26), 5, rgb(0x2D3142, 0.25f));
+         p.fill(roundRect(V(70, 70), V(62), 26), rgb(0xE6E9EE));
+       }});
+  add({"app_icon_placeholder", 120, 120, {100, 100}, 1, {}, false, false, [](Picture& p) {
+         p.fill(roundRect(V(60, 60), V(52), 22), rgb(0xF1F3F6));
+         for (int i = 0; i < 3; ++i) p.fill(circle(V(36.0f + 24.0f * static_cast<float>(i), 60), 7), rgb(0xC9CED6));
+       }});
+  add({"app_tray", 128, 128, {700, 300}, 1, glm::vec4(50), false, false, [](Picture& p) {
+         card(p, rgb(0xEDE3FF), rgb(0xB9A4E8), 40);
+       }});
+
+  // A five-pointed star (positive outside), `r` from the centre to a point, pointing up.
+  auto star = [](V centre, float r) {
+    return Shape([centre, r](V q) {
+      const V k1(0.809016994f, -0.587785252f), k2(-k1.x, k1.y);
+      V d(std::abs(q.x - centre.x), centre.y - q.y);
+      d -= 2.0f * std::max(glm::dot(k1, d), 0.0f) * k1;
+      d -= 2.0f * std::max(glm::dot(k2, d), 0.0f) * k2;
+      d.x = std::abs(d.x);
+      d.y -= r;
+      const V ba = 0.45f * V(-k1.y, k1.x) - V(0, 1);
+      const float h = std::clamp(glm::dot(d, ba) / glm::dot(ba, ba), 0.0f, r);
+      const float side = d.y * ba.x - d.x * ba.y;
+      return glm::length(d - ba * h) * (side < 0 ? -1.0f : 1.0f);
+    });
+  };
+  for (bool lit : {false, true})
+    add({lit ? "star_lit" : "star_empty", 120, 120, {120, 120}, 1, {}, false, false, [lit, star](Picture& p) {
+           p.shadow(star(V(60, 64), 50), 5, rgb(0x2D3142, 0.2f));
+           p.fill(star(V(60, 62), 52), lit ? kGoldDark : rgb(0xC9CED6));
+           p.fill(star(V(60, 60), 46), lit ? kGold : rgb(0xEEF0F3));
+           if (lit) p.fill(star(V(56, 52), 16), rgb(0xFFFFFF, 0.45f));
          }});
-  const std::pair<const char*, uint32_t> rounds[] = {{"button_facebook", 0x4267B2}, {"button_instagram", 0xC13584},
-                                                     {"button_share", 0x4EA8DE},    {"button_share_unlock", 0x90BE6D},
-                                                     {"button_gallery", 0xF4A259},  {"button_gift", 0xE76F51},
-                                                     {"button_rate", 0xFFC83D}};
+
+  // Round buttons with a white glyph on their colour.
+  using Glyph = std::function<void(Picture&)>;
+  const V o(70, 68);  // the glyph's centre on a 140-pixel button
+  const std::pair<const char*, std::pair<uint32_t, Glyph>> rounds[] = {
+      {"button_facebook", {0x4267B2, [](Picture& p) { p.text("f", V(74, 70), 92, kWhite); }}},
+      {"button_instagram", {0xC13584, [o](Picture& p) {
+         p.fill(subtract(roundRect(o, V(32), 12), roundRect(o, V(24), 7)), kWhite);
+         p.fill(ring(o, 12, 7), kWhite);
+         p.fill(circle(o + V(19, -19), 4.5f), kWhite);
+       }}},
+      {"button_share", {0x4EA8DE, [o](Picture& p) {
+         const V a = o + V(-20, 0), b = o + V(18, -20), c = o + V(18, 20);
+         p.fill(unite(capsule(a, b, 5), capsule(a, c, 5)), kWhite);
+         for (V dot : {a, b, c}) p.fill(circle(dot, 11), kWhite);
+       }}},
+      {"button_share_unlock", {0x90BE6D, [o](Picture& p) {
+         p.fill(subtract(roundRect(o + V(0, 10), V(30, 22), 8), roundRect(o + V(0, 6), V(22, 16), 4)), kWhite);
+         p.fill(unite(capsule(o + V(0, 8), o + V(0, -34), 6), triangle(o + V(-18, -22), o + V(18, -22), o + V(0, -42))), kWhite);
+       }}},
+      {"button_gift", {0xE76F51, [o](Picture& p) {
+         p.fill(roundRect(o + V(0, 12), V(28, 20), 5), kWhite);
+         p.fill(roundRect(o + V(0, -12), V(34, 8), 4), kWhite);
+         p.fill(roundRect(o + V(0, 6), V(6, 28), 2), kGold);
+         for (float s : {-1.0f, 1.0f}) p.fill(ring(o + V(s * 11, -28), 8, 5), kGold);
+       }}},
+  };
   for (const auto& round : rounds) {
-    const uint32_t colour = round.second;
-    add({round.first, 140, 140, {140, 140}, 1, {}, false, false, [colour](Picture& p) {
+    const uint32_t colour = round.second.first;
+    const Glyph glyph = round.second.second;
+    add({round.first, 140, 140, {150, 150}, 1, {}, false, false, [colour, glyph](Picture& p) {
            roundButton(p, rgb(colour), glm::vec4(glm::vec3(rgb(colour)) * 0.75f, 1));
-           p.fill(circle(V(70, 68), 22), rgb(0xFFFFFF, 0.9f));
+           glyph(p);
          }});
   }
-  for (bool lit : {false, true})
-    add({lit ? "star_lit" : "star_empty", 100, 100, {100, 100}, 1, {}, false, false, [lit](Picture& p) {
-           Shape star = [](V q) {
-             V d = q - V(50, 52);
-             float a = std::atan2(d.y, d.x) + kPi / 2;
-             float r = 22 + 20 * (0.5f + 0.5f * std::cos(a * 5));
-             return glm::length(d) - r;
-           };
-           p.fill(star, lit ? kGold : rgb(0xC9CED6));
-         }});
   return s;
 }
 

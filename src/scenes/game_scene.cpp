@@ -295,7 +295,7 @@ void buildGameScene() {
   Assets::Configure(shell->velmoraConfig);
 
   // --- Online services: cross-promotion, rating, the daily gift, the gallery, pings.
-  buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
+  const OnlineUi online = buildOnlineUi({.canvas = canvas, .settingsMenu = settingsMenu, .ribbon = ribbon});
 
   // The shell's controls, as the scene binds them.
   Ref<VelmoraManager> shellRef = shell;
@@ -360,8 +360,8 @@ void buildGameScene() {
 
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
   // made after them, the boot splash over those, and the fade over everything.
-  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, rateUs,
-                          loadingCanvas, fade}) {
+  for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, online.rateUs,
+                          online.gallery, rateUs, loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }

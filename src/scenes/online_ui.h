@@ -14,7 +14,13 @@ struct OnlineUiParents {
   GameObject* ribbon = nullptr;        ///< the cross-promotion ribbon
 };
 
+/// The full-screen online popups, which the scene orders over the panels they open from.
+struct OnlineUi {
+  GameObject* rateUs = nullptr;   ///< the rating popup's root (its backdrop, star panel and form)
+  GameObject* gallery = nullptr;  ///< the gallery page
+};
+
 /// Builds the online objects under the given parents and binds their controls.
-void buildOnlineUi(const OnlineUiParents& parents);
+OnlineUi buildOnlineUi(const OnlineUiParents& parents);
 
 }  // namespace cc

@@ -161,6 +161,12 @@ HttpClient::~HttpClient() {
 
 HttpClient* HttpClient::current() { return currentClient; }
 
+void HttpClient::configure(std::string caFile, double connectTimeout, double timeout) {
+  options_.caFile = std::move(caFile);
+  options_.connectTimeout = connectTimeout;
+  options_.timeout = timeout;
+}
+
 size_t HttpClient::inFlight() const { return transfers_.size() + decoding_.size() + finished_.size(); }
 
 void HttpClient::start(std::shared_ptr<WebRequest> request) {

@@ -51,6 +51,9 @@ class HttpClient {
   /// when there is none; a request sent then fails with a network error.
   static HttpClient* current();
 
+  /// New certificate authorities and time-outs (a setting changed mid-run) for the transfers
+  /// started from now on; those in flight keep theirs. Main thread.
+  void configure(std::string caFile, double connectTimeout, double timeout);
   /// Takes a request over (WebRequest::SendWebRequest calls this). Main thread.
   void start(std::shared_ptr<WebRequest> request);
   /// Stops a request's transfer; it completes at the next pump with "Request aborted".

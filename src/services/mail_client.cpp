@@ -15,6 +15,16 @@ namespace cc {
 
 namespace {
 
+/// The `mail` record of a mail asked for; never the login.
+void traceMail(const MailMessage& message) {
+  TraceRecord("mail")
+      .add("from", message.from)
+      .add("to", message.to)
+      .add("subject", message.subject)
+      .add("body", message.body)
+      .emit();
+}
+
 MailClient* currentClient = nullptr;
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; }
@@ -47,9 +57,13 @@ struct Upload {
 void Mail::SendAsync(MailMessage message, MailLogin login) {
   if (MailClient* client = MailClient::current()) {
     client->send(std::move(message), std::move(login));
-  } else {
-    log::warning("Mail not sent: no mail client is running");
+    return;
   }
+  // Without a client the mail fails as a real send to an unreachable server does: the same two
+  // records, the outcome not ok with a reason.
+  traceMail(message);
+  log::warning("Mail not sent: no mail client is running");
+  TraceRecord("mail_done").add("ok", false).add("error", "no mail client is running").emit();
 }
 
 MailClient::MailClient(MailClientOptions options) : options_(std::move(options)) {
@@ -97,13 +111,13 @@ std::string MailClient::compose(const MailMessage& m) {
          "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "\n" + m.body;
 }
 
+void MailClient::configure(MailClientOptions options) {
+  options.waitForSends = options_.waitForSends;
+  options_ = std::move(options);
+}
+
 void MailClient::send(MailMessage message, MailLogin login) {
-  TraceRecord("mail")
-      .add("from", message.from)
-      .add("to", message.to)
-      .add("subject", message.subject)
-      .add("body", message.body)
-      .emit();
+  traceMail(message);
   auto report = [&](std::string error) {
     std::lock_guard lock(mutex_);
     outcomes_.push_back({false, std::move(error)});
@@ -122,7 +136,7 @@ void MailClient::send(MailMessage message, MailLogin login) {
   }
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(message), std::move(login)});
+    queue_.push_back({std::move(message), std::move(login), options_});
   }
   wake_.notify_one();
 }
@@ -149,8 +163,8 @@ void MailClient::run() {
 MailClient::Outcome MailClient::deliver(const Job& job) {
   CURL* e = curl_easy_init();
   if (!e) return {false, "out of memory"};
-  std::string host = options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
-  std::string url = "smtp://" + host + ":" + std::to_string(options_.port);
+  std::string host = job.server.host.find(':') != std::string::npos ? "[" + job.server.host + "]" : job.server.host;
+  std::string url = "smtp://" + host + ":" + std::to_string(job.server.port);
   std::string from = "<" + job.message.from + ">";
   std::string text = compose(job.message);
   Upload upload{text};
@@ -162,7 +176,7 @@ MailClient::Outcome MailClient::deliver(const Job& job) {
   curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
+  if (!job.server.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, job.server.caFile.c_str());
   curl_easy_setopt(e, CURLOPT_USERNAME, job.login.user.c_str());
   curl_easy_setopt(e, CURLOPT_PASSWORD, job.login.password.c_str());
   curl_easy_setopt(e, CURLOPT_MAIL_FROM, from.c_str());
@@ -172,8 +186,8 @@ MailClient::Outcome MailClient::deliver(const Job& job) {
   curl_easy_setopt(e, CURLOPT_READDATA, &upload);
   // Our text uses "\n"; SMTP wants CR LF, and curl escapes a line that starts with a dot.
   curl_easy_setopt(e, CURLOPT_CRLF, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(options_.connectTimeout));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(options_.timeout));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(job.server.connectTimeout));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(job.server.timeout));
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
   CURLcode code = curl_easy_perform(e);

@@ -41,6 +41,10 @@ class MailClient {
   /// warning).
   static MailClient* current();
 
+  /// A new server, certificate authorities or time-outs (a setting changed mid-run) for the mails
+  /// sent from now on; a mail already queued keeps what it was sent with. `waitForSends` stays.
+  /// Main thread.
+  void configure(MailClientOptions options);
   /// Checks and queues a mail. Main thread.
   void send(MailMessage message, MailLogin login);
   /// Reports finished sends. Main thread, once per frame.
@@ -58,6 +62,7 @@ class MailClient {
   struct Job {
     MailMessage message;
     MailLogin login;
+    MailClientOptions server;  // as set when the mail was sent; the worker reads only this
   };
   struct Outcome {
     bool ok;

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/camera.h"
 #include "engine/canvas.h"
+#include "engine/input_field.h"
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/ui.h"
@@ -229,6 +231,86 @@ TEST_F(InputTest, KeysReachTheHandlerAndGameCodeForOneFrame) {
                         Case{"Q", true, false, false, "ctrl+q"}, Case{"F11", false, false, false, "f11"},
                         Case{"x", true, true, true, "ctrl+shift+alt+x"}})
     EXPECT_EQ(Input::KeyName(c.base, c.ctrl, c.shift, c.alt), c.name);
+}
+
+TEST_F(InputTest, APressedFieldTakesTheTypingAndOnlyItsOwnKeys) {
+  std::vector<std::string> keys;
+  Input::SetKeyHandler([&](std::string_view key) { keys.emplace_back(key); });
+  GameObject* box = control("Message", &canvas->gameObject(), {600, 300}, {0, 400});
+  InputField* field = box->AddComponent<InputField>();
+  Text* shown = GameObject::Create("Shown", box)->AddComponent<Text>();
+  field->textComponent = shown;
+  button("Send", {200, 100}, {0, -400});
+  const glm::vec2 onField = kCentre + glm::vec2(0, 400 * 1.0f), onSend = kCentre - glm::vec2(0, 400);
+
+  Input::TypeText("lost");
+  frames(1);
+  EXPECT_EQ(field->text, "") << "typing reaches no field before one is pressed";
+
+  click(onField);
+  EXPECT_EQ(Input::focusedField(), field);
+  EXPECT_TRUE(Input::WantsText());
+  // The window sends a key and its text for every letter: the key is the typing's, not the game's.
+  for (const char* event : {"m", "i", "a", "o"}) {
+    Input::KeyDown(event);
+    Input::TypeText(event);
+  }
+  Input::KeyDown("backspace");
+  Input::KeyDown("enter");
+  Input::TypeText("\xC3\xA9");  // é
+  Input::KeyDown("backspace");
+  Input::TypeText("two lines");
+  Input::KeyDown("ctrl+m");
+  frames(1);
+  EXPECT_EQ(field->text, "mia\ntwo lines") << "backspace takes a whole character";
+  EXPECT_THAT(keys, ElementsAre("ctrl+m")) << "only commands reach the game while typing";
+  EXPECT_FALSE(Input::GetKeyDown("m"));
+  EXPECT_EQ(shown->text.substr(0, 13), "mia\ntwo lines") << "the label shows the text, with a caret while focused";
+
+  field->multiLine = false;
+  Input::KeyDown("enter");
+  frames(1);
+  EXPECT_EQ(Input::focusedField(), nullptr) << "enter ends a one-line field's typing";
+  EXPECT_EQ(shown->text, "mia\ntwo lines");
+
+  struct Case {
+    const char* what;
+    std::function<void()> loseFocus;
+  };
+  field->multiLine = true;
+  const Case cases[] = {
+      {"a press elsewhere", [&] { click(onSend); }},
+      {"escape", [&] { Input::KeyDown("escape"); frames(1); }},
+      {"the field hidden", [&] { box->SetActive(false); frames(1); box->SetActive(true); }},
+      {"the field locked", [&] { field->interactable = false; frames(1); field->interactable = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click(onField);
+    ASSERT_EQ(Input::focusedField(), field);
+    c.loseFocus();
+    EXPECT_EQ(Input::focusedField(), nullptr);
+    Input::TypeText("x");
+    frames(1);
+    EXPECT_EQ(field->text, "mia\ntwo lines");
+  }
+  keys.clear();
+  Input::KeyDown("m");
+  frames(1);
+  EXPECT_THAT(keys, ElementsAre("m")) << "keys are the game's again";
+}
+
+TEST(InputFieldLook, LongLinesWrapForDisplayOnlyAndAnEmptyFieldShowsItsHint) {
+  InputField field;
+  field.lineColumns = 10;
+  field.SetText("the cats are lovely\nok");
+  EXPECT_EQ(field.shownText(false), "the cats\nare lovely\nok");
+  EXPECT_EQ(field.text, "the cats are lovely\nok") << "the text keeps only the player's own breaks";
+  field.SetText("abcdefghijklmno");
+  EXPECT_EQ(field.shownText(true), "abcdefghij\nklmno|") << "a word longer than a line breaks inside";
+  field.SetText("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+  field.lineColumns = 4;
+  EXPECT_EQ(field.shownText(false), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9\xC3\xA9") << "counted in characters";
 }
 
 TEST_F(InputTest, AFloodOfEventsIsCutAtTheQueuesLimit) {

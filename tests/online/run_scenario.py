@@ -13,7 +13,9 @@ counters, the SMTP server and the test CA. The scenario's own lines starting "#!
                        "subject" and "body"
   #! nomail            the SMTP server must have received nothing
 
-NAME.expect is checked by the game itself (--expect), after $HTTPS and $HTTP are filled in.
+NAME.expect is checked by the game itself (--expect), after $HTTPS and $HTTP are filled in; in
+the scenario and the expectations alike, $CA and $OTHER_CA stand for the test CA's file and for
+one of a CA that signed nothing the servers show.
 """
 
 import json
@@ -38,7 +40,11 @@ def main():
 
 
 def run(catcrew, scenario, base, work, info):
-    fill = lambda text: text.replace("$HTTPS", info["https"]).replace("$HTTP", info["http"])
+    def fill(text):
+        for name, value in (("$HTTPS", info["https"]), ("$HTTP", info["http"]), ("$OTHER_CA", info["other_ca_file"]),
+                            ("$CA", info["ca_file"])):
+            text = text.replace(name, value)
+        return text
     settings = [
         f"net.ca_file={info['ca_file']}", "net.connect_timeout=2", "net.timeout=2",
         f"online.feed_base_url={info['https']}/crosspromo/",
@@ -74,7 +80,12 @@ def run(catcrew, scenario, base, work, info):
     command = [catcrew, "--data", os.path.join(work, "data")]
     for s in settings:
         command += ["--set", s]
-    command += ["script", scenario, "--expect", expect]
+    # The scenario's own lines may name the servers and CAs too; a copy with them filled in runs,
+    # line for line the same.
+    filled = os.path.join(work, os.path.basename(scenario))
+    with open(scenario) as src, open(filled, "w") as dst:
+        dst.write(fill(src.read()))
+    command += ["script", filled, "--expect", expect]
     # The password comes from the environment, as a packaged game would take it.
     env = dict(os.environ, CATCREW_RATEUS_MAILFROMPASSWORD=info["mail_password"], ALSOFT_DRIVERS="null",
                LANG="de_DE.UTF-8")

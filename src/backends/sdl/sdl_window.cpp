@@ -110,6 +110,10 @@ bool SdlWindow::open(int width, int height, std::string* error) {
     *error = failure("no OpenGL 3.3 core context available");
     return false;
   }
+  // SDL starts with text input on; without a focused field it would only raise the system's
+  // input method over the game.
+  SDL_StopTextInput();
+  textInput_ = false;
   const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
   // An offscreen swap never waits for a display, whatever the swap interval says.
   paced_ = !vsync || invisible;
@@ -153,7 +157,8 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
         Input::PointerUp(fingerToScreen(window_, event.tfinger));
         break;
       case SDL_KEYDOWN:
-        if (event.key.repeat) break;
+        // A held key's repeats are no presses, except a held backspace eating into typed text.
+        if (event.key.repeat && !(textInput_ && event.key.keysym.sym == SDLK_BACKSPACE)) break;
         if (event.key.keysym.sym == SDLK_F11) {
           handle(WindowEvent::FullScreenKey);
         } else if (const std::string name = keyName(event.key.keysym); !name.empty()) {
@@ -184,6 +189,16 @@ void SdlWindow::pumpEvents(const std::function<void(WindowEvent)>& handle) {
 void SdlWindow::waitEvent() { SDL_WaitEvent(nullptr); }
 
 void SdlWindow::drawableSize(int* width, int* height) const { SDL_GL_GetDrawableSize(window_, width, height); }
+
+void SdlWindow::followTextInput() {
+  const bool wanted = Input::WantsText();
+  if (wanted == textInput_) return;
+  textInput_ = wanted;
+  if (wanted)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
 
 void SdlWindow::windowSize(int* width, int* height) const { SDL_GetWindowSize(window_, width, height); }
 

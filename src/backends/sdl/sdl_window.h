@@ -49,6 +49,10 @@ class SdlWindow {
   void waitEvent();
   /// The back buffer's size in pixels (larger than the window's on a high-density display).
   void drawableSize(int* width, int* height) const;
+  /// Delivers typed text (SDL_TEXTINPUT, with the system's input method) only while a field has
+  /// the keyboard (`Input::WantsText`): call once a frame, after the frame that may have changed
+  /// the focus.
+  void followTextInput();
   /// The window's size in window units, as it was opened or resized (the screen's while full).
   void windowSize(int* width, int* height) const;
   /// Covers the screen (borderless, at the desktop's resolution) or goes back to the window.
@@ -65,6 +69,7 @@ class SdlWindow {
   void* context_ = nullptr;  // SDL_GLContext
   bool paced_ = false;
   bool fullscreen_ = false;
+  bool textInput_ = false;
   bool fingerDown_ = false;  // the first finger down is the pointer until it lifts
   int64_t finger_ = 0;       // SDL_FingerID
 };

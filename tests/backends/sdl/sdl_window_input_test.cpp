@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include "engine/input.h"
+#include "engine/input_field.h"
 #include "engine/runtime.h"
 #include "platform/application.h"
 
@@ -104,6 +105,33 @@ TEST_F(SdlWindowInput, KeysArriveByTheGamesNames) {
         key(SDLK_ESCAPE), key(SDLK_p, KMOD_NONE, 1), key(SDLK_LSHIFT, KMOD_LSHIFT), key(SDLK_q, KMOD_RCTRL)});
   EXPECT_THAT(keys, ElementsAre("1", "ctrl+m", "enter", "enter", "space", "escape", "ctrl+q"))
       << "a held key's repeats and a modifier alone are no presses";
+}
+
+TEST_F(SdlWindowInput, TypedTextReachesTheFocusedFieldAndTextInputFollowsTheFocus) {
+  auto text = [](const char* typed) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, typed, sizeof(e.text.text));
+    return e;
+  };
+  InputField* field = GameObject::Create("Feedback")->AddComponent<InputField>();
+  window.followTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "no field has the keyboard, so no input method is up";
+
+  Input::Focus(field);
+  window.followTextInput();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  pump({key(SDLK_h), text("h"), key(SDLK_i), text("i"), key(SDLK_RETURN), text("\xC3\xA9t\xC3\xA9"),
+        key(SDLK_BACKSPACE), key(SDLK_BACKSPACE, KMOD_NONE, 1), key(SDLK_q, KMOD_LCTRL)});
+  EXPECT_EQ(field->text, "hi\n\xC3\xA9") << "a held backspace repeats; enter breaks the line";
+  EXPECT_THAT(keys, ElementsAre("ctrl+q")) << "the letters were the typing's";
+
+  Input::Focus(nullptr);
+  window.followTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  pump({key(SDLK_h), text("h")});
+  EXPECT_EQ(field->text, "hi\n\xC3\xA9");
+  EXPECT_THAT(keys, ElementsAre("ctrl+q", "h"));
 }
 
 TEST_F(SdlWindowInput, F11AsksTheDriverForFullScreenAndF3IsTheGames) {
