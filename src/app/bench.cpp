@@ -246,7 +246,8 @@ nlohmann::ordered_json stressScene(int frames) {
 
 /// A fresh install played by the bot through the third world's completion (the end popup), every
 /// video filled and watched, at 60 fps. Runs in a child process so that the peak resident memory
-/// is this run's alone.
+/// is this run's alone. The physics steps (contact calls included) and the navigation step (the
+/// crowd's update within it) are timed apart, so the rest is the components, routines and loads.
 nlohmann::ordered_json wholeGame() {
   int out[2];
   if (pipe(out) != 0) return {{"error", "pipe failed"}};
@@ -275,8 +276,18 @@ nlohmann::ordered_json wholeGame() {
         const GameManager* level = nullptr;
         constexpr uint64_t kFrameCap = 60ull * 3600 * 24;  // a game day: a run that never ends
         bool ended = false;
+        PhysicsWorld& physics = rt.system<PhysicsWorld>();
+        NavigationWorld& navigation = rt.system<NavigationWorld>();
+        double physicsMs = 0, navigationMs = 0, crowdMs = 0;
+        uint64_t agentFrames = 0;
         for (; frames < kFrameCap && !ended; ++frames) {
+          const uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
           rt.frame(1.0 / 60);
+          const uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+          if (after > before) physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
+          navigationMs += navigation.stats().lastStepMs;
+          crowdMs += navigation.stats().lastUpdateMs;
+          agentFrames += static_cast<uint64_t>(navigation.stats().agents);
           if (const GameManager* gm = GameManager::Instance.get()) {
             if (gm != level) level = gm, units = gm->house_units;
             if (gm->house_units > units) deliveries += static_cast<uint64_t>(gm->house_units - units);
@@ -294,7 +305,12 @@ nlohmann::ordered_json wholeGame() {
                   {"game_seconds_per_wall_second", game / wall},
                   {"levels", levels},
                   {"deliveries", deliveries},
-                  {"rewards_paid", rewards}};
+                  {"rewards_paid", rewards},
+                  {"physics_seconds", physicsMs / 1e3},
+                  {"navigation_seconds", navigationMs / 1e3},
+                  {"crowd_update_seconds", crowdMs / 1e3},
+                  {"mean_agents", static_cast<double>(agentFrames) / static_cast<double>(std::max<uint64_t>(frames, 1))},
+                  {"navmesh_polygons", navigation.stats().polygons}};
         app.trace().setSink({});
       }
     }

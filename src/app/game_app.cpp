@@ -299,8 +299,7 @@ void GameApp::warnUnknownSettings() {
 
 void GameApp::applyFieldSettings(std::string_view type, const std::function<void(FieldVisitor&)>& visitFields) {
   std::string prefix = std::string(type) + ".";
-  for (const std::string& key : settings_.keys()) {
-    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+  for (const std::string& key : settings_.keysStartingWith(prefix)) {
     if (!setField(visitFields, std::string_view(key).substr(prefix.size()), *settings_.get(key)))
       if (warned_.insert(key).second) log::warning("Setting " + key + " does not fit the field's type");
   }

@@ -505,6 +505,13 @@ std::vector<std::string> Settings::keys() const {
   return out;
 }
 
+std::vector<std::string> Settings::keysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> out;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+    out.push_back(it->first);
+  return out;
+}
+
 std::vector<std::string> Settings::unknownKeys(
     const std::function<bool(std::string_view)>& isKnown) const {
   std::vector<std::string> out;

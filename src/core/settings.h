@@ -70,6 +70,9 @@ class Settings {
 
   /// Every key that holds a value, sorted.
   std::vector<std::string> keys() const;
+  /// The keys that start with `prefix`, sorted; found without a walk over the others, so a
+  /// look-up for every object a scene builds stays cheap.
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const;
 
   /// The sorted keys for which isKnown returns false, so the app can warn about typing errors.
   std::vector<std::string> unknownKeys(const std::function<bool(std::string_view)>& isKnown) const;

@@ -2,11 +2,6 @@
 
 namespace cc {
 
-ObjectTable& objectTable() {
-  static ObjectTable table;
-  return table;
-}
-
 Handle ObjectTable::add(Object* object) {
   uint32_t index;
   if (!free_.empty()) {

@@ -49,7 +49,11 @@ class ObjectTable {
   size_t live_ = 0;
 };
 
-ObjectTable& objectTable();
+/// The one table; inline, for it is looked up on every read of a `Ref`.
+inline ObjectTable& objectTable() {
+  static ObjectTable table;
+  return table;
+}
 
 /// Base of everything a `Ref` can name. Registers itself for its whole lifetime.
 class Object {

@@ -415,6 +415,57 @@ float NavigationWorld::remainingDistanceOf(const NavMeshAgent& agent) const {
   return pathAhead(*ag, agent.destination_ * kScale, nullptr) / kScale;
 }
 
+// Detour pushes overlapping agents apart and only then keeps them on the mesh, so two agents
+// pressed together against a wall's corner (the jamb of the house's door, where cats going in
+// meet cats coming out) can end the update deep inside each other: the wall takes back the push
+// of the one beside it. Pushing such pairs apart again, each push kept on the mesh at once, lets
+// the one at the wall slide along it and the other give way. Only overlapping neighbours move.
+void NavigationWorld::separateAlongWalls() {
+  constexpr int kIterations = 4;
+  constexpr float kDeepOverlap = 0.75f;  // of the distance at which two agents touch
+  dtCrowd* crowd = impl_->crowd.get();
+  for (int iteration = 0; iteration < kIterations; ++iteration) {
+    bool moved = false;
+    for (NavMeshAgent* a : agents_) {
+      if (a->slot_ < 0) continue;
+      dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
+      if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+      float push[3] = {0, 0, 0};
+      for (int j = 0; j < ag->nneis; ++j) {
+        const dtCrowdAgent* other = crowd->getAgent(ag->neis[j].idx);
+        float apart[3];
+        dtVsub(apart, ag->npos, other->npos);
+        apart[1] = 0;
+        const float reach = ag->params.radius + other->params.radius;
+        float distance = dtVlen(apart);
+        // Detour leaves touching agents a little inside each other every frame, which is never
+        // seen; only a deeper overlap is worth a walk along the mesh.
+        if (distance >= kDeepOverlap * reach) continue;
+        if (distance < 1e-4f * reach) {
+          // Two agents standing on the very same spot (both arrived at one destination) have no
+          // direction apart: each pair gets one of its own, the two agents taking opposite ends.
+          const int self = a->slot_, them = ag->neis[j].idx;
+          const float angle = 2.39996f * static_cast<float>(std::min(self, them) * 31 + std::max(self, them));
+          const float side = self < them ? 1.0f : -1.0f;
+          apart[0] = side * std::cos(angle);
+          apart[2] = side * std::sin(angle);
+          distance = 0;
+        } else {
+          dtVscale(apart, apart, 1.0f / distance);
+        }
+        dtVmad(push, push, apart, 0.5f * (reach - distance));
+      }
+      if (dtVlenSqr(push) < 1e-10f) continue;
+      float to[3];
+      dtVadd(to, ag->npos, push);
+      if (!ag->corridor.movePosition(to, impl_->query.get(), &impl_->filter)) continue;
+      dtVcopy(ag->npos, ag->corridor.getPos());
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
 void NavigationWorld::step() {
   auto start = std::chrono::steady_clock::now();
   if (stale_ && !agents_.empty()) Build(settings_);
@@ -429,6 +480,7 @@ void NavigationWorld::step() {
     if (a->slot_ >= 0) pushParams(*a);
   auto crowdStart = std::chrono::steady_clock::now();
   crowd->update(dt, nullptr);
+  separateAlongWalls();
   stats_.lastUpdateMs = msSince(crowdStart);
 
   for (NavMeshAgent* a : agents_) {

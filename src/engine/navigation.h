@@ -4,7 +4,8 @@
 // `NavMeshSurface` marks a box whose top is walkable ground; `NavMeshObstacle` marks a box cut
 // out of that ground (the walls of the house, with a gap left between them as its door). The
 // `NavigationWorld` builds one mesh from every active surface minus every active obstacle, and
-// moves every `NavMeshAgent` over it in one crowd that keeps agents apart. Agents move once a
+// moves every `NavMeshAgent` over it in one crowd that keeps agents apart, walls or not: no two
+// agents end a frame closer than one radius. Agents move once a
 // frame, right before the components' Update calls, by the frame's scaled time: nothing moves
 // while the time scale is 0.
 //
@@ -140,11 +141,12 @@ struct NavMeshBuildSettings {
   /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
   /// 3 high (66). Medium costs about 0.5 µs more per agent than low. Low is what cats need
   /// (`catcrew bench --only crowd_spacing_whole_game`, a whole game with the team of ten on
-  /// every level): walking cats come no closer than 0.73 radii, closer than one radius in 14 of
-  /// 30,785 frames, all at the house's door, where every cat heads for the same point. Four
-  /// samples let them closer (0.64 radii) and no sampling at all, separation alone, more often
-  /// (41 frames, 0.46 radii); more samples, more separation or a longer query range leave 6 to 15
-  /// such frames at the door.
+  /// every level): no two agents come closer than 1.15 radii. That takes the world's own pass
+  /// after the crowd's update, which parts agents pressed together against a wall: without it
+  /// walking cats came within 0.57 radii of each other, closer than one radius in 9 to 14 of
+  /// about 30,800 frames, all at the jambs of the house's door, where cats going in meet cats
+  /// coming out, and more samples, more separation or a longer query range left 6 to 15 such
+  /// frames.
   int avoidanceQuality = 0;
   /// Grid cells above this count are refused (a surface far too big for the cell size).
   long maxCells = 16l * 1024 * 1024;
@@ -197,6 +199,7 @@ class NavigationWorld : public System {
   bool growCrowd();
   void leave(NavMeshAgent& agent);
   void pushParams(NavMeshAgent& agent);
+  void separateAlongWalls();
 
   Runtime& runtime_;
   std::unique_ptr<Impl> impl_;

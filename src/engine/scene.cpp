@@ -16,9 +16,25 @@ GameObject* Transform::GetChild(int index) const {
   return children_[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// Translation · rotation · scale, written out: a transform is asked for its place many times a
+// frame (every cube and cat in every physics step), and the two full matrix products this
+// stands for are mostly multiplications by 0 and 1. The numbers are the same; adding 0 makes
+// a zero positive, as those products' sums do.
+glm::mat4 localMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+  const glm::mat3 r = glm::mat3_cast(rotation);
+  glm::mat4 m(1.0f);
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 3; ++i) m[c][i] = r[c][i] * scale[c] + 0.0f;
+  m[3] = glm::vec4(position + 0.0f, 1.0f);
+  return m;
+}
+
+}  // namespace
+
 glm::mat4 Transform::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                    glm::scale(glm::mat4(1.0f), localScale);
+  glm::mat4 local = localMatrix(localPosition, localRotation, localScale);
   if (GameObject* p = parent()) return p->transform.localToWorld() * local;
   return local;
 }

@@ -37,6 +37,9 @@ void paintPictures();
 /// with the units and the roof going on in the last tenth. Made into `mesh`, replacing what it
 /// held. [Limit: full > 0]
 void buildHouse(Mesh& mesh, int units, int full);
+/// Which stage of building the house shows with `units` of `full` delivered: two counts of the
+/// same stage build the same mesh, so a look rebuilds only when the stage moves on.
+long houseStage(int units, int full);
 
 /// The faces labels are set in: Comfortaa Bold, then DejaVu Sans for the glyphs it lacks. A
 /// missing file is skipped with one warning.

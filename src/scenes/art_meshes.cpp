@@ -296,70 +296,135 @@ std::vector<MeshHandle> catLooks(bool team) {
   return looks;
 }
 
+namespace {
+
+// The house's measures: the walls of its colliders, 0.3 m square outside, 0.02 thick, 0.15 high,
+// the door (0.12 wide) in the wall toward the pile (-x).
+constexpr float kHalf = 0.15f, kThick = 0.02f, kHeight = 0.15f, kDoor = 0.06f, kDoorTop = 0.095f;
+constexpr int kCourses = 10;
+constexpr float kCourse = kHeight / kCourses;
+constexpr int kRoofRows = 5;
+
+float courseHeight(int k) { return 0.009f + kCourse * (static_cast<float>(k) + 0.5f); }
+// The courses below the door's top leave the door open: two pieces on that side, not one.
+size_t coursePieces(int k) { return courseHeight(k) < kDoorTop ? 5 : 4; }
+
+// What of the house stands with `units` of `full` delivered. Walls take the first nine tenths
+// of the units, one course after another, each course laid piece by piece round the house; the
+// roof the last tenth.
+struct HouseShape {
+  int courses = 0;          // whole courses laid
+  size_t partPieces = 0;    // pieces of the next course
+  float top = 0;            // m, how high the walls stand
+  int roofRows = 0;
+  bool roofDone = false;
+
+  HouseShape(int units, int full) {
+    const float share = full > 0 ? std::clamp(static_cast<float>(units) / static_cast<float>(full), 0.0f, 1.0f) : 0.0f;
+    const float walls = std::min(share / 0.9f, 1.0f) * kCourses;
+    courses = static_cast<int>(walls);
+    const float partial = walls - static_cast<float>(courses);
+    if (courses < kCourses && partial > 0)
+      partPieces = std::min(coursePieces(courses),
+                            static_cast<size_t>(std::ceil(partial * static_cast<float>(coursePieces(courses)) - 1e-4f)));
+    top = 0.009f + kCourse * walls;
+    const float roof = std::clamp((share - 0.9f) / 0.1f, 0.0f, 1.0f);
+    roofRows = roof > 0 ? static_cast<int>(std::ceil(roof * kRoofRows - 1e-4f)) : 0;
+    roofDone = roof >= 1;
+  }
+  // One number for everything the mesh shows: equal stages build equal meshes.
+  long stage() const {
+    long key = courses;
+    key = key * 8 + static_cast<long>(partPieces);
+    key = key * 2 + (top > kDoorTop);
+    key = key * 2 + (top > 0.12f);
+    key = key * 8 + roofRows;
+    return key * 2 + roofDone;
+  }
+};
+
+// A piece of the house as `make` builds it, appended to `mesh`: each piece is made once per
+// process and copied after, so a delivery that adds a piece costs a copy of the house, not a
+// fresh build of every rounded box in it.
+void addPiece(Mesh& mesh, int id, const std::function<void(Builder&)>& make) {
+  static std::mutex lock;
+  static std::map<int, Mesh> made;
+  std::lock_guard<std::mutex> hold(lock);
+  auto it = made.find(id);
+  if (it == made.end()) {
+    Mesh piece;
+    Builder b{piece};
+    make(b);
+    it = made.emplace(id, std::move(piece)).first;
+  }
+  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  mesh.vertices.insert(mesh.vertices.end(), it->second.vertices.begin(), it->second.vertices.end());
+  for (uint32_t i : it->second.indices) mesh.indices.push_back(first + i);
+}
+
+}  // namespace
+
+long houseStage(int units, int full) { return HouseShape(units, full).stage(); }
+
 void buildHouse(Mesh& mesh, int units, int full) {
   mesh.vertices.clear();
   mesh.indices.clear();
   Builder b{mesh};
-  const float share = full > 0 ? std::clamp(static_cast<float>(units) / static_cast<float>(full), 0.0f, 1.0f) : 0.0f;
-  // The walls of the house's colliders: 0.3 m square outside, 0.02 thick, 0.15 high, the door
-  // (0.12 wide) in the wall toward the pile (-x).
-  constexpr float kHalf = 0.15f, kThick = 0.02f, kHeight = 0.15f, kDoor = 0.06f, kDoorTop = 0.095f;
-  constexpr int kCourses = 10;
-  constexpr float kCourse = kHeight / kCourses;
-  b.roundedBox({0, 0.004f, 0}, {0.35f, 0.01f, 0.35f}, 0.003f, solid(hex(0xC9C2B6)), Part::Still, 1);
-  // Walls take the first nine tenths of the units, one course after another, each course laid
-  // piece by piece round the house; the roof the last tenth.
-  const float walls = std::min(share / 0.9f, 1.0f) * kCourses;
-  const int done = static_cast<int>(walls);
-  const float partial = walls - static_cast<float>(done);
+  const HouseShape shape(units, full);
+  // Pieces are numbered: 0 the base, 100 + 8 × course + piece the walls, 200 the door frame, 300
+  // the windows, 400 the chimney.
+  addPiece(mesh, 0, [](Builder& p) {
+    p.roundedBox({0, 0.004f, 0}, {0.35f, 0.01f, 0.35f}, 0.003f, solid(hex(0xC9C2B6)), Part::Still, 1);
+  });
   const glm::vec4 tints[2] = {hex(0xFFF3E0), hex(0xF7E4C8)};
   struct Piece {
     glm::vec3 centre, size;
   };
   const float frontPiece = (2 * kHalf - 2 * kDoor) / 2;
-  auto course = [&](int k, float amount) {
-    const float y = 0.009f + kCourse * (static_cast<float>(k) + 0.5f);
-    const bool doorRow = y < kDoorTop;
+  auto course = [&](int k, size_t shown) {
+    const float y = courseHeight(k);
     std::vector<Piece> pieces = {
         {{kHalf, y, 0}, {kThick, kCourse, 2 * kHalf + kThick}},
         {{0, y, -kHalf}, {2 * kHalf + kThick, kCourse, kThick}},
         {{0, y, kHalf}, {2 * kHalf + kThick, kCourse, kThick}},
     };
-    if (doorRow) {
+    if (coursePieces(k) == 5) {
       pieces.push_back({{-kHalf, y, -kHalf + frontPiece / 2}, {kThick, kCourse, frontPiece}});
       pieces.push_back({{-kHalf, y, kHalf - frontPiece / 2}, {kThick, kCourse, frontPiece}});
     } else {
       pieces.push_back({{-kHalf, y, 0}, {kThick, kCourse, 2 * kHalf}});
     }
-    const auto shown = static_cast<size_t>(std::ceil(amount * static_cast<float>(pieces.size()) - 1e-4f));
     for (size_t i = 0; i < shown && i < pieces.size(); ++i)
-      b.roundedBox(pieces[i].centre, pieces[i].size - glm::vec3(0, 0.0008f, 0), 0.0015f, solid(tints[k % 2]), Part::Still, 1);
+      addPiece(mesh, 100 + 8 * k + static_cast<int>(i), [&](Builder& p) {
+        p.roundedBox(pieces[i].centre, pieces[i].size - glm::vec3(0, 0.0008f, 0), 0.0015f, solid(tints[k % 2]), Part::Still, 1);
+      });
   };
-  for (int k = 0; k < done; ++k) course(k, 1);
-  if (done < kCourses && partial > 0) course(done, partial);
-  const float top = 0.009f + kCourse * walls;
+  for (int k = 0; k < shape.courses; ++k) course(k, coursePieces(k));
+  if (shape.partPieces > 0) course(shape.courses, shape.partPieces);
+  const float top = shape.top;
   // The door frame and the windows, once the walls stand that high.
-  if (top > kDoorTop) {
-    const glm::vec4 wood = hex(0x8D5B4C);
-    b.roundedBox({-kHalf - 0.004f, kDoorTop + 0.004f, 0}, {0.012f, 0.01f, 2 * kDoor + 0.02f}, 0.002f, solid(wood), Part::Still, 1);
-    for (float side : {-1.0f, 1.0f})
-      b.roundedBox({-kHalf - 0.004f, kDoorTop / 2 + 0.005f, side * (kDoor + 0.005f)}, {0.012f, kDoorTop, 0.01f}, 0.002f,
-                   solid(wood), Part::Still, 1);
-  }
+  if (top > kDoorTop)
+    addPiece(mesh, 200, [](Builder& p) {
+      const glm::vec4 wood = hex(0x8D5B4C);
+      p.roundedBox({-kHalf - 0.004f, kDoorTop + 0.004f, 0}, {0.012f, 0.01f, 2 * kDoor + 0.02f}, 0.002f, solid(wood), Part::Still, 1);
+      for (float side : {-1.0f, 1.0f})
+        p.roundedBox({-kHalf - 0.004f, kDoorTop / 2 + 0.005f, side * (kDoor + 0.005f)}, {0.012f, kDoorTop, 0.01f}, 0.002f,
+                     solid(wood), Part::Still, 1);
+    });
   if (top > 0.12f)
-    for (float z : {-0.07f, 0.07f}) {
-      b.roundedBox({-kHalf - 0.002f, 0.085f + 0.0f, z * 1.0f + (z > 0 ? 0.035f : -0.035f)}, {0.008f, 0.04f, 0.035f}, 0.003f,
-                   solid(hex(0x8ECAE6)), Part::Still, 1);
-      b.roundedBox({z, 0.085f, -kHalf - 0.002f}, {0.04f, 0.04f, 0.008f}, 0.003f, solid(hex(0x8ECAE6)), Part::Still, 1);
-    }
+    addPiece(mesh, 300, [](Builder& p) {
+      for (float z : {-0.07f, 0.07f}) {
+        p.roundedBox({-kHalf - 0.002f, 0.085f + 0.0f, z * 1.0f + (z > 0 ? 0.035f : -0.035f)}, {0.008f, 0.04f, 0.035f}, 0.003f,
+                     solid(hex(0x8ECAE6)), Part::Still, 1);
+        p.roundedBox({z, 0.085f, -kHalf - 0.002f}, {0.04f, 0.04f, 0.008f}, 0.003f, solid(hex(0x8ECAE6)), Part::Still, 1);
+      }
+    });
   // The roof: a gable over the door wall's axis, laid in rows from the eaves up.
-  const float roof = std::clamp((share - 0.9f) / 0.1f, 0.0f, 1.0f);
-  if (roof > 0) {
+  if (shape.roofRows > 0) {
     const float eave = 0.009f + kHeight, rise = 0.1f, over = 0.03f;
     const glm::vec4 tile = hex(0xE76F51), dark = hex(0xC95A3F);
-    constexpr int kRows = 5;
-    const int rows = static_cast<int>(std::ceil(roof * kRows - 1e-4f));
-    for (int r = 0; r < rows; ++r)
+    constexpr int kRows = kRoofRows;
+    for (int r = 0; r < shape.roofRows; ++r)
       for (float side : {-1.0f, 1.0f}) {
         const float t0 = static_cast<float>(r) / kRows, t1 = static_cast<float>(r + 1) / kRows;
         const float x0 = side * (kHalf + over) * (1 - t0), x1 = side * (kHalf + over) * (1 - t1);
@@ -371,12 +436,14 @@ void buildHouse(Mesh& mesh, int units, int full) {
         b.triangle({x0, y0, -z}, {x1, y1, z}, {x1, y1, -z}, c);
         b.triangle({x0, y0, -z}, {x0, y0, z}, {x1, y1, z}, c);
       }
-    if (roof >= 1) {
+    if (shape.roofDone) {
       for (float z : {-kHalf - 0.001f, kHalf + 0.001f}) {
         b.triangle({-kHalf, eave, z}, {kHalf, eave, z}, {0, eave + rise - 0.01f, z}, tints[0]);
         b.triangle({-kHalf, eave, z}, {0, eave + rise - 0.01f, z}, {kHalf, eave, z}, tints[0]);
       }
-      b.roundedBox({0.07f, eave + 0.075f, 0.08f}, {0.03f, 0.07f, 0.03f}, 0.003f, solid(hex(0xB5654F)), Part::Still, 1);
+      addPiece(mesh, 400, [&](Builder& p) {
+        p.roundedBox({0.07f, eave + 0.075f, 0.08f}, {0.03f, 0.07f, 0.03f}, 0.003f, solid(hex(0xB5654F)), Part::Still, 1);
+      });
     }
   }
   mesh.version += 1;

@@ -44,6 +44,10 @@ void HouseLook::Update() {
 void HouseLook::rebuild(int units, int full) {
   units_ = units;
   full_ = full;
+  // Most deliveries add less than a wall piece: the mesh stays as it is.
+  const long stage = art::houseStage(units, std::max(full, 1));
+  if (stage == stage_) return;
+  stage_ = stage;
   art::buildHouse(*mesh_, units, std::max(full, 1));
 }
 

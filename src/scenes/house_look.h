@@ -1,7 +1,7 @@
 #pragma once
 // The house as the player sees it: a mesh of its own that is rebuilt whenever the level's
-// delivered units change, so the walls rise course by course and the roof goes on in the last
-// tenth; a burst of confetti when it is finished. A look only: the walls' colliders stand full
+// delivered units raise it by a piece, so the walls rise course by course and the roof goes on
+// in the last tenth; a burst of confetti when it is finished. A look only: the walls' colliders stand full
 // height from the start.
 
 #include "engine/assets.h"
@@ -23,6 +23,7 @@ class HouseLook : public Component {
   void rebuild(int units, int full);
   std::shared_ptr<Mesh> mesh_;
   int units_ = -1, full_ = -1;
+  long stage_ = -1;  // what the mesh shows now
 };
 
 }  // namespace cc

@@ -74,9 +74,10 @@ NavMeshAgent* walker(GameObject& root) {
   return agent;
 }
 
-/// A worker cat: child 0 the carry point, child 1 the body wearing the look.
+/// A worker cat: child 0 the carry point, child 1 the body wearing the look. The looks are made
+/// with the scene, so the first cat hired costs no more than the next.
 Template cat(const char* name, bool team) {
-  return Template{name, [team](GameObject& root) {
+  return Template{name, [looks = art::catLooks(team)](GameObject& root) {
                     walker(root);
                     Animator* animator = root.AddComponent<Animator>();
                     animator->states = {"idle", "walk", "run", "sit"};
@@ -85,10 +86,10 @@ Template cat(const char* name, bool team) {
                     carry->transform.localPosition = layout::kCarryPoint;
                     GameObject* look = GameObject::Create("Body", &root);
                     MeshRenderer* renderer = look->AddComponent<MeshRenderer>();
-                    renderer->mesh = art::catLooks(team).front();
+                    renderer->mesh = looks.front();
                     renderer->color = glm::vec4(1.0f);
                     CatController* controller = root.AddComponent<CatController>();
-                    controller->meshes = art::catLooks(team);
+                    controller->meshes = looks;
                     // The coin pops up from the house door, wherever the cat stands: the template's own place.
                     controller->coinFX = effect("CoinFX", "coin", {.rise = 0.12f, .spin = 9, .grow = 0, .lifetime = 2},
                                                 layout::kHouse + glm::vec3(-0.2f, 0.08f, 0),

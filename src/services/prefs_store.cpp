@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@ constexpr const char* kSql[] = {
     "COMMIT",
     "ROLLBACK",
     "PRAGMA synchronous",
+    "PRAGMA data_version",
 };
 
 // `value` has no declared type, so each row keeps the storage class it was written with: an
@@ -421,6 +423,8 @@ bool PrefsStore::run(Statement statement, std::string_view what, std::string_vie
   ResetOnExit reset{s};
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  // A failed write, or a transaction SQLite rolled back, leaves the file unknown.
+  known_.clear();
   std::string line = "prefs: could not " + std::string(what);
   if (!key.empty()) line += " \"" + std::string(key) + "\"";
   line += ": " + std::string(sqlite3_errmsg(db_));
@@ -440,15 +444,57 @@ bool PrefsStore::keyFits(std::string_view key) const {
   return false;
 }
 
+void PrefsStore::checkOthers() const {
+  if (!statements_[DataVersion]) return;
+  sqlite3_stmt* s = statements_[DataVersion];
+  ResetOnExit reset{s};
+  const int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  if (version != dataVersion_ || version < 0) known_.clear();
+  dataVersion_ = version;
+}
+
 std::optional<PrefValue> PrefsStore::read(std::string_view key) const {
   if (key.size() > kMaxKeyBytes) return std::nullopt;
   sqlite3_stmt* s = statements_[Get];
   ResetOnExit reset{s};
   bindText(s, 1, key);
   int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) return rowValue(s, 0);
+  if (rc == SQLITE_ROW) {
+    std::optional<PrefValue> value = rowValue(s, 0);
+    if (value && statements_[DataVersion]) {
+      if (batchDepth_ == 0) checkOthers();
+      known_.insert_or_assign(std::string(key), *value);
+    }
+    return value;
+  }
   if (rc != SQLITE_DONE) log("prefs: could not read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
   return std::nullopt;
+}
+
+bool PrefsStore::holds(std::string_view key, const PrefValue& value) {
+  // Inside a batch this connection holds the write lock, taken after a look: nobody else commits.
+  if (batchDepth_ == 0) checkOthers();
+  auto it = known_.find(key);
+  if (it == known_.end() || it->second.type != value.type) return false;
+  switch (value.type) {
+    case PrefType::Int:
+      return it->second.i == value.i;
+    case PrefType::Float:
+      return std::memcmp(&it->second.f, &value.f, sizeof value.f) == 0;
+    case PrefType::String:
+      return it->second.s == value.s;
+  }
+  return false;
+}
+
+void PrefsStore::write(std::string_view key, PrefValue value) {
+  if (holds(key, value)) return;
+  sqlite3_stmt* s = bindSet(key, value.type);
+  if (!s) return;
+  if (value.type == PrefType::Int) sqlite3_bind_int(s, 3, value.i);
+  if (value.type == PrefType::Float) sqlite3_bind_double(s, 3, static_cast<double>(value.f));
+  if (value.type == PrefType::String) bindText(s, 3, value.s);
+  if (run(Set, "write", key)) known_.insert_or_assign(std::string(key), std::move(value));
 }
 
 int32_t PrefsStore::getInt(std::string_view key, int32_t def) const {
@@ -477,17 +523,11 @@ sqlite3_stmt* PrefsStore::bindSet(std::string_view key, PrefType type) {
 }
 
 void PrefsStore::setInt(std::string_view key, int32_t value) {
-  if (sqlite3_stmt* s = bindSet(key, PrefType::Int)) {
-    sqlite3_bind_int(s, 3, value);
-    run(Set, "write", key);
-  }
+  write(key, PrefValue{.type = PrefType::Int, .i = value, .f = 0, .s = {}});
 }
 
 void PrefsStore::setFloat(std::string_view key, float value) {
-  if (sqlite3_stmt* s = bindSet(key, PrefType::Float)) {
-    sqlite3_bind_double(s, 3, static_cast<double>(value));
-    run(Set, "write", key);
-  }
+  write(key, PrefValue{.type = PrefType::Float, .i = 0, .f = value, .s = {}});
 }
 
 void PrefsStore::setString(std::string_view key, std::string_view value) {
@@ -496,22 +536,26 @@ void PrefsStore::setString(std::string_view key, std::string_view value) {
         std::string(key.substr(0, 32)) + "\" (limit " + std::to_string(kMaxStringBytes) + ")");
     return;
   }
-  if (sqlite3_stmt* s = bindSet(key, PrefType::String)) {
-    bindText(s, 3, value);
-    run(Set, "write", key);
-  }
+  write(key, PrefValue{.type = PrefType::String, .i = 0, .f = 0, .s = std::string(value)});
 }
 
 void PrefsStore::deleteKey(std::string_view key) {
+  if (auto it = known_.find(key); it != known_.end()) known_.erase(it);
   bindText(statements_[Delete], 1, key);
   run(Delete, "delete", key);
 }
 
-void PrefsStore::deleteAll() { run(DeleteAll, "delete every key"); }
+void PrefsStore::deleteAll() {
+  known_.clear();
+  run(DeleteAll, "delete every key");
+}
 
 void PrefsStore::beginBatch() {
   // If the write lock cannot be had, the batch's writes still go ahead one by one.
-  if (batchDepth_++ == 0) run(Begin, "begin a batch");
+  if (batchDepth_++ == 0) {
+    run(Begin, "begin a batch");
+    checkOthers();
+  }
 }
 
 void PrefsStore::commitBatch() {
@@ -556,6 +600,7 @@ bool PrefsStore::replaceAll(const std::vector<std::pair<std::string, PrefValue>>
       return false;
     }
   }
+  known_.clear();
   if (!run(Begin, "begin replacing every key")) return false;
   bool ok = run(DeleteAll, "delete every key");
   for (auto row = rows.begin(); ok && row != rows.end(); ++row) {

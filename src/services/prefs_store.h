@@ -12,11 +12,15 @@
 //   FULL    one batch  p50 151-171 us  p99 285-311 us   17 commits  p50 2.2-2.6 ms  p99 4.0-5.1 ms
 //   NORMAL  one batch  p50  27-30 us   p99  51-82 us    17 commits  p50 237-256 us  p99 7.9-10.4 ms
 // A save still goes in one batch: 17 commits cost about 9x as much and their tail hitches a frame.
+// A write of the value a key already holds (most keys of a save) is skipped: the store knows
+// what it last wrote or read for each key, and forgets it all when another connection commits
+// (SQLite's data version moves) or a statement fails.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,7 +156,7 @@ class PrefsStore final : public PrefsBackend {
   bool savesToDisk() const { return savesToDisk_; }
 
  private:
-  enum Statement { Get, Set, Delete, DeleteAll, All, Begin, Commit, Rollback, Sync, StatementCount };
+  enum Statement { Get, Set, Delete, DeleteAll, All, Begin, Commit, Rollback, Sync, DataVersion, StatementCount };
   enum class Verdict { Ok, Damaged, Failed };
   /// ReadOnlyUri: `name` is an SQLite URI ("file:...?immutable=1").
   enum class Access { ReadWrite, ReadOnly, ReadOnlyUri };
@@ -172,6 +176,12 @@ class PrefsStore final : public PrefsBackend {
   bool keyFits(std::string_view key) const;
   sqlite3_stmt* bindSet(std::string_view key, PrefType type);
   bool run(Statement statement, std::string_view what, std::string_view key = {});
+  /// Whether key is known to hold exactly `value` (same type, same bits).
+  bool holds(std::string_view key, const PrefValue& value);
+  /// Forgets what it knew when another connection has committed since the last look.
+  void checkOthers() const;
+  /// Writes value under key unless it is there already; remembers it once written.
+  void write(std::string_view key, PrefValue value);
   void log(const std::string& line) const;
 
   sqlite3* db_ = nullptr;
@@ -184,6 +194,10 @@ class PrefsStore final : public PrefsBackend {
   bool warnedDisk_ = false;
   double lastDiskWarning_ = 0;  ///< clock seconds of the last disk warning
   int diskFailuresUnreported_ = 0;
+  /// What the file holds for the keys this connection wrote or read last (a missing key is not
+  /// kept); emptied by a failed statement and by another connection's commit.
+  mutable std::map<std::string, PrefValue, std::less<>> known_;
+  mutable int64_t dataVersion_ = -1;  ///< PRAGMA data_version when known_ was last checked
 };
 
 }  // namespace cc

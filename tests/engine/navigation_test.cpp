@@ -273,6 +273,52 @@ INSTANTIATE_TEST_SUITE_P(Paths, Meeting,
                                            MeetCase{"SlightlyOffset", 0.01f, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The game's rush hour: cats going into the house meet cats coming out in its door, pressed
+// against the jambs, and every cat going in heads for the one point at the house's centre.
+TEST_F(Navigation, AgentsMeetingInADoorwayOrSharingADestinationNeverOverlap) {
+  house(true);
+  ASSERT_TRUE(nav.Build());
+  const glm::vec3 centre = House::kCentre;
+  std::vector<NavMeshAgent*> in, out;
+  for (int i = 0; i < 6; ++i) {
+    const float x = -0.12f + 0.048f * static_cast<float>(i);
+    in.push_back(agent({x, 0, centre.z - 0.3f}, 0.6f));
+    out.push_back(agent({x, 0, centre.z + 0.08f}, 0.6f));
+  }
+  for (NavMeshAgent* a : in) ASSERT_TRUE(a->SetDestination(centre));
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_TRUE(out[i]->SetDestination({-0.12f + 0.048f * static_cast<float>(i), 0, centre.z - 0.4f}));
+  std::vector<NavMeshAgent*> all = in;
+  all.insert(all.end(), out.begin(), out.end());
+  rt.frame(kFrame);  // agents join where they stand
+  float closest = 1;
+  // Long enough for every agent to arrive, and then stand where it arrived.
+  runUntil([] { return false; }, 6, [&] {
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j)
+        closest = std::min(closest, flat(all[i]->transform().position(), all[j]->transform().position()));
+  });
+  EXPECT_GE(closest, all[0]->radius);
+  for (NavMeshAgent* a : in) EXPECT_TRUE(House{}.inRoom(a->transform().position()));
+  for (NavMeshAgent* a : out) EXPECT_FALSE(House{}.inRoom(a->transform().position()));
+}
+
+// Agents put on one spot (a team of cats hired together), whether they stand or share a
+// destination, part rather than stay inside each other.
+TEST_F(Navigation, AgentsOnTheSameSpotPart) {
+  ASSERT_TRUE(nav.Build());
+  std::vector<NavMeshAgent*> all;
+  for (int i = 0; i < 4; ++i) all.push_back(agent({0.1f, 0, 0.1f}));
+  all.push_back(agent({-0.2f, 0, 0}));
+  all.push_back(agent({-0.2f, 0, 0}));
+  for (int i = 4; i < 6; ++i) ASSERT_TRUE(all[static_cast<size_t>(i)]->SetDestination({-0.2f, 0, -0.3f}));
+  run(2);
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      EXPECT_GE(flat(all[i]->transform().position(), all[j]->transform().position()), all[i]->radius)
+          << "agents " << i << " and " << j;
+}
+
 TEST_F(Navigation, TheCrowdTakesElevenHundredCats) {
   for (int i = 0; i < 34; ++i)
     for (int j = 0; j < 34; ++j)

@@ -209,6 +209,40 @@ TEST_F(PrefsFile, ASecondOpenSeesCommittedValuesInWalMode) {
   EXPECT_TRUE(logs_.empty());
 }
 
+// A save writes 17 keys of which one or two changed; the others are skipped as already there.
+// Whatever another connection or a delete did meanwhile, the value written is what is read.
+TEST_F(PrefsFile, AValueWrittenAgainIsStoredWhateverHappenedToTheKeyMeanwhile) {
+  auto game = open();
+  auto other = open();
+  ASSERT_TRUE(game && other);
+  game->setInt("money", 5);
+  other->setInt("money", 9);
+  game->setInt("money", 5);
+  EXPECT_EQ(open()->getInt("money", 0), 5);
+
+  other->setFloat("speed", 2.5f);
+  {
+    PrefsStore::Batch batch(*game);
+    game->setInt("money", 5);
+    game->setFloat("speed", 1.5f);
+  }
+  other->setFloat("speed", 1.0f);
+  {
+    PrefsStore::Batch batch(*game);
+    game->setFloat("speed", 1.5f);
+  }
+  EXPECT_EQ(open()->getFloat("speed", 0), 1.5f);
+
+  game->setString("name", "Tom");
+  game->deleteKey("name");
+  game->setString("name", "Tom");
+  game->deleteAll();
+  game->setInt("money", 5);
+  EXPECT_EQ(open()->getInt("money", 0), 5);
+  EXPECT_EQ(open()->getString("name", "none"), "none");
+  EXPECT_TRUE(logs_.empty());
+}
+
 TEST_F(PrefsFile, ABatchIsOneTransactionCommittedByTheOutermostCommit) {
   auto game = open();
   auto other = open();
