@@ -1,8 +1,14 @@
 #include "app/desktop.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,8 @@ bool saveScreenshot(const SdlWindow& window, const std::filesystem::path& file, 
   if (!glReadFrame(width, height, &pixels, error)) return false;
   return writePng(file, width, height, pixels, true, error);
 }
+
+std::string sinceStart() { return std::to_string(std::lround(millisecondsSinceProcessStart())) + " ms after start"; }
 
 }  // namespace
 
@@ -79,11 +87,34 @@ DesktopLoop::Step DesktopLoop::step(double seconds) {
   return Step::Ran;
 }
 
+double millisecondsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The command name in parentheses may hold spaces: the fields are counted after its ')'. The
+  // start time is field 22, the 20th after it, in clock ticks since boot.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 0; i < 20 && fields >> field; ++i) {}
+  const long ticks = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (!fields || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+  const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks);
+  const double uptime = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  return std::max(0.0, (uptime - started) * 1e3);
+}
+
 int runDesktop(GameApp& app, const DesktopOptions& options) {
   Runtime& runtime = app.runtime();
   const int width = windowSide(app.settings(), "window.width", kDefaultWidth);
   const int height = windowSide(app.settings(), "window.height", kDefaultHeight);
+  // The pictures and glyphs are painted while the window opens. The window goes last, after the
+  // renderer has released what it holds in the window's GL context.
   SdlWindow window;
+  auto picture = std::make_shared<WindowRenderer>(app);
+  picture->prepare();
   if (std::string error; !window.open(width, height, &error)) {
     std::fprintf(stderr, "catcrew: %s; try --headless\n", error.c_str());
     return 1;
@@ -107,15 +138,15 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   } leaving{app, window};
   const bool paced = window.paced();
   log::info("window " + std::to_string(width) + "x" + std::to_string(height) + ", " + glDescription() +
-            (paced ? ", paced without vsync" : ""));
+            (paced ? ", paced without vsync" : "") + ", " + sinceStart());
 
   // The renderer draws at the runtime's render step; the hook outlives this call, so it reaches
   // the renderer only while the window is open.
-  auto picture = std::make_shared<WindowRenderer>(app);
   if (std::string error; !picture->init(&error)) {
     std::fprintf(stderr, "catcrew: cannot draw with this OpenGL: %s; try --headless\n", error.c_str());
     return 1;
   }
+  log::info("renderer ready, " + sinceStart());
   std::weak_ptr<WindowRenderer> drawing = picture;
   runtime.addRenderHook([drawing] {
     if (auto p = drawing.lock()) p->draw();
@@ -124,6 +155,7 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   DesktopLoop loop(app, window, *picture);
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
+  bool shown = false;
   for (;;) {
     const Clock::time_point now = Clock::now();
     const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
@@ -136,6 +168,12 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
       window.waitEvent();
       last = Clock::now();
       continue;
+    }
+
+    if (!shown) {
+      shown = true;
+      picture->renderer().finish();
+      log::info("first frame drawn, " + sinceStart());
     }
 
     if (options.screenshot &&

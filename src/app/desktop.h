@@ -58,4 +58,8 @@ int runDesktop(GameApp& app, const DesktopOptions& options);
 /// slows the game down instead of jumping it forward.
 inline constexpr double kMaxFrameSeconds = 0.1;
 
+/// Milliseconds of wall time since the kernel started this process (its clock ticks are 10 ms on
+/// Linux, so the figure is that coarse); 0 when /proc cannot say.
+double millisecondsSinceProcessStart();
+
 }  // namespace cc

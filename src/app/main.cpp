@@ -142,11 +142,14 @@ int main(int argc, char** argv) {
 
   cc::SaveCommands save(cli);
 
-  bool render = false, renderChild = false, quality = false;
+  bool render = false, quality = false;
+  std::string renderChild;
   bench->add_flag("--quality", quality,
                   "Measure each quality level's frame time and the governor's settling in the window (needs a display)");
-  bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
-  bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
+  bench->add_flag("--render", render,
+                  "Measure the window's frames instead (needs a display, e.g. xvfb-run); --only picks configurations "
+                  "by words of their names (q5, heavy_level, 540x960, lp2)");
+  bench->add_option("--render-child", renderChild, "One configuration of --render (used by --render itself)")
       ->group("");
 
   try {
@@ -204,8 +207,8 @@ int main(int argc, char** argv) {
     if (!traceOut) return refuse("cannot write the trace to " + traceFile);
   }
 
-  if (*bench && renderChild) return cc::runRenderBenchChild(benchOptions.quick);
-  if (*bench && render) return cc::runRenderBench(benchOptions.quick);
+  if (*bench && !renderChild.empty()) return cc::runRenderBenchChild(renderChild, benchOptions.quick);
+  if (*bench && render) return cc::runRenderBench(benchOptions);
   if (*bench && quality) return cc::runQualityBench(benchOptions.quick);
   if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);

@@ -18,13 +18,22 @@ WindowRenderer::WindowRenderer(GameApp& app)
       referenceDensity_(static_cast<float>(app.settings().getFloat("display.device_scale", 2.625))) {}
 WindowRenderer::~WindowRenderer() = default;
 
-bool WindowRenderer::init(std::string* error) {
-  // The glyphs and the pictures are the slow part of opening the window: made side by side.
+void WindowRenderer::prepare() {
+  if (art_.valid()) return;
+  // The glyphs and the pictures are the slow part of opening the window: made side by side, and
+  // while the window and its GL context come up.
   builder_.setDefaultFonts(art::textFaces());
-  auto glyphs = std::async(std::launch::async, [this] { builder_.prewarm(); });
-  art::paintPictures();
+  art_ = std::async(std::launch::async, [this] {
+    auto glyphs = std::async(std::launch::async, [this] { builder_.prewarm(); });
+    art::paintPictures();
+    glyphs.wait();
+  });
+}
+
+bool WindowRenderer::init(std::string* error) {
+  prepare();
   const bool ready = renderer_.init(error);
-  glyphs.wait();
+  art_.wait();
   return ready;
 }
 
@@ -47,7 +56,7 @@ void WindowRenderer::draw() {
   builder_.build(app_.runtime(), QualitySettings::current().clamped(), Screen::width(), Screen::height(), list_);
   drawTestAds();
   renderer_.render(list_, windowWidth_, windowHeight_);
-  app_.runtime().setDrawCalls(list_.drawCalls());
+  app_.runtime().setDrawCalls(renderer_.lastDrawCalls());
 }
 
 void WindowRenderer::drawTestAds() {

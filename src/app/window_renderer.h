@@ -4,6 +4,7 @@
 // quality_settings.h). Keeps `Screen` at the back buffer's size, so layout, taps and the banner
 // speak back-buffer pixels.
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class WindowRenderer {
  public:
   explicit WindowRenderer(GameApp& app);
   ~WindowRenderer();
+  /// Starts painting the pictures and the glyphs on other threads; needs no GL, so a window
+  /// opening meanwhile costs no time of its own. init() does it when this was not called.
+  void prepare();
   /// Needs the window's GL context current. False with *error when the renderer cannot start.
   bool init(std::string* error);
   /// The window's drawable size changed (or is first known): `Screen` follows the back buffer.
@@ -36,6 +40,7 @@ class WindowRenderer {
   GameApp& app_;
   float referenceDensity_;  // pixels per dp on the 1080-wide reference screen
   DrawListBuilder builder_;
+  std::future<void> art_;  // after builder_, which it fills: waited for before the builder goes
   gl::Renderer renderer_;
   DrawList list_;
   int windowWidth_ = 1, windowHeight_ = 1;

@@ -21,6 +21,7 @@ namespace cc::gl {
 /// each pass is waited for).
 struct PassTimes {
   double shadow = 0, scene = 0, canvas = 0, resolve = 0;
+  bool shadowSkipped = false;  ///< the casters had not changed: last frame's map was kept
 };
 
 /// What the renderer drew: counters over its life and the last frame's back buffer, so a test can
@@ -53,11 +54,15 @@ class Renderer {
   void setProfiling(bool on) { profiling_ = on; }
   const PassTimes& lastPassTimes() const { return times_; }
   const RenderCounters& counters() const { return counters_; }
+  /// Draw calls and blits the last frame took, as the driver saw them.
+  int lastDrawCalls() const { return drawCalls_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int samples_ = 0;
+  int drawCalls_ = 0;
+  bool trimmed_ = false;
   bool profiling_ = false;
   PassTimes times_;
   RenderCounters counters_;
