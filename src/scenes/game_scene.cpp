@@ -148,7 +148,10 @@ void buildGameScene() {
     level->gameObject().transform.SetParent(slider, false);
     level->gameObject().GetComponent<RectTransform>()->SetLayout(layout::kFill);
   }
-  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", 32);
+  // Each card says what it buys above its icon.
+  makeLabel("bt1_text", &bt1->gameObject(), layout::kButtonName, "SPEED", layout::kButtonNameSize);
+  makeLabel("bt2_text", &bt2->gameObject(), layout::kButtonName, "CATS", layout::kButtonNameSize);
+  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", layout::kButtonNameSize);
 
   // The boost offers, shown while a rewarded video is ready; a pressed offer stays, as the
   // video may not be there when it is pressed.
@@ -207,6 +210,8 @@ void buildGameScene() {
   GameObject* loadingCanvas = makePanel("LoadingCanvas", canvas);
   loadingCanvas->AddComponent<Image>()->sprite = art::sprite("loading_background");
   GameObject* loadingObject = makeObject("Loading", loadingCanvas, layout::kFill);
+  makeImage("LoadingCat", loadingObject, layout::kLoadingCat, "loading_cat");
+  makeImage("LoadingTrack", loadingObject, layout::kLoadingTrack, "loading_track");
   Image* slide = makeImage("LoadingBar", loadingObject, layout::kLoadingBar, "loading_bar");
   slide->fillAmount = 0;
   loadingObject->AddComponent<Loading>()->slide = slide;

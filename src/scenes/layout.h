@@ -45,9 +45,10 @@ inline constexpr RectLayout kDoubleSpeedFlag = pinned(kTopLeft, {100, 100}, {230
 // The offers, stacked at the left edge; more games at the right edge with its ribbon sliding out
 // from under that edge.
 inline constexpr glm::vec2 kOfferSize{170, 170};
-inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 340});
-inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 140});
-inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, -60});
+// The stack stands high enough that the lowest offer keeps a clear gap above the map button.
+inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 400});
+inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 200});
+inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, 0});
 inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 260});
 inline constexpr float kRibbonOpenX = -220;   // beside the more-games button
 inline constexpr float kRibbonClosedX = 700;  // its own width past the right edge
@@ -58,7 +59,8 @@ inline constexpr glm::vec2 kButtonSize{320, 380};
 inline constexpr float kButtonRowY = kBannerHeight + 10;  // the cards' lower edge
 inline constexpr float kButtonSpacing = 340;
 constexpr RectLayout upgradeCard(float x) { return pinned(kBottom, kButtonSize, {x, kButtonRowY}, {0.5f, 0}); }
-inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 150});
+inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 142});
+inline constexpr float kButtonNameSize = 44;
 inline constexpr RectLayout kButtonIcon = centred({170, 170}, {0, 40});
 inline constexpr RectLayout kButtonLevel = centred({280, 56}, {0, -75});
 inline constexpr RectLayout kButtonPrice = centred({280, 64}, {0, -140});
@@ -76,12 +78,13 @@ inline constexpr RectLayout kPlayButton = centred({520, 180}, {0, -400});
 // Popups, centred over a dim backdrop. The settings panel: its title with the close control on
 // the right and the debug panel's hidden opener on the left; a row for each choice, its name on
 // the left and its switch (or the quality's arrows round the level) on the right; then the links
-// and quitting, two cards a row.
-inline constexpr RectLayout kSettingsPanel = centred({900, 1240});
-inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 500});
-inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 530});
-inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 520});  // shows nothing
-inline constexpr float kSettingsRowY[] = {310, 160, 10, -140};  // sound, vibration, full screen, quality
+// and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
+// little above the middle so that all of it stays clear of the banner's strip.
+inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
+inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
+inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
+inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
+inline constexpr float kSettingsRowY[] = {480, 340, 200, 60};  // sound, vibration, full screen, quality
 inline constexpr RectLayout settingsRowName(float y) { return centred({420, 100}, {-190, y}); }
 inline constexpr RectLayout settingsRowSwitch(float y) { return centred({220, 110}, {250, y}); }
 inline constexpr RectLayout kSoundSwitch = settingsRowSwitch(kSettingsRowY[0]);
@@ -91,11 +94,16 @@ inline constexpr RectLayout kQualityDown = centred({110, 110}, {110, kSettingsRo
 inline constexpr RectLayout kQualityValue = centred({150, 100}, {240, kSettingsRowY[3]});
 inline constexpr RectLayout kQualityUp = centred({110, 110}, {370, kSettingsRowY[3]});
 inline constexpr RectLayout settingsCard(int column, int row) {
-  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -330.0f - 150.0f * static_cast<float>(row)});
+  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -120.0f - 150.0f * static_cast<float>(row)});
 }
+inline constexpr RectLayout kSettingsGamesStrip = centred({860, 270}, {0, -510});
 inline constexpr RectLayout kPrivacyPolicyButton = settingsCard(0, 1);
 inline constexpr RectLayout kExitAppButton = settingsCard(1, 1);
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
+// The boot splash: the sky stretches over any window, the cat keeps its shape above the middle,
+// and the bar fills along its track.
+inline constexpr RectLayout kLoadingCat = centred({480, 480}, {0, 320});
+inline constexpr RectLayout kLoadingTrack = pinned(kBottom, {820, 56}, {0, 300});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
 // The continue panel: its ring, the watch control and the decline control below it.
@@ -175,7 +183,7 @@ inline constexpr float kMapEntrySpacing = 900;  // entry k stands k × this righ
 inline constexpr glm::vec2 kMapEntrySize{820, 1100};
 inline constexpr RectLayout kMapRibbon = centred({600, 120}, {0, 480});
 inline constexpr RectLayout kMapPicture = centred({760, 960});
-inline constexpr RectLayout kMapTitle = centred({700, 100}, {0, -500});
+inline constexpr RectLayout kMapTitle = centred({700, 60}, {0, -518});  // between the frame and the entry's edge
 inline constexpr RectLayout kMapLock = centred({200, 200});
 inline constexpr float kMapLockShake = 30;        // canvas units either way
 inline constexpr float kMapLockShakeTime = 0.5f;  // seconds

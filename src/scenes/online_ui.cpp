@@ -79,8 +79,7 @@ GameObject* makeRow(const char* name, GameObject* parent, const RectLayout& wher
 void buildCrossPromotion(const OnlineUiParents& p, GameObject* galleryCard) {
   // The settings panel's strip of our games scrolls sideways; its content is the first row,
   // growing from the view's left edge.
-  // The strip hangs under the panel's card, clear of its controls.
-  GameObject* strip = &makeImage("OurGames", p.settingsMenu, at(0, -785, 900, 270), "app_tray")->gameObject();
+  GameObject* strip = &makeImage("OurGames", p.settingsMenu, layout::kSettingsGamesStrip, "app_tray")->gameObject();
   inkLabel("OurGamesTitle", strip, at(0, 108, 600, 50), "OUR GAMES", 40);
   GameObject* view = makeObject("CrossPromoScroll", strip, at(0, -20, 860, 210));
   GameObject* row = makeRow("PanelCrossPromo", view,
