@@ -49,10 +49,15 @@ inline constexpr glm::vec2 kOfferSize{170, 170};
 inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 400});
 inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 200});
 inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, 0});
-inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 260});
-inline constexpr float kRibbonOpenX = -220;   // beside the more-games button
-inline constexpr float kRibbonClosedX = 700;  // its own width past the right edge
-inline constexpr RectLayout kRibbon = pinned(kRight, {700, 300}, {kRibbonClosedX, 260}, {1, 0.5f});
+// The right edge's column leaves a gap over the yard where the money cat sits (the daily gift below
+// it), so a tap on the cat reaches it; the open ribbon reaches from the offers' column to the
+// more-games button and covers neither.
+inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 330});
+inline constexpr RectLayout kDailyReward = pinned(kRight, {170, 240}, {-115, -120});
+inline constexpr float kRibbonWidth = 670;
+inline constexpr float kRibbonOpenX = -200;            // beside the more-games button
+inline constexpr float kRibbonClosedX = kRibbonWidth;  // its own width past the right edge
+inline constexpr RectLayout kRibbon = pinned(kRight, {kRibbonWidth, 300}, {kRibbonClosedX, 330}, {1, 0.5f});
 
 // The upgrade cards along the bottom, above the banner; each card's parts from the card's centre.
 inline constexpr glm::vec2 kButtonSize{320, 380};
@@ -166,6 +171,11 @@ inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
 inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
 inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
 inline constexpr float kCameraFieldOfView = 35;
+// A 16:9 window keeps about the portrait share of its height for the top bar and the cards, and
+// the yard from the house counter down to the cats' walk fills what is left with a narrower lens
+// turned a little toward the house.
+inline constexpr float kCameraWideFieldOfView = 30;
+inline constexpr glm::vec3 kCameraWideTarget = kCameraTarget + glm::vec3(0.12f, 0, 0);
 
 // Sound: effect and music volumes of the sound list.
 inline constexpr float kEffectVolume = 0.8f;

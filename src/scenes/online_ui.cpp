@@ -93,7 +93,7 @@ void buildCrossPromotion(const OnlineUiParents& p, GameObject* galleryCard) {
   GameObject* galleryRow = makeRow("PanelCrossButton", galleryCard, at(0, -430, 860, 220), false);
   // The third row is found by its tag among the objects that are shown: the more-games ribbon,
   // which stays in the scene beyond the right edge until the more-games button slides it in.
-  GameObject* moreGames = makeRow("MoreGamesPanel", p.ribbon, at(0, -28, 680, 220), false);
+  GameObject* moreGames = makeRow("MoreGamesPanel", p.ribbon, at(0, -28, layout::kRibbonWidth - 20, 220), false);
   moreGames->SetTag("cp_panel");
 
   GameObject* object = GameObject::Create("Crosspromotion");
@@ -183,7 +183,7 @@ GameObject* buildRateUs(const OnlineUiParents& p) {
 
 void buildDailyGift(const OnlineUiParents& p) {
   // At the right edge under the more-games button, clear of the top bar and of the offers.
-  GameObject* object = makeObject("DailyReward", p.canvas, layout::pinned(layout::kRight, {170, 240}, {-115, 40}));
+  GameObject* object = makeObject("DailyReward", p.canvas, layout::kDailyReward);
   Button* gift = makeButton("GiftButton", object, at(0, 30, 150, 150), "button_gift");
   Text* label = makeLabel("GiftTime", object, at(0, -70, 220, 50), "", 40);
   Text* status = makeLabel("TimeStatus", object, at(0, -112, 260, 40), "", 26);
