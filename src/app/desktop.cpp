@@ -1,8 +1,14 @@
 #include "app/desktop.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "backends/gl/gl_frame.h"
 #include "backends/sdl/sdl_window.h"
 #include "core/log.h"
+#include "engine/quality_settings.h"
 #include "platform/engine.h"
 
 namespace cc {
@@ -40,13 +47,38 @@ bool saveScreenshot(const SdlWindow& window, const std::filesystem::path& file, 
   return writePng(file, width, height, pixels, true, error);
 }
 
+std::string sinceStart() { return std::to_string(std::lround(millisecondsSinceProcessStart())) + " ms after start"; }
+
 }  // namespace
+
+double millisecondsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The command name in parentheses may hold spaces: the fields are counted after its ')'. The
+  // start time is field 22, the 20th after it, in clock ticks since boot.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 0; i < 20 && fields >> field; ++i) {}
+  const long ticks = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (!fields || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+  const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks);
+  const double uptime = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  return std::max(0.0, (uptime - started) * 1e3);
+}
 
 int runDesktop(GameApp& app, const DesktopOptions& options) {
   Runtime& runtime = app.runtime();
   const int width = windowSide(app.settings(), "window.width", kDefaultWidth);
   const int height = windowSide(app.settings(), "window.height", kDefaultHeight);
+  // The pictures and glyphs are painted while the window opens. The window goes last, after the
+  // renderer has released what it holds in the window's GL context.
   SdlWindow window;
+  auto picture = std::make_shared<WindowRenderer>(app);
+  picture->prepare();
   if (std::string error; !window.open(width, height, &error)) {
     std::fprintf(stderr, "catcrew: %s; try --headless\n", error.c_str());
     return 1;
@@ -70,15 +102,15 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
   } leaving{app, window};
   const bool paced = window.paced();
   log::info("window " + std::to_string(width) + "x" + std::to_string(height) + ", " + glDescription() +
-            (paced ? ", paced without vsync" : ""));
+            (paced ? ", paced without vsync" : "") + ", " + sinceStart());
 
   // The renderer draws at the runtime's render step; the hook outlives this call, so it reaches
   // the renderer only while the window is open.
-  auto picture = std::make_shared<WindowRenderer>(app);
   if (std::string error; !picture->init(&error)) {
     std::fprintf(stderr, "catcrew: cannot draw with this OpenGL: %s; try --headless\n", error.c_str());
     return 1;
   }
+  log::info("renderer ready, " + sinceStart());
   std::weak_ptr<WindowRenderer> drawing = picture;
   runtime.addRenderHook([drawing] {
     if (auto p = drawing.lock()) p->draw();
@@ -93,6 +125,7 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
 
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
+  bool shown = false;
   for (;;) {
     bool closing = false;
     window.pumpEvents([&](WindowEvent event) {
@@ -134,6 +167,11 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
     picture->resize(drawWidth, drawHeight);
     runtime.frame(seconds);
     if (runtime.quitRequested) break;
+    if (!shown) {
+      shown = true;
+      picture->renderer().finish();
+      log::info("first frame drawn, " + sinceStart());
+    }
     window.followTextInput();
 
     if (options.screenshot &&
@@ -146,12 +184,17 @@ int runDesktop(GameApp& app, const DesktopOptions& options) {
       return 0;
     }
     window.swap();
-    if (paced) {
-      const Clock::duration spent = Clock::now() - now;
-      if (spent < kPacedFrame) {
-        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(kPacedFrame - spent);
-        SdlWindow::delay(static_cast<int>(rest.count()));
-      }
+    // The game's target frame rate paces the loop; without one, a swap that does not wait for
+    // the display is paced to about 60 frames a second.
+    const int target = QualitySettings::targetFrameRate();
+    const Clock::duration frameTime =
+        target > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target))
+        : paced    ? Clock::duration(kPacedFrame)
+                   : Clock::duration::zero();
+    const Clock::duration spent = Clock::now() - now;
+    if (spent < frameTime) {
+      auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frameTime - spent);
+      SdlWindow::delay(static_cast<int>(rest.count()));
     }
   }
   if (options.screenshot) {

@@ -16,7 +16,7 @@ struct DesktopOptions {
 };
 
 /// Opens a resizable portrait window of `window.width` × `window.height` pixels (OpenGL 3.3 core,
-/// vsync on) and runs the game's frames in real time, each frame's time capped at kMaxFrameSeconds,
+/// vsync on) and runs the game's frames in real time, no faster than the game's target frame rate, each frame's time capped at kMaxFrameSeconds,
 /// until the window closes (which sets `runtime().quitRequested`) or the game quits (Ctrl+Q).
 /// Minimising the window, or the system sending the app to the background, pauses the app and
 /// stops its frames until it comes back. The mouse, touches and keys go into the game's input
@@ -30,5 +30,9 @@ int runDesktop(GameApp& app, const DesktopOptions& options);
 /// Longest frame the game is told about, in seconds: a stall (a dragged window, a slow disk)
 /// slows the game down instead of jumping it forward.
 inline constexpr double kMaxFrameSeconds = 0.1;
+
+/// Milliseconds of wall time since the kernel started this process (its clock ticks are 10 ms on
+/// Linux, so the figure is that coarse); 0 when /proc cannot say.
+double millisecondsSinceProcessStart();
 
 }  // namespace cc

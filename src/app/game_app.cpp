@@ -10,6 +10,7 @@
 #include "default_settings.h"
 #include "platform/application.h"
 #include "engine/input.h"
+#include "engine/quality_settings.h"
 #include "scenes/key_bindings.h"
 #include "scenes/scenes.h"
 #include "services/localization.h"
@@ -110,7 +111,10 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
 
   window_ = options.window;
   verbose_ = options.verbose;
+  // A resolution an earlier run in this process chose is not this run's.
+  Screen::clearResolution();
   applyServiceSettings();
+  runtime_->system<QualityState>().configure(settings_);
   warnUnknownSettings();
   if (!optionsWarning.empty()) log::warning(optionsWarning);
 
@@ -204,6 +208,10 @@ MailClientOptions GameApp::mailOptions(const NetSettings& net) const {
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
   if (!settings_.assign(key + "=" + value, error)) return false;
   applyServiceSettings();
+  // The presets and the starting knobs, as the settings file would give them; `quality.fixed`
+  // is the governor's to read and leaves the knobs in force alone.
+  if (key.rfind("render.", 0) == 0 || (key.rfind("quality.", 0) == 0 && key != "quality.fixed"))
+    runtime_->system<QualityState>().configure(settings_);
   warnUnknownSettings();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "app/game_app.h"
 #include "app/save_commands.h"
 #include "app/numbers.h"
+#include "app/quality_bench.h"
 #include "app/render_bench.h"
 #include "app/scenario.h"
 #include "backends/openal/openal_audio_backend.h"
@@ -35,7 +36,7 @@ constexpr const char* kFooter = R"(Scenario commands (catcrew script FILE), one 
   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S
   ads autocomplete on|off | ads earn | ads close | autoplay on|off | pause | resume
-  dump prefs|TYPE|NAME|tag:TAG|tags|engine | quit | kill
+  dump prefs|TYPE|NAME|tag:TAG|tags|engine|QualitySettings | quit | kill
 
 Keys in the window:
   1 / 2 / 3       the speed, cat and carrier upgrades
@@ -79,7 +80,9 @@ bool readNumber(const std::string& text, const char* name, double min, double ma
 int runHeadless(cc::GameApp& app, double seconds, int fps) {
   app.boot();
   auto frames = static_cast<int64_t>(std::llround(seconds * fps));
-  for (int64_t i = 0; i < frames && !app.runtime().quitRequested; ++i) app.runtime().frame(1.0 / fps);
+  // Frame i ends at exactly i / fps: no rounding piles up over a long run.
+  for (int64_t i = 1; i <= frames && !app.runtime().quitRequested; ++i)
+    app.runtime().frame(static_cast<double>(i) / fps - app.runtime().realTime());
   return 0;
 }
 
@@ -139,9 +142,14 @@ int main(int argc, char** argv) {
 
   cc::SaveCommands save(cli);
 
-  bool render = false, renderChild = false;
-  bench->add_flag("--render", render, "Measure the window's frames instead (needs a display, e.g. xvfb-run)");
-  bench->add_flag("--render-child", renderChild, "One thread count of --render (used by --render itself)")
+  bool render = false, quality = false;
+  std::string renderChild;
+  bench->add_flag("--quality", quality,
+                  "Measure each quality level's frame time and the governor's settling in the window (needs a display)");
+  bench->add_flag("--render", render,
+                  "Measure the window's frames instead (needs a display, e.g. xvfb-run); --only picks configurations "
+                  "by words of their names (q5, heavy_level, 540x960, lp2)");
+  bench->add_option("--render-child", renderChild, "One configuration of --render (used by --render itself)")
       ->group("");
 
   try {
@@ -199,8 +207,9 @@ int main(int argc, char** argv) {
     if (!traceOut) return refuse("cannot write the trace to " + traceFile);
   }
 
-  if (*bench && renderChild) return cc::runRenderBenchChild(benchOptions.quick);
-  if (*bench && render) return cc::runRenderBench(benchOptions.quick);
+  if (*bench && !renderChild.empty()) return cc::runRenderBenchChild(renderChild, benchOptions.quick);
+  if (*bench && render) return cc::runRenderBench(benchOptions);
+  if (*bench && quality) return cc::runQualityBench(benchOptions.quick);
   if (*bench) return cc::runBench(benchOptions);
   if (save.chosen()) return save.run(options.dataDir);
 

@@ -15,8 +15,10 @@
 #include "engine/navigation.h"
 #include "shell/debug_manager.h"
 #include "shell/debug_panel.h"
+#include "shell/fps_counter.h"
 #include "shell/loading.h"
 #include "shell/options_menu.h"
+#include "shell/quality_manager.h"
 #include "shell/velmora_config.h"
 #include "shell/velmora_manager.h"
 #include "game/game_manager.h"
@@ -200,6 +202,8 @@ std::vector<ComponentType> makeTypes() {
                               {"PlayTick", bindOp(&RewardedContinue::PlayTick)}}),
       type<MoneyCat>({{"GoHome", bindOp(&MoneyCat::GoHome)}}),
       type<Loading>(),
+      type<FPSCounter>(),
+      type<QualityManager>(),
       type<DebugManager>({{"OpenDebug", bindOp(&DebugManager::OpenDebug)},
                           {"fpsQualityToogle", bindOp(&DebugManager::fpsQualityToogle)},
                           {"ToggleDebugPanel", bindOp(&DebugManager::ToggleDebugPanel)}}),

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "engine/camera.h"
 #include "engine/input.h"
+#include "engine/quality_settings.h"
 #include "platform/application.h"
 
 namespace cc {
@@ -127,7 +128,10 @@ class Runner {
   bool step() {
     if (budget_ == 0) return false;
     if (budget_ > 0) --budget_;
-    rt().frame(1.0 / fps_);
+    // Frame k ends at exactly k / fps after the rate was set, whatever the rounding of the frames
+    // before it: sixty frames at 28 fps are 60/28 s, and each frame's own rate reads as 28.
+    ++ticks_;
+    rt().frame(epoch_ + static_cast<double>(ticks_) / fps_ - rt().realTime());
     return true;
   }
 
@@ -145,9 +149,12 @@ class Runner {
       if (!seed) return bad(seedMessage("seed"));
       rt().seed(*seed);
     } else if (c == "fps" && need(2)) {
-      std::optional<int64_t> fps = parseWholeIn(w[1], 1, 1000);
-      if (!fps) return bad(wholeRangeMessage("fps", 1, 1000));
-      fps_ = static_cast<int>(*fps);
+      // Down to a frame every 10 s: a rate below 1 is a case the frame-rate meter shows.
+      std::optional<double> fps = parseNumberIn(w[1], 0.1, 1000);
+      if (!fps) return bad(numberRangeMessage("fps", 0.1, 1000));
+      fps_ = *fps;
+      epoch_ = rt().realTime();
+      ticks_ = 0;
     } else if (c == "config" && need(3)) {
       std::string error;
       if (!app_.assign(w[1], w[2], &error)) return bad(error);
@@ -354,10 +361,27 @@ class Runner {
                 {"scene_name", rt().sceneName()}};
   }
 
+  /// What the engine's quality and the screen are now: the level, the knobs the governor turns
+  /// (shadow map side in texels, samples, the lights' shadows), the back buffer and the
+  /// full-screen flag last asked for, and the rest of the preset.
+  json qualityFields() {
+    const RenderQuality& q = QualitySettings::current();
+    return json{{"level", QualitySettings::GetQualityLevel()},
+                {"shadow_resolution", q.shadowResolution},
+                {"antialiasing", q.msaaSamples},
+                {"shadows", q.shadows == ShadowType::None ? "none" : "hard"},
+                {"width", Screen::width()},
+                {"height", Screen::height()},
+                {"fullscreen", Screen::fullScreen()},
+                {"shadow_distance", std::round(static_cast<double>(q.shadowDistance) * 1e4) / 1e4},
+                {"particles", q.maxParticles},
+                {"target_frame_rate", QualitySettings::targetFrameRate()}};
+  }
+
   /// The value of TARGET.FIELD, or nothing (with *error) when it names nothing.
   std::optional<json> read(const std::string& target, const std::string& field, std::string* error) {
-    if (target == "engine") {
-      json fields = engineFields();
+    if (target == "engine" || target == "QualitySettings") {
+      json fields = target == "engine" ? engineFields() : qualityFields();
       if (fields.contains(field)) return fields[field];
     } else if (findComponentType(target)) {
       std::vector<Component*> live = instances(target);
@@ -433,6 +457,8 @@ class Runner {
       record.addRaw("counts", jsonText(json(rt().tagCounts())));
     } else if (what == "engine") {
       record.addRaw("fields", jsonText(engineFields()));
+    } else if (what == "QualitySettings") {
+      record.addRaw("fields", jsonText(qualityFields()));
     } else if (what.rfind("tag:", 0) == 0) {
       json list = json::array();
       for (GameObject* o : rt().objectsWithTag(what.substr(4))) list.push_back(objectState(*o));
@@ -460,7 +486,9 @@ class Runner {
   int64_t budget_;
   bool allowKill_;
   int lineNo_ = 0;
-  int fps_ = 60;
+  double fps_ = 60;
+  double epoch_ = 0;  // real time when the rate was last set
+  int64_t ticks_ = 0;  // frames since then
 };
 
 bool matches(const json& expected, const json& actual) {

@@ -2,15 +2,15 @@
 // The scenario runner: a text file of commands, one a line (`#` starts a comment), run headless
 // at a fixed frame rate between frames, with every trace record written as one JSON line.
 //
-//   seed N | fps N | config KEY VALUE
+//   seed N | fps N (0.1 to 1000, fractions too) | config KEY VALUE
 //   prefs set KEY int|float|string VALUE | prefs delete KEY | prefs clear
 //   boot | load INDEX|NAME | run SECONDS | frames N
-//   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object or engine)
+//   until TARGET.FIELD OP VALUE SECONDS      (OP: == != < <= > >=; TARGET: a type, an object, engine or QualitySettings)
 //   call TYPE.OPERATION [ARGS...]           (arguments split on spaces; "quoted text" is one)
 //   press NAME | tap NAME | tap tag:TAG K | autoplay on|off | pause | resume
 //   pointer down|move|up X Y | key NAME      (screen pixels; through the input queue, as the window)
 //   net online|offline | ads fill banner|interstitial|rewarded on|off | ads latency S | ads earn | ads close
-//   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine
+//   dump prefs | dump TYPE | dump NAME | dump tag:TAG | dump tags | dump engine | dump QualitySettings
 //   quit | kill
 //
 // A line that names an unknown command, object, type or operation, or gives a number out of its

@@ -11,18 +11,26 @@
 namespace cc {
 
 WindowRenderer::WindowRenderer(GameApp& app)
-    : quality(renderQualityFromSettings(app.settings())),
-      app_(app),
+    : app_(app),
       referenceDensity_(static_cast<float>(app.settings().getFloat("display.device_scale", 2.625))) {}
 WindowRenderer::~WindowRenderer() = default;
 
-bool WindowRenderer::init(std::string* error) {
-  // The glyphs and the pictures are the slow part of opening the window: made side by side.
+void WindowRenderer::prepare() {
+  if (art_.valid()) return;
+  // The glyphs and the pictures are the slow part of opening the window: made side by side, and
+  // while the window and its GL context come up.
   builder_.setDefaultFonts(art::textFaces());
-  auto glyphs = std::async(std::launch::async, [this] { builder_.prewarm(); });
-  art::paintPictures();
+  art_ = std::async(std::launch::async, [this] {
+    auto glyphs = std::async(std::launch::async, [this] { builder_.prewarm(); });
+    art::paintPictures();
+    glyphs.wait();
+  });
+}
+
+bool WindowRenderer::init(std::string* error) {
+  prepare();
   const bool ready = renderer_.init(error);
-  glyphs.wait();
+  art_.wait();
   return ready;
 }
 
@@ -30,8 +38,10 @@ void WindowRenderer::resize(int windowWidth, int windowHeight) {
   // A minimised or collapsed window reports 0: keep drawing one pixel rather than nothing.
   windowWidth_ = std::max(1, windowWidth);
   windowHeight_ = std::max(1, windowHeight);
-  int w = 1, h = 1;
-  backBufferSize(windowWidth_, windowHeight_, quality.clamped().resolutionScale, &w, &h);
+  // A resolution the game set is the back buffer, whatever the window's size: the picture is
+  // scaled to the window.
+  int w = Screen::width(), h = Screen::height();
+  if (!Screen::resolutionSet()) backBufferSize(windowWidth_, windowHeight_, QualitySettings::current().clamped().resolutionScale, &w, &h);
   // Density follows the canvas: a dp is as large next to the controls as on the reference phone,
   // so the banner takes the same share of the screen in any window.
   const float density = std::max(0.1f, referenceDensity_ * canvasScale(w, h));
@@ -40,10 +50,10 @@ void WindowRenderer::resize(int windowWidth, int windowHeight) {
 
 void WindowRenderer::draw() {
   resize(windowWidth_, windowHeight_);  // the quality's scale may have changed
-  builder_.build(app_.runtime(), quality.clamped(), Screen::width(), Screen::height(), list_);
+  builder_.build(app_.runtime(), QualitySettings::current().clamped(), Screen::width(), Screen::height(), list_);
   drawTestAds();
   renderer_.render(list_, windowWidth_, windowHeight_);
-  app_.runtime().setDrawCalls(list_.drawCalls());
+  app_.runtime().setDrawCalls(renderer_.lastDrawCalls());
 }
 
 void WindowRenderer::drawTestAds() {

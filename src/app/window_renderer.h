@@ -1,15 +1,17 @@
 #pragma once
 // The window's picture: each frame, at the runtime's render step, the scene is described as a
-// draw list and the GL renderer replays it. Owns the render quality the settings chose and keeps
-// `Screen` at the back buffer's size, so layout, taps and the banner speak back-buffer pixels.
+// draw list and the GL renderer replays it, with the runtime's quality knobs (engine/
+// quality_settings.h). Keeps `Screen` at the back buffer's size, so layout, taps and the banner
+// speak back-buffer pixels.
 
+#include <future>
 #include <memory>
 #include <string>
 
 #include "backends/gl/render_settings.h"
 #include "backends/gl/renderer.h"
 #include "engine/draw_list.h"
-#include "engine/render_quality.h"
+#include "engine/quality_settings.h"
 
 namespace cc {
 
@@ -19,6 +21,9 @@ class WindowRenderer {
  public:
   explicit WindowRenderer(GameApp& app);
   ~WindowRenderer();
+  /// Starts painting the pictures and the glyphs on other threads; needs no GL, so a window
+  /// opening meanwhile costs no time of its own. init() does it when this was not called.
+  void prepare();
   /// Needs the window's GL context current. False with *error when the renderer cannot start.
   bool init(std::string* error);
   /// The window's drawable size changed (or is first known): `Screen` follows the back buffer.
@@ -26,7 +31,6 @@ class WindowRenderer {
   /// Builds and draws the frame; called at the runtime's render step.
   void draw();
 
-  RenderQuality quality;
   gl::Renderer& renderer() { return renderer_; }
   const DrawList& lastFrame() const { return list_; }
 
@@ -36,6 +40,7 @@ class WindowRenderer {
   GameApp& app_;
   float referenceDensity_;  // pixels per dp on the 1080-wide reference screen
   DrawListBuilder builder_;
+  std::future<void> art_;  // after builder_, which it fills: waited for before the builder goes
   gl::Renderer renderer_;
   DrawList list_;
   int windowWidth_ = 1, windowHeight_ = 1;

@@ -341,6 +341,12 @@ void addValue(const std::string& key, const toml::key& tomlKey, const toml::node
   }
 }
 
+/// A row number: one to three decimal digits.
+bool isRowNumber(std::string_view key) {
+  return !key.empty() && key.size() <= 3 &&
+         std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool checkKeyPart(const toml::key& key, const toml::node& node, std::optional<Problem>& problem) {
   // A dot inside a quoted key would make "a.b" ambiguous with section a, key b.
   if (!key.str().empty() && key.str().find('.') == std::string::npos) return true;
@@ -376,7 +382,15 @@ bool Settings::loadText(std::string_view text, std::string_view sourceName, std:
     }
     for (const auto& [key, node] : *table) {
       if (!checkKeyPart(key, node, problem)) continue;
-      addValue(section + "." + std::string(key.str()), key, node, values_, parsed, problem);
+      const std::string name = section + "." + std::string(key.str());
+      // A numbered row of a section's table ([quality.3]) holds single values of its own.
+      const toml::table* row = node.as_table();
+      if (row == nullptr || !isRowNumber(key.str())) {
+        addValue(name, key, node, values_, parsed, problem);
+        continue;
+      }
+      for (const auto& [rowKey, rowNode] : *row)
+        if (checkKeyPart(rowKey, rowNode, problem)) addValue(name + "." + std::string(rowKey.str()), rowKey, rowNode, values_, parsed, problem);
     }
   }
   if (problem) return fail(problem->where, problem->reason);

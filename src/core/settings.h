@@ -27,7 +27,8 @@ class Settings {
   static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
 
   /// Parses TOML text and merges it over the current settings (a key loaded later wins).
-  /// Only one level of table is allowed; a deeper table, an array or a date/time value is an
+  /// Only one level of table is allowed, except numbered rows of a table (`[quality.3]` then
+  /// `msaa = 2` is "quality.3.msaa"); a deeper table, an array or a date/time value is an
   /// error, and so is a value whose type differs from the one the key already holds (a float
   /// also takes an integer). On failure returns false, sets *error (when not null) to
   /// "<sourceName>:<line>:<column>: <reason>" and leaves the settings unchanged.

@@ -28,9 +28,9 @@ constexpr glm::vec2 kReference{1080.0f, 1920.0f};
 // The sun stands to the upper left of the game's view (which looks along +x, so its left is +z)
 // and a little toward the camera: shadows fall back and to the right, away from the player.
 const glm::vec3 kToSun = glm::normalize(glm::vec3(-0.35f, 1.0f, 0.6f));
-// The yard the sun's shadow map covers: the ground's middle and a radius that takes it all in.
+// The yard the sun's shadow map covers: the ground's middle; the quality's shadow distance is
+// the radius (1.9 m takes it all in).
 constexpr glm::vec3 kShadowCentre{0.2f, 0.0f, 0.0f};
-constexpr float kShadowRadius = 1.9f;
 // A stride: legs swing this far at this rate while walking; running doubles both.
 constexpr float kStrideHz = 2.2f;
 constexpr float kSwing = 0.55f;
@@ -195,6 +195,8 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
   out.ui.clear();
   out.uiBatches.clear();
   out.quality = quality;
+  const float shadowRadius = quality.clamped().shadowDistance;
+  const size_t maxParticles = static_cast<size_t>(quality.clamped().maxParticles);
   FrameView& view = out.view;
   view = FrameView{};
   view.width = width;
@@ -203,7 +205,7 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
   view.toSun = kToSun;
   const glm::mat4 sunView = glm::lookAt(kShadowCentre + kToSun * 4.0f, kShadowCentre, glm::vec3(0, 1, 0));
   view.sunViewProjection =
-      glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.5f, 8.0f) * sunView;
+      glm::ortho(-shadowRadius, shadowRadius, -shadowRadius, shadowRadius, 0.5f, 8.0f) * sunView;
 
   const Camera* camera = Camera::main();
   if (camera) {
@@ -236,7 +238,7 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
                                                           .pose = poseOf(renderer->gameObject(), time)});
     } else if (auto* burst = dynamic_cast<ParticleBurst*>(&c)) {
       const int count = std::clamp(burst->count, 0, 256);
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < count && out.particles.size() < maxParticles; ++i) {
         glm::vec4 p = burst->particle(i);
         if (p.w > 0) out.particles.push_back(Particle{.position = glm::vec3(p), .size = p.w, .color = burst->colors[i % 3]});
       }

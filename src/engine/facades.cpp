@@ -7,6 +7,7 @@ namespace cc {
 
 double Time::time() { return Runtime::current().time(); }
 float Time::deltaTime() { return Runtime::current().deltaTime(); }
+double Time::deltaTimeExact() { return Runtime::current().exactDeltaTime(); }
 float Time::unscaledDeltaTime() { return Runtime::current().unscaledDeltaTime(); }
 double Time::realtimeSinceStartup() { return Runtime::current().realTime(); }
 float Time::timeScale() { return Runtime::current().timeScale(); }

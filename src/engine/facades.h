@@ -14,6 +14,9 @@ struct Time {
   static double time();
   /// Scaled seconds the current frame lasted (0 while the time scale is 0).
   static float deltaTime();
+  /// The same in double precision: a rate of 1 / duration taken from it is exact for the fixed
+  /// frame rates of headless runs (1 / (1 / 28.0) is 28).
+  static double deltaTimeExact();
   /// Real seconds the current frame lasted.
   static float unscaledDeltaTime();
   /// Seconds of real time since the run began.

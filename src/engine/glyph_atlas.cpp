@@ -1,7 +1,10 @@
 #include "engine/glyph_atlas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 // stb_truetype is a single-header library: compiled here, private to this file.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -62,50 +65,90 @@ struct GlyphAtlasBuilder {
     atlas->ascent_ = static_cast<float>(ascent) * primaryScale;
     atlas->descent_ = -static_cast<float>(descent) * primaryScale;
 
-    int penX = 1, penY = 1, rowHeight = 0;
-    for (const Range& range : kRanges) {
+    // The distance fields are the slow part (each texel measures its distance to every edge of
+    // the outline), so they are made on several threads; packing them stays in codepoint order.
+    struct Made {
+      char32_t codepoint = 0;
+      const stbtt_fontinfo* info = nullptr;
+      int index = 0;
+      unsigned char* sdf = nullptr;
+      int w = 0, h = 0, xoff = 0, yoff = 0;
+    };
+    std::vector<Made> made;
+    for (const Range& range : kRanges)
       for (char32_t c = range.first; c <= range.last; ++c) {
-        const stbtt_fontinfo* info = nullptr;
-        int index = 0;
+        Made m{.codepoint = c};
         for (const stbtt_fontinfo& candidate : infos)
-          if ((index = stbtt_FindGlyphIndex(&candidate, static_cast<int>(c))) != 0) {
-            info = &candidate;
+          if ((m.index = stbtt_FindGlyphIndex(&candidate, static_cast<int>(c))) != 0) {
+            m.info = &candidate;
             break;
           }
-        if (!info) continue;
-        const float scale = stbtt_ScaleForPixelHeight(info, GlyphAtlas::kPixelHeight);
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
-        Glyph g;
-        g.advance = static_cast<float>(advance) * scale;
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(info, scale, index, kPadding, static_cast<unsigned char>(GlyphAtlas::kEdgeValue),
-                                               GlyphAtlas::kEdgeValue / GlyphAtlas::kSpread, &w, &h, &xoff, &yoff);
-        if (sdf && w > 0 && h > 0) {
-          if (penX + w + 1 > kAtlasSide) {
-            penX = 1;
-            penY += rowHeight + 1;
-            rowHeight = 0;
-          }
-          if (penY + h + 1 > kAtlasSide) {
-            stbtt_FreeSDF(sdf, nullptr);
-            break;  // full: the rest of the range reads as '?'
-          }
+        if (m.info) made.push_back(m);
+      }
+    std::atomic<size_t> next{0};
+    auto rasterise = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < made.size();) {
+        Made& m = made[i];
+        const float scale = stbtt_ScaleForPixelHeight(m.info, GlyphAtlas::kPixelHeight);
+        m.sdf = stbtt_GetGlyphSDF(m.info, scale, m.index, kPadding, static_cast<unsigned char>(GlyphAtlas::kEdgeValue),
+                                  GlyphAtlas::kEdgeValue / GlyphAtlas::kSpread, &m.w, &m.h, &m.xoff, &m.yoff);
+      }
+    };
+    {
+      const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+      std::vector<std::thread> threads;
+      for (unsigned w = 1; w < workers; ++w) threads.emplace_back(rasterise);
+      rasterise();
+      for (std::thread& t : threads) t.join();
+    }
+
+    int penX = 1, penY = 1, rowHeight = 0;
+    bool full = false;  // once a glyph does not fit, later ones with a picture read as '?'
+    for (const Made& m : made) {
+      const float scale = stbtt_ScaleForPixelHeight(m.info, GlyphAtlas::kPixelHeight);
+      int advance = 0, bearing = 0;
+      stbtt_GetGlyphHMetrics(m.info, m.index, &advance, &bearing);
+      Glyph g;
+      g.advance = static_cast<float>(advance) * scale;
+      const int w = m.w, h = m.h;
+      const bool drawn = m.sdf && w > 0 && h > 0;
+      if (drawn && !full) {
+        if (penX + w + 1 > kAtlasSide) {
+          penX = 1;
+          penY += rowHeight + 1;
+          rowHeight = 0;
+        }
+        if (penY + h + 1 > kAtlasSide) {
+          full = true;  // the rest reads as '?'
+        } else {
           for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
               texture->rgba[(static_cast<size_t>(penY + y) * kAtlasSide + static_cast<size_t>(penX + x)) * 4 + 3] =
-                  sdf[y * w + x];
-          g.uvMin = {static_cast<float>(penX) / kAtlasSide, static_cast<float>(penY) / kAtlasSide};
-          g.uvMax = {static_cast<float>(penX + w) / kAtlasSide, static_cast<float>(penY + h) / kAtlasSide};
-          g.offset = {static_cast<float>(xoff), static_cast<float>(yoff)};
+                  m.sdf[y * w + x];
+          // In texels for now: divided by the atlas's final size below.
+          g.uvMin = {static_cast<float>(penX), static_cast<float>(penY)};
+          g.uvMax = {static_cast<float>(penX + w), static_cast<float>(penY + h)};
+          g.offset = {static_cast<float>(m.xoff), static_cast<float>(m.yoff)};
           g.size = {static_cast<float>(w), static_cast<float>(h)};
           penX += w + 1;
           rowHeight = std::max(rowHeight, h);
         }
-        if (sdf) stbtt_FreeSDF(sdf, nullptr);
-        atlas->glyphs_[c] = g;
       }
+      if (m.sdf) stbtt_FreeSDF(m.sdf, nullptr);
+      if (!drawn || !full) atlas->glyphs_[m.codepoint] = g;
     }
+    // The atlas keeps only the rows its glyphs fill (about half of them for the Latin and
+    // Cyrillic sets), and the texture coordinates become fractions of that.
+    const int height = std::min(kAtlasSide, penY + rowHeight + 1);
+    texture->height = height;
+    texture->rgba.resize(static_cast<size_t>(kAtlasSide) * static_cast<size_t>(height) * 4);
+    texture->rgba.shrink_to_fit();
+    const glm::vec2 size(kAtlasSide, height);
+    for (auto& [codepoint, glyph] : atlas->glyphs_)
+      if (glyph.size.x > 0) {
+        glyph.uvMin /= size;
+        glyph.uvMax /= size;
+      }
     for (char32_t d = '0'; d <= '9'; ++d)
       if (auto it = atlas->glyphs_.find(d); it != atlas->glyphs_.end())
         atlas->digitAdvance_ = std::max(atlas->digitAdvance_, it->second.advance);

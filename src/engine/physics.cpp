@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -251,7 +252,7 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
       const Entry& theirs = grid.at(other);
       record(Call::TriggerExit, body->uid < other.uid ? mine : theirs, body->uid < other.uid ? theirs : mine);
     }
-    unlink(*body, other);
+    unlink(*body, body->links.size() - 1);
   }
   grid.remove(*body);
   unlist(*body);
@@ -511,7 +512,7 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
 }
 
 void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  events.push_back({call, {a.self, b.self, a.mover, b.mover}, point});
+  events.push_back({call, {a.self, b.self, a.partOf, b.partOf}, point});
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -582,7 +583,22 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
 
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
+  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead
+  // and then their objects four ahead are asked of the memory, so that the calls do not wait
+  // for it one after the other. Through their references: a call may have destroyed either.
+  constexpr size_t kAhead = 8;
+  auto ahead = [](const Ref<BoxCollider>& ref, bool object) {
+    if (BoxCollider* c = ref.get()) __builtin_prefetch(object ? static_cast<const void*>(&c->gameObject()) : c);
+  };
   for (size_t i = 0; i < events.size(); ++i) {
+    if (i + kAhead < events.size()) {
+      ahead(events[i + kAhead].pair.a, false);
+      ahead(events[i + kAhead].pair.b, false);
+    }
+    if (i + kAhead / 2 < events.size()) {
+      ahead(events[i + kAhead / 2].pair.a, true);
+      ahead(events[i + kAhead / 2].pair.b, true);
+    }
     const Event event = events[i];
     deliver(event);
   }
@@ -633,6 +649,28 @@ void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, Bo
     if (!call(i)) return;
 }
 
+// A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
+// without Bullet's passes over every body; see World::stepKinematic.
+void PhysicsWorld::Impl::simulate(float seconds) {
+  kinematicAwake.clear();
+  for (Body* body : awake) {
+    if (!body->object->isKinematicObject()) {
+      world->stepSimulation(seconds, 0, seconds);
+      return;
+    }
+    kinematicAwake.push_back(body->object.get());
+  }
+#ifndef NDEBUG
+  // It relies on Bullet having awake exactly the bodies listed: checked where a pass over every
+  // body is affordable.
+  size_t bulletAwake = 0;
+  for (int i = 0; i < world->getNumCollisionObjects(); ++i)
+    bulletAwake += world->getCollisionObjectArray()[i]->isActive() ? 1 : 0;
+  assert(bulletAwake == awake.size() && "a body Bullet has awake is not listed");
+#endif
+  world->stepKinematic(seconds, kinematicAwake);
+}
+
 // --- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : impl_(std::make_unique<Impl>()) {
@@ -658,7 +696,7 @@ void PhysicsWorld::Step(float seconds) {
   // rebalances a little, and without that later pairs came in another order, and the solver
   // with them (a whole game took 516.3 s of game time instead of 513.1).
   if (!impl_->awake.empty())
-    impl_->world->stepSimulation(seconds, 0, seconds);
+    impl_->simulate(seconds);
   else
     impl_->broadphase->calculateOverlappingPairs(impl_->dispatcher.get());
   for (Body* body : impl_->touchedWhileParked) impl_->wake(*body);

@@ -48,6 +48,15 @@
 //     cubes, come one after the other and find those cubes still in the cache. The calls of a step
 //     come in that order: body by body, a pair's enter right before its first stay, the body's
 //     exits after its stays; solid pairs' collisions before all of them.
+//   - A body keeps the grid cells its last look read and reads them again while its bounds reach
+//     the same cells and the grid has made none since: a walking cat changes cells about every
+//     tenth step. A pair's two sides know where the other keeps it, so an exit costs no search.
+//   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
+//     Bullet's step, which passes over every body and pair: it does what that step would do for
+//     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
+//     the pairs with an awake side in the pair cache's order, their sleep. Nothing is integrated,
+//     solved or put in an island then, and Bullet wakes nothing by itself: a kinematic body wakes
+//     only dynamic bodies it touches, and every dynamic body asleep is parked as kinematic.
 //   - Only awake bodies are written back and looked at; they are listed as our calls wake them
 //     (nothing else does: Bullet wakes only dynamic bodies, and a dynamic body asleep is parked)
 //     and dropped when Bullet puts them to sleep.
@@ -92,12 +101,18 @@
 //   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.3 to 0.5 ms a step, reading
 //     every body's transform and fields (Bullet is not stepped while nothing is awake; its pass
 //     over every body for islands was 1 ms more); with 1,000 cat boxes walking through them and
-//     2,100 trigger calls a step, 4.5 to 5.5 ms, of it about 1 ms in Bullet's pass over every body.
+//     2,100 trigger calls a step, 2.8 to 4.5 ms (4.5 to 7 before a step with only kinematic bodies
+//     awake left Bullet's step out): about a third the cats' trigger look, a fifth reading every
+//     body, a fifth the calls, a tenth what is left of Bullet's work.
 //   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
-//     (CatsOnACarpet): 8.2 to 10 ms a step, 20 to 24 ms before the trigger pass was our own.
+//     (CatsOnACarpet): 6 to 8 ms a step (8.2 to 10 before the reused cells, the links that know
+//     their other side and the memory asked for ahead), 20 to 24 ms before the trigger pass was
+//     our own.
 //   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which
-//     the cats' own calls also cost): 13 to 16 ms a step, of it about 8 finding the trigger pairs
-//     (76,000 pairs tested), 4.5 making the calls, 1 reading transforms, 1.3 in Bullet.
+//     the cats' own calls also cost): 12 to 15 ms a step, a tenth less than before the above, of
+//     it about half finding the trigger pairs (76,000 pairs tested, most of that the separating-
+//     axis test), two fifths making the calls (waiting for the cubes' colliders and objects), the
+//     rest reading transforms and Bullet.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -17,6 +17,15 @@ inline constexpr uint32_t kNoGridCell = ~uint32_t{0};
 /// Side of the smallest cells, in metres; each size class doubles it.
 inline constexpr double kGridSide = 0.04;
 
+/// The cells one body's last look in a `Grid` read, and what they were chosen from; kept by the
+/// body between its looks.
+struct NearCells {
+  uint32_t made = ~uint32_t{0};  // the grid's number of cells then
+  uint32_t used = 0;             // its levels with entries then
+  std::vector<int64_t> reach;    // x0, x1, z0, z1 of each level looked up by place
+  std::vector<uint32_t> cells;
+};
+
 /// Bodies by place: a hashed grid over x and z for each size class (cell sides 4 cm, 8 cm, ...).
 /// A body sits in the one cell of its class that holds the low corner of its bounds, so bounds that
 /// reach a box can lie only in that box's cells or one cell lower.
@@ -80,36 +89,75 @@ class Grid {
   /// included when stored; others may come too, so the caller still tests the bounds.
   template <class Visit>
   void near(const Entry& entry, Visit&& visit) {
+    NearCells scratch;
+    near(entry, scratch, visit);
+  }
+
+  /// The same, in the same order, reading the cells that `last` kept from the previous look of the
+  /// same body while they are still the ones to read: the grid made no cell since (cells are never
+  /// dropped, so their count tells), the same levels hold entries and the bounds reach the same
+  /// cells. Otherwise the cells are looked up again and kept in `last`.
+  template <class Visit>
+  void near(const Entry& entry, NearCells& last, Visit&& visit) {
+    // Per level looked up by place: the reach in cells, x0, x1, z0, z1.
+    std::array<int64_t, 4 * kLevels> reach;
+    size_t n = 0;
     for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
       const int level = std::countr_zero(levels);
-      // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
-      if (levelCells_[level].size() <= kFewCells) {
-        for (uint32_t index : levelCells_[level])
-          for (Entry& e : cells_[index].entries) visit(e);
-        continue;
-      }
+      if (levelCells_[level].size() <= kFewCells) continue;
       const double side = kSide * double(uint32_t{1} << level);
       // In double: a box at the low edge of the reach must not round out of it.
-      const int64_t x0 = coord(double{entry.lo[0]} - side, level), x1 = coord(entry.hi[0], level);
-      const int64_t z0 = coord(double{entry.lo[2]} - side, level), z1 = coord(entry.hi[2], level);
-      if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(levelCells_[level].size())) {
-        for (uint32_t index : levelCells_[level])
-          for (Entry& e : cells_[index].entries) visit(e);
-        continue;
-      }
-      for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t z = z0; z <= z1; ++z)
-          if (const uint32_t index = find(pack(level, x, z)); index != kNone)
-            for (Entry& e : cells_[index].entries) visit(e);
+      reach[n++] = coord(double{entry.lo[0]} - side, level);
+      reach[n++] = coord(entry.hi[0], level);
+      reach[n++] = coord(double{entry.lo[2]} - side, level);
+      reach[n++] = coord(entry.hi[2], level);
     }
-    if (used_ >> kLevels & 1)
-      for (Entry& e : cells_[find(pack(kLevels, 0, 0))].entries) visit(e);
+    bool same = last.made == cells_.size() && last.used == used_ && last.reach.size() == n;
+    for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
+    if (!same) choose(reach, last);
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and its
+    // entries one ahead.
+    const std::vector<uint32_t>& cells = last.cells;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
+      if (k + 1 < cells.size()) __builtin_prefetch(cells_[cells[k + 1]].entries.data());
+      for (Entry& e : cells_[cells[k]].entries) visit(e);
+    }
   }
 
  private:
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
+
+  // The cells that hold what may meet a box reaching `reach` (as near() works it out), level by
+  // level from the smallest.
+  void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) const {
+    last.made = static_cast<uint32_t>(cells_.size());
+    last.used = used_;
+    last.cells.clear();
+    size_t n = 0;
+    for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
+      const int level = std::countr_zero(levels);
+      const std::vector<uint32_t>& all = levelCells_[level];
+      // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
+      if (all.size() <= kFewCells) {
+        last.cells.insert(last.cells.end(), all.begin(), all.end());
+        continue;
+      }
+      const int64_t x0 = reach[n], x1 = reach[n + 1], z0 = reach[n + 2], z1 = reach[n + 3];
+      n += 4;
+      if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(all.size())) {
+        last.cells.insert(last.cells.end(), all.begin(), all.end());
+        continue;
+      }
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z)
+          if (const uint32_t index = find(pack(level, x, z)); index != kNone) last.cells.push_back(index);
+    }
+    if (used_ >> kLevels & 1) last.cells.push_back(find(pack(kLevels, 0, 0)));
+    last.reach.assign(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(n));
+  }
 
   struct Cell {
     uint64_t key;
@@ -135,11 +183,13 @@ class Grid {
     return pack(kLevels, 0, 0);
   }
   size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
+  // Other bits of the same hash than the slot's, to tell most keys apart without their cell.
+  static uint32_t tagOf(uint64_t key) { return static_cast<uint32_t>(key * 0x9E3779B97F4A7C15ull); }
 
   uint32_t find(uint64_t key) const {
     for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
-      const uint32_t index = table_[s];
-      if (index == kNone || cells_[index].key == key) return index;
+      const Slot& slot = table_[s];
+      if (slot.index == kNone || (slot.tag == tagOf(key) && cells_[slot.index].key == key)) return slot.index;
     }
   }
 
@@ -150,16 +200,16 @@ class Grid {
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
       ++bits_;
-      table_.assign(size_t{1} << bits_, kNone);
+      table_.assign(size_t{1} << bits_, Slot{});
       for (uint32_t i = 0; i < cells_.size(); ++i) {
         size_t s = slotOf(cells_[i].key);
-        while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
-        table_[s] = i;
+        while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
+        table_[s] = {tagOf(cells_[i].key), i};
       }
     } else {
       size_t s = slotOf(key);
-      while (table_[s] != kNone) s = (s + 1) & (table_.size() - 1);
-      table_[s] = index;
+      while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
+      table_[s] = {tagOf(key), index};
     }
     return index;
   }
@@ -170,7 +220,13 @@ class Grid {
   int count_[kLevels + 1] = {};  // entries per level
   uint32_t used_ = 0;            // the levels with entries
   int bits_ = 6;
-  std::vector<uint32_t> table_ = std::vector<uint32_t>(size_t{1} << 6, kNone);
+  // Open addressing over the cells, each slot with a tag of its cell's key, so that a look-up of
+  // a place without a cell mostly reads the table alone.
+  struct Slot {
+    uint32_t tag = 0;
+    uint32_t index = kNone;
+  };
+  std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
 };
 
 }  // namespace cc::detail

@@ -54,7 +54,7 @@ enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnt
 
 struct Pair {
   Ref<BoxCollider> a, b;
-  Ref<Rigidbody> moverA, moverB;
+  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::partOf)
 };
 
 struct Event {
@@ -76,13 +76,18 @@ struct Body {
   int uid = 0;                   // its broadphase id: of a pair, the lower one is told first
   static constexpr uint32_t kNoCell = kNoGridCell;
   uint32_t cell = kNoCell, pos = 0;  // its entry in the grid
-  // The trigger pairs it overlaps, in no order. Both sides hold the pair.
+  // The trigger pairs it overlaps, in no order. Both sides hold the pair, each knowing where the
+  // other keeps it, so that ending a pair costs no search through a cube's or a cat's links.
   struct Link {
     int uid;
     uint32_t seen;  // the last trigger pass of this body that found the pair
     Body* other;
+    uint32_t back;  // the pair's place in other->links
   };
   std::vector<Link> links;
+  // The grid cells its last look read, while the grid has made no cell since and its bounds
+  // name the same cells: a walking cat looks up the same cells for about ten steps.
+  NearCells nearCells;
   // What the Bullet body was last made from.
   glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -102,12 +107,12 @@ struct alignas(64) Entry {
   int uid, group;
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
   bool trigger, dynamic, aligned;
-  // Set by the body whose turn it is for each body it overlaps: which turn, and which of its links.
-  uint32_t probe, probeLink;
   btTransform place;  // world
   Body* body;
   Ref<BoxCollider> self;
-  Ref<Rigidbody> mover;
+  // A part's mover, whose object is told too when it is another; unset for the others, whose
+  // mover (if any) sits on their own object, so a call costs no look at it.
+  Ref<Rigidbody> partOf;
 };
 
 }  // namespace detail
@@ -118,6 +123,7 @@ using detail::Call;
 using detail::dynamic;
 using detail::Event;
 using detail::kTouchDistance;
+using detail::NearCells;
 using detail::Pair;
 using detail::PairKind;
 using detail::pairKind;
@@ -180,6 +186,56 @@ struct PhysicsWorld::Impl {
       impl_.findTriggers();
     }
 
+    // What stepSimulation(seconds, 0, seconds) does when every body Bullet has awake is kinematic
+    // (`active`: those bodies, in any order), without its passes over every body and pair, which
+    // 10,000 cubes asleep made about a millisecond a step. With no dynamic body awake nothing is
+    // integrated, solved or put in an island, and Bullet wakes nothing by itself (a kinematic
+    // body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
+    // kinematic): what is left is the kinematic bodies' velocities from their moves, their bounds,
+    // the pairs, their sleep and their forces cleared, done here as Bullet does them, the bounds
+    // in its own order. Bullet's other marks on bodies (island tags, companion ids, hit fractions)
+    // are set afresh at the start of every full step before anything reads them.
+    void stepKinematic(btScalar seconds, std::vector<btCollisionObject*>& active) {
+      m_localTime = m_latencyMotionStateInterpolation ? 0 : seconds;
+      m_fixedTimeStep = 0;
+      for (btCollisionObject* object : active)
+        if (object->getActivationState() != ISLAND_SLEEPING && object->isKinematicObject())
+          btRigidBody::upcast(object)->saveKinematicState(seconds);
+      btDispatcherInfo& info = getDispatchInfo();
+      info.m_timeStep = seconds;
+      info.m_stepCount = 0;
+      info.m_debugDraw = getDebugDrawer();
+      releasePredictiveContacts();
+      // The broadphase's tree takes new bounds in the order of the collision objects, as
+      // updateAabbs gives them: in another order it grows another tree.
+      std::sort(active.begin(), active.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
+        return l->getWorldArrayIndex() < r->getWorldArrayIndex();
+      });
+      for (btCollisionObject* object : active)
+        if (object->isActive()) updateSingleAabb(object);
+      computeOverlappingPairs();
+      // Bullet's dispatch looks at every pair in the cache's order; a pair of two bodies asleep or
+      // static is not looked at (see examine), so only those with an awake side are, in that order.
+      impl_.markAwake(active);
+      btBroadphasePairArray& pairs = getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+      for (int i = 0; i < pairs.size(); ++i)
+        if (impl_.markedAwake(pairs[i].m_pProxy0) || impl_.markedAwake(pairs[i].m_pProxy1))
+          impl_.examine(pairs[i], info);
+      impl_.findTriggers();
+      getSolverInfo().m_timeStep = seconds;
+      // btDiscreteDynamicsWorld::updateActivationState for kinematic bodies, then the end of the
+      // step's clearForces: a push given just before a body turned kinematic is dropped there.
+      for (btCollisionObject* object : active) {
+        btRigidBody& body = *btRigidBody::upcast(object);
+        body.updateDeactivation(seconds);
+        if (body.wantsSleeping())
+          body.setActivationState(ISLAND_SLEEPING);
+        else if (body.getActivationState() != DISABLE_DEACTIVATION)
+          body.setActivationState(ACTIVE_TAG);
+      }
+      for (btCollisionObject* object : active) btRigidBody::upcast(object)->clearForces();
+    }
+
    private:
     Impl& impl_;
   };
@@ -233,11 +289,13 @@ struct PhysicsWorld::Impl {
   bool contact(btBroadphasePair& pair, glm::vec3& point);
   void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
   void mirror(Body& body);
+  void simulate(float seconds);
   void findTriggers();
   void scan(Body& body);
-  void meet(Body& scanner, Entry& self, Entry& other);
+  void meet(Entry& self, Entry& other);
   void link(Body& a, Body& b);
-  void unlink(Body& body, Body& other);
+  void unlink(Body& body, size_t link);
+  Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
   void deliver();
   void deliver(const Event& event);
@@ -262,7 +320,18 @@ struct PhysicsWorld::Impl {
   std::vector<Body*> awake;
   detail::Grid<Entry, Body> grid;
   uint32_t pass = 0;                          // trigger passes so far
-  uint32_t turn = 0;                          // turns so far, for Entry::probe
+  uint32_t turn = 0;                          // turns so far, for `linked`
+  // Scratch of a turn: the uids of the scanning body's links, hashed to their places, so that a
+  // box found overlapping is told new or known without a visit to its body. A slot holds the turn
+  // that filled it, so nothing is cleared between turns.
+  struct LinkSlot {
+    uint32_t turn;
+    int uid;
+    uint32_t link;
+  };
+  std::vector<LinkSlot> linked;
+  size_t linkMask = 0;       // of `linked` this turn
+  Body* scanning = nullptr;  // the body whose turn it is
   std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
   int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
   long links = 0;                             // trigger pairs overlapping, counted on both sides
@@ -271,6 +340,29 @@ struct PhysicsWorld::Impl {
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
+  std::vector<btCollisionObject*> kinematicAwake;  // scratch of a step without a dynamic body awake
+  // The broadphase entries of those, hashed: a pair is told to have an awake side without a visit
+  // to either entry.
+  std::vector<const btBroadphaseProxy*> awakeProxies;
+  void markAwake(const std::vector<btCollisionObject*>& active) {
+    awakeProxies.assign(std::bit_ceil(std::max<size_t>(16, active.size() * 4)), nullptr);
+    for (const btCollisionObject* object : active) {
+      const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+      size_t s = proxySlot(proxy);
+      while (awakeProxies[s]) s = (s + 1) & (awakeProxies.size() - 1);
+      awakeProxies[s] = proxy;
+    }
+  }
+  bool markedAwake(const btBroadphaseProxy* proxy) const {
+    for (size_t s = proxySlot(proxy);; s = (s + 1) & (awakeProxies.size() - 1)) {
+      if (awakeProxies[s] == proxy) return true;
+      if (!awakeProxies[s]) return false;
+    }
+  }
+  size_t proxySlot(const btBroadphaseProxy* proxy) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(proxy) >> 4) * 0x9E3779B97F4A7C15ull >> 32) &
+           (awakeProxies.size() - 1);
+  }
   btManifoldArray manifolds;                 // scratch
   bool closing = false;
 };

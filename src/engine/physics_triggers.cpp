@@ -15,6 +15,8 @@ btVector3 halfExtents(const btCollisionObject& object) {
 }
 
 // Spreads the bits of a 32-bit number over the even bits of a 64-bit one (Morton order).
+size_t slotOf(int uid, size_t mask) { return (static_cast<uint32_t>(uid) * 0x9E3779B1u) & mask; }
+
 uint64_t spread(uint32_t v) {
   uint64_t x = v;
   x = (x | x << 16) & 0x0000FFFF0000FFFFull;
@@ -84,12 +86,10 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   entry.trigger = !object.hasContactResponse();
   entry.dynamic = dynamic(&object);
   entry.aligned = aligned(object.getWorldTransform().getBasis());
-  entry.probe = 0;
-  entry.probeLink = 0;
   entry.place = object.getWorldTransform();
   entry.body = &body;
   entry.self = body.self;
-  entry.mover = body.mover;
+  if (body.kind == Body::Kind::Part) entry.partOf = body.mover;
   grid.put(body, entry);
 }
 
@@ -119,27 +119,42 @@ void PhysicsWorld::Impl::findTriggers() {
     entry.scanPass = pass;
     entry.scanIndex = static_cast<uint32_t>(i);
   }
-  for (auto& turn : turns) scan(*turn.second);
+  // The next bodies' links and cells are asked of the memory a turn or two before theirs.
+  for (size_t i = 0; i < turns.size(); ++i) {
+    if (i + 2 < turns.size()) __builtin_prefetch(turns[i + 2].second);
+    if (i + 1 < turns.size()) {
+      const Body& next = *turns[i + 1].second;
+      __builtin_prefetch(next.links.data());
+      __builtin_prefetch(next.nearCells.cells.data());
+    }
+    scan(*turns[i].second);
+  }
 }
 
 void PhysicsWorld::Impl::scan(Body& body) {
   Entry& self = grid.at(body);
   if (++turn == 0) {  // after four billion turns: no old mark may pass for new
-    grid.forEach([](Entry& e) { e.probe = 0; });
+    for (LinkSlot& slot : linked) slot.turn = 0;
     turn = 1;
   }
+  scanning = &body;
+  // At most half full, so that a search ends at an empty slot soon.
+  const size_t slots = std::bit_ceil(std::max<size_t>(16, body.links.size() * 2));
+  // Grown with its marks cleared: an old turn of a bigger table must not pass for this one.
+  if (linked.size() < slots) linked.assign(slots, LinkSlot{0, 0, 0});
+  linkMask = slots - 1;
   for (size_t i = 0; i < body.links.size(); ++i) {
-    Entry& other = grid.at(*body.links[i].other);
-    other.probe = turn;
-    other.probeLink = static_cast<uint32_t>(i);
+    size_t s = slotOf(body.links[i].uid, linkMask);
+    while (linked[s].turn == turn) s = (s + 1) & linkMask;
+    linked[s] = {turn, body.links[i].uid, static_cast<uint32_t>(i)};
   }
   met.clear();
-  grid.near(self, [&](Entry& other) {
+  grid.near(self, body.nearCells, [&](Entry& other) {
     if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
         self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
         self.hi[2] < other.lo[2])
       return;
-    meet(body, self, other);
+    meet(self, other);
   });
   // Linked after the look, so that the links keep their places during it.
   for (Body* other : met) link(body, *other);
@@ -150,17 +165,25 @@ void PhysicsWorld::Impl::scan(Body& body) {
     if (link.seen == pass) continue;
     Entry& other = grid.at(*link.other);
     record(Call::TriggerExit, body.uid < link.uid ? self : other, body.uid < link.uid ? other : self);
-    unlink(body, *link.other);
+    unlink(body, i);
   }
 }
 
-void PhysicsWorld::Impl::meet(Body& body, Entry& self, Entry& other) {
+// The scanning body's link to the body of `uid`, or null when they are not linked.
+Body::Link* PhysicsWorld::Impl::linkTo(int uid) {
+  for (size_t s = slotOf(uid, linkMask);; s = (s + 1) & linkMask) {
+    const LinkSlot& slot = linked[s];
+    if (slot.turn != turn) return nullptr;
+    if (slot.uid == uid) return &scanning->links[slot.link];
+  }
+}
+
+void PhysicsWorld::Impl::meet(Entry& self, Entry& other) {
   if (self.group != 0 && self.group == other.group) return;
   if (!self.trigger && !other.trigger) return;
-  Body::Link* link = other.probe == turn ? &body.links[other.probeLink] : nullptr;
   // Both awake: the earlier turn has told and linked what overlaps, on the same boxes.
   if (other.scanPass == pass && other.scanIndex < self.scanIndex) {
-    if (link) link->seen = pass;
+    if (Body::Link* link = linkTo(other.uid)) link->seen = pass;
     return;
   }
   ++nearTriggers;
@@ -171,7 +194,7 @@ void PhysicsWorld::Impl::meet(Body& body, Entry& self, Entry& other) {
   if (!boxesMeet(a.place, btVector3(a.half[0], a.half[1], a.half[2]), a.aligned, b.place,
                  btVector3(b.half[0], b.half[1], b.half[2]), b.aligned))
     return;
-  if (link) {
+  if (Body::Link* link = linkTo(other.uid)) {
     link->seen = pass;
   } else {
     met.push_back(other.body);
@@ -181,24 +204,24 @@ void PhysicsWorld::Impl::meet(Body& body, Entry& self, Entry& other) {
 }
 
 void PhysicsWorld::Impl::link(Body& a, Body& b) {
-  a.links.push_back({b.uid, pass, &b});
-  b.links.push_back({a.uid, pass, &a});
+  a.links.push_back({b.uid, pass, &b, static_cast<uint32_t>(b.links.size())});
+  b.links.push_back({a.uid, pass, &a, static_cast<uint32_t>(a.links.size() - 1)});
   links += 2;
 }
 
-// Swaps the last link into the place of the one dropped: a walk backwards over the links may
-// unlink as it goes.
-void PhysicsWorld::Impl::unlink(Body& body, Body& other) {
-  auto drop = [](Body& from, int uid) {
-    for (size_t i = 0; i < from.links.size(); ++i)
-      if (from.links[i].uid == uid) {
-        from.links[i] = from.links.back();
-        from.links.pop_back();
-        return;
-      }
+// Swaps the last link into the place of the one dropped, on both sides: a walk backwards over
+// the links may unlink as it goes.
+void PhysicsWorld::Impl::unlink(Body& body, size_t link) {
+  auto drop = [](Body& from, size_t i) {
+    if (i + 1 != from.links.size()) {
+      Body::Link& moved = from.links[i] = from.links.back();
+      moved.other->links[moved.back].back = static_cast<uint32_t>(i);
+    }
+    from.links.pop_back();
   };
-  drop(body, other.uid);
-  drop(other, body.uid);
+  Body& other = *body.links[link].other;
+  drop(other, body.links[link].back);
+  drop(body, link);
   links -= 2;
 }
 

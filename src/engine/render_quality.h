@@ -21,10 +21,15 @@ struct RenderQuality {
   /// The sun's shadow map side in texels: 1024 low, 2048 high. [Limit: 256 to 4096]
   int shadowResolution = 2048;
   ShadowType shadows = ShadowType::Hard;
+  /// How far from the yard's middle the sun's shadow map reaches, metres; a shorter reach spends
+  /// its texels on less ground. [Limit: 0.5 to 10]
+  float shadowDistance = 1.9f;
+  /// Most particles drawn in a frame, over every burst. [Limit: 0 to 4096]
+  int maxParticles = 4096;
 
-  /// Quality 5 of the governor: full resolution, MSAA 6, hard shadows from a 2048 map.
+  /// The finest: full resolution, MSAA 6, hard shadows from a 2048 map.
   static RenderQuality high() { return {}; }
-  /// Quality 0: half resolution, no anti-aliasing, no shadows.
+  /// The cheapest the window can start with: half resolution, no anti-aliasing, no shadows.
   static RenderQuality low() {
     return {.resolutionScale = 0.5f, .msaaSamples = 0, .shadowResolution = 1024, .shadows = ShadowType::None};
   }
@@ -34,6 +39,8 @@ struct RenderQuality {
     q.resolutionScale = std::clamp(q.resolutionScale, 0.25f, 1.0f);
     q.msaaSamples = std::clamp(q.msaaSamples, 0, 16);
     q.shadowResolution = std::clamp(q.shadowResolution, 256, 4096);
+    q.shadowDistance = std::clamp(q.shadowDistance, 0.5f, 10.0f);
+    q.maxParticles = std::clamp(q.maxParticles, 0, 4096);
     return q;
   }
 };

@@ -146,6 +146,7 @@ void Runtime::frame(double realSeconds) {
   trace::publishClock({realTime_, frameCount_});
   double scaled = realSeconds * timeScale_;
   deltaTime_ = static_cast<float>(scaled);
+  exactDeltaTime_ = scaled;
   time_ += scaled;
   // What waits for "the next frame" was asked for before this one began; waits asked for during
   // this frame's Start and Update belong to the frame after.

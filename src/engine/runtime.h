@@ -113,6 +113,8 @@ class Runtime {
   double time() const { return time_; }
   double realTime() const { return realTime_; }
   float deltaTime() const { return deltaTime_; }
+  /// The frame's scaled duration before it is rounded to a float.
+  double exactDeltaTime() const { return exactDeltaTime_; }
   float unscaledDeltaTime() const { return unscaledDeltaTime_; }
   float timeScale() const { return timeScale_; }
   void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
@@ -227,7 +229,7 @@ class Runtime {
   std::string sceneName_;
   int pendingScene_ = -1;
 
-  double time_ = 0, realTime_ = 0, fixedAccumulator_ = 0;
+  double time_ = 0, realTime_ = 0, fixedAccumulator_ = 0, exactDeltaTime_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
   uint64_t frameCount_ = 0;
   std::mt19937_64 rng_{0};

@@ -95,6 +95,12 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
 
 GameObject* GameObject::Find(std::string_view name) { return Runtime::current().findObject(name, false); }
 
+void ForEachActiveComponent(const std::function<void(Component&)>& fn) {
+  Runtime::current().forEachComponent([&](Component& c) {
+    if (c.gameObject().activeInHierarchy() && !c.gameObject().destroying()) fn(c);
+  });
+}
+
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
   return Runtime::current().objectsWithTag(tag);
 }

@@ -69,11 +69,22 @@ class Transform {
   std::vector<GameObject*> children_;  // ordered; children are owned by the scene, not the parent
 };
 
+/// Marks an object may carry for an editor and the asset unloader (bits of `GameObject::hideFlags`).
+/// Nothing in the game sets them; they exist so code that asks about them reads as written.
+enum HideFlags : uint8_t {
+  kHideNone = 0,
+  kDontSaveInEditor = 1,
+  kDontSaveInBuild = 2,
+  kDontUnloadUnusedAsset = 4,
+  kDontSave = kDontSaveInEditor | kDontSaveInBuild | kDontUnloadUnusedAsset,
+};
+
 /// A node of the scene. Made with `GameObject::Create` or by copying a `Template`.
 class GameObject final : public Object {
  public:
   std::string name;
   Transform transform;
+  uint8_t hideFlags = kHideNone;  ///< `HideFlags` bits
 
   /// A new, active object at the scene root.
   static GameObject* Create(std::string name, GameObject* parent = nullptr);
@@ -248,5 +259,24 @@ class Component : public Object {
   uint32_t fixedSlot_ = 0;
   std::vector<RoutineId> routines_;
 };
+
+/// Every component of an active object of the loaded scene, in creation order (none that is
+/// being destroyed). Walks the scene: not for every frame.
+void ForEachActiveComponent(const std::function<void(Component&)>& fn);
+/// The components of type T on active objects, in creation order.
+template <class T>
+std::vector<T*> FindObjectsOfType() {
+  std::vector<T*> found;
+  ForEachActiveComponent([&](Component& c) {
+    if (auto* t = dynamic_cast<T*>(&c)) found.push_back(t);
+  });
+  return found;
+}
+/// The first of them, or null.
+template <class T>
+T* FindObjectOfType() {
+  std::vector<T*> found = FindObjectsOfType<T>();
+  return found.empty() ? nullptr : found.front();
+}
 
 }  // namespace cc

@@ -98,10 +98,11 @@ void CatController::PayOut() {
 void CatController::OnTriggerStay(Collider& other) {
   GameObject& touched = other.gameObject();
   const bool isCube = touched.tag() == "cube", isHouse = touched.tag() == "house";
-  GameObject* carryPoint = transform().childCount() > 0 ? transform().GetChild(0) : &gameObject();
+  // Looked up only for a pick-up: a cat is told of every cube it stands on at every step.
+  auto carryPoint = [this] { return transform().childCount() > 0 ? transform().GetChild(0) : &gameObject(); };
   if (!cat3) {
     if (isCube && !bag && target == &touched) {
-      Attach(touched, carryPoint->transform.position());
+      Attach(touched, carryPoint()->transform.position());
       bag = &touched;
       target = house;
       cargo = true;
@@ -116,7 +117,7 @@ void CatController::OnTriggerStay(Collider& other) {
     return;
   }
   if (isCube && !bag && target == &touched) {
-    Attach(touched, carryPoint->transform.position());
+    Attach(touched, carryPoint()->transform.position());
     bag = &touched;
     cargo = true;
     target = nullptr;  // the carrier stops here for a moment

@@ -53,7 +53,8 @@ struct AppInfo {
 };
 
 /// The screen in pixels. Headless runs use the configured one (1080 × 1920, device scale 2.625,
-/// unless the display settings say otherwise); the window sets it from its size.
+/// unless the display settings say otherwise); the window sets it from its size. Once the game
+/// sets a resolution, that is the screen (the renderer's back buffer) until it sets another.
 struct Screen {
   /// Width and height in pixels. [Limit: > 0]
   static int width();
@@ -67,8 +68,21 @@ struct Screen {
   /// Pixels per density-independent point (2.625 on the reference phone). [Limit: > 0]
   static float deviceScale();
   /// Sets the screen; the safe area becomes the whole screen. Sizes or a scale that are not
-  /// positive are refused with a warning and change nothing.
+  /// positive are refused with a warning and change nothing. A resolution the game set stays
+  /// the screen's size; the density still follows.
   static void configure(int width, int height, float deviceScale);
+
+  /// The game's own resolution: the renderer draws a back buffer of width × height pixels and
+  /// scales it to the window, which keeps its size. On the desktop `fullScreen` is only kept (the
+  /// player's own full-screen choice, F11, holds). Sizes that are not positive, or above 16384,
+  /// are refused with a warning.
+  static void SetResolution(int width, int height, bool fullScreen);
+  /// Whether the game set a resolution, and the full-screen flag it asked for last.
+  static bool resolutionSet();
+  static bool fullScreen();
+  /// Drops the game's resolution: the screen follows the window or the display settings again
+  /// at their next configure (a new run in the same process, tests).
+  static void clearResolution();
 };
 
 }  // namespace cc

@@ -16,9 +16,11 @@
 #include "scenes/town_block.h"
 #include "scenes/town_map.h"
 #include "ads/admob_manager.h"
+#include "shell/fps_counter.h"
 #include "shell/loading.h"
 #include "shell/options_menu.h"
 #include "shell/pop_message.h"
+#include "shell/quality_manager.h"
 #include "shell/velmora_manager.h"
 #include "sound/audio_manager.h"
 
@@ -370,6 +372,13 @@ void buildGameScene() {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
+
+  // --- The frame-rate meter and the quality governor, their labels on the debug readout: it is
+  // hidden until the debug manager shows it, while both keep measuring and governing.
+  Text* fpsText = makeLabel("FPSText", debug.fpsQuality, layout::kFpsText, "", 56);
+  Text* qualityText = makeLabel("QualityText", debug.fpsQuality, layout::kQualityText, "", 56);
+  GameObject::Create("FPSCounter")->AddComponent<FPSCounter>()->theText = fpsText;
+  GameObject::Create("QualityManager")->AddComponent<QualityManager>()->qualityUIText = qualityText;
   Canvas::LayoutChanged();
 
   // --- The level's state

@@ -111,6 +111,9 @@ inline constexpr RectLayout kLoadingCat = centred({480, 480}, {0, 320});
 inline constexpr RectLayout kLoadingTrack = pinned(kBottom, {820, 56}, {0, 300});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
+// The debug readout's two lines: frames per second above, the quality level below.
+inline constexpr RectLayout kFpsText = pinned(kTop, {300, 64}, {0, -38});
+inline constexpr RectLayout kQualityText = pinned(kBottom, {300, 64}, {0, 38});
 // The continue panel: its ring, the watch control and the decline control below it.
 inline constexpr RectLayout kContinuePanel = centred({900, 1100});
 inline constexpr RectLayout kContinueRing = centred({420, 420}, {0, 200});

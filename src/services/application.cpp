@@ -182,7 +182,11 @@ struct ScreenState {
   std::mutex mutex;
   int width = 1080, height = 1920;
   float deviceScale = 2.625f;
+  bool chosen = false;  // the game set the size; configure no longer changes it
+  bool fullScreen = false;
 };
+
+constexpr int kMaxScreenSide = 16384;
 
 ScreenState& screen() {
   static ScreenState s;
@@ -218,9 +222,40 @@ void Screen::configure(int width, int height, float deviceScale) {
     return;
   }
   const std::lock_guard lock(screen().mutex);
+  if (!screen().chosen) {
+    screen().width = width;
+    screen().height = height;
+  }
+  screen().deviceScale = deviceScale;
+}
+
+void Screen::SetResolution(int width, int height, bool fullScreen) {
+  if (width <= 0 || height <= 0 || width > kMaxScreenSide || height > kMaxScreenSide) {
+    log::warning("Screen resolution " + std::to_string(width) + "x" + std::to_string(height) +
+                 " refused; the screen stays as it was");
+    return;
+  }
+  const std::lock_guard lock(screen().mutex);
   screen().width = width;
   screen().height = height;
-  screen().deviceScale = deviceScale;
+  screen().chosen = true;
+  screen().fullScreen = fullScreen;
+}
+
+bool Screen::resolutionSet() {
+  const std::lock_guard lock(screen().mutex);
+  return screen().chosen;
+}
+
+bool Screen::fullScreen() {
+  const std::lock_guard lock(screen().mutex);
+  return screen().fullScreen;
+}
+
+void Screen::clearResolution() {
+  const std::lock_guard lock(screen().mutex);
+  screen().chosen = false;
+  screen().fullScreen = false;
 }
 
 }  // namespace cc

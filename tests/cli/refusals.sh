@@ -81,7 +81,8 @@ check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_neg "s
 check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_big "seed 18446744073709551616")"
 check 2 "prefs set float must be a number" script "$(scn prefs_nan "prefs set speed float nan")"
 check 2 "argument 1 'nan' does not fit" script "$(scn call_nan "load 1" "frames 1" "call StatusBar.Add nan")"
-check 2 "fps must be a whole number from 1 to 1000" script "$(scn fps_zero "fps 0")"
+check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
+check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
 check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
   script "$(scn until_late "load 1" "until GameManager.money > 100000 1")"
 

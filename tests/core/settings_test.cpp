@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"duplicate key", "[a]\nx = 1\nx = 2\n", 3, ""},
         BrokenCase{"nested table header", "[a]\nx = 1\n[a.b]\ny = 2\n", 3, "nested table"},
         BrokenCase{"deep header only", "[a]\nx = 1\n\n[a.b.c]\ny = 2\n", 4, "nested table"},
+        BrokenCase{"table under a numbered row", "[q]\nx = 1\n[q.1.b]\ny = 2\n", 3, "nested table"},
+        BrokenCase{"row number of four digits", "[q]\nx = 1\n[q.1000]\ny = 2\n", 3, "nested table"},
         BrokenCase{"dotted key in a section", "[a]\nx = 1\nb.c = 2\n", 3, "nested table"},
         BrokenCase{"inline table in a section", "[a]\nb = { c = 1 }\n", 2, "nested table"},
         BrokenCase{"array value", "[display]\nwidth = 1\nsizes = [1, 2]\n", 3, "array"},
@@ -112,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(SettingsTest, NumberedRowsOfASectionHoldValuesOfTheirOwn) {
+  Settings s = loaded("[quality]\nfixed = -1\n\n[quality.0]\nmsaa = 0\nshadows = \"none\"\n[quality.5]\nmsaa = 6\n");
+  EXPECT_EQ(s.keys(), (std::vector<std::string>{"quality.0.msaa", "quality.0.shadows", "quality.5.msaa", "quality.fixed"}));
+  EXPECT_EQ(s.getInt("quality.5.msaa", 0), 6);
+  EXPECT_EQ(s.getString("quality.0.shadows", ""), "none");
+  std::string error;
+  ASSERT_TRUE(s.assign("quality.5.msaa=2", &error)) << error;
+  EXPECT_EQ(s.getInt("quality.5.msaa", 0), 2);
+}
 
 TEST(SettingsTest, LettersPastASCIIAreWelcomeInStringsAndComments) {
   Settings s;

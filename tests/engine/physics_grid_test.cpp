@@ -102,6 +102,43 @@ TEST(PhysicsGrid, PutMovesAnEntryAndRemoveDropsIt) {
   EXPECT_FALSE(all.count(0));
 }
 
+// A look that reuses the cells of the body's previous look must visit exactly what a fresh look
+// visits, in the same order (the order of the trigger calls hangs on it), while the body walks
+// across cells, new cells are made around it and a level empties and fills again.
+TEST(PhysicsGrid, ReusedCellsVisitWhatAFreshLookVisitsInItsOrder) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> place(-0.6f, 0.6f);
+  std::deque<GridBody> bodies;
+  BodyGrid grid;
+  auto add = [&](float x, float z, float side) {
+    GridBody& body = bodies.emplace_back();
+    body.id = static_cast<int>(bodies.size());
+    grid.put(body, box(body, {x, 0, z}, {x + side, side, z + side}));
+    return &body;
+  };
+  for (int i = 0; i < 600; ++i) add(place(rng), place(rng), 0.03f);  // cubes
+  add(-5, -5, 10);                                                    // the ground, one big cell
+  GridBody* wall = nullptr;
+  detail::NearCells kept;
+  auto visits = [&](const GridEntry& query, detail::NearCells& cells) {
+    std::vector<int> ids;
+    grid.near(query, cells, [&](GridEntry& e) { ids.push_back(e.body->id); });
+    return ids;
+  };
+  for (int step = 0; step < 400; ++step) {
+    // A cat's box walking a circle at 4 mm a step.
+    const float a = static_cast<float>(step) * 0.02f;
+    const float x = 0.4f * std::cos(a), z = 0.4f * std::sin(a);
+    const GridEntry query = {{x, 0, z}, {x + 0.06f, 0.08f, z + 0.12f}, nullptr};
+    if (step % 37 == 5) add(x + 0.05f, z, 0.03f);  // a cube dropped where it walks: maybe a new cell
+    if (step == 100) wall = add(0.2f, 0.2f, 0.5f);  // a level that had nothing
+    if (step == 200) grid.remove(*wall);
+    if (step == 300) grid.put(*wall, box(*wall, {0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    detail::NearCells fresh;
+    ASSERT_EQ(visits(query, kept), visits(query, fresh)) << "step " << step;
+  }
+}
+
 // Bounds that are not numbers or lie beyond the grid's reach clamp to its edge cells: stored,
 // found from where they are, and no trouble for the bodies in town.
 TEST(PhysicsGrid, BoundsOutsideTheReachStayAtTheEdge) {

@@ -219,6 +219,21 @@ TEST_F(Bodies, SwitchingKinematicTakesEffectAtTheNextStep) {
   EXPECT_LT(c->transform.position().y, held.y - 0.01f) << "dynamic again, it starts at rest and falls";
 }
 
+// With only kinematic bodies awake the step is not Bullet's own; a push left on a body that turned
+// kinematic before it could act must still be dropped by that step, as Bullet's step drops it.
+TEST_F(Bodies, APushLeftOnABodyThatTurnedKinematicIsDroppedByTheStep) {
+  GameObject* c = cube("cube", {0, 1, 0});
+  body(c).useGravity = false;
+  rt.frame(0.02);
+  body(c).AddForce({0, 1000, 0}, ForceMode::Force);
+  body(c).isKinematic = true;
+  rt.frame(0.02);
+  body(c).isKinematic = false;
+  rt.frame(0.02);
+  EXPECT_EQ(body(c).velocity(), glm::vec3(0.0f));
+  EXPECT_EQ(c->transform.position(), glm::vec3(0, 1, 0));
+}
+
 TEST_F(Bodies, MovingTheGroundWakesWhatSleepsOnIt) {
   GameObject* g = ground();
   GameObject* c = cube("cube", {0, 0.05f, 0});

@@ -14,6 +14,7 @@
 #include "app/screenshot.h"
 #include "app/window_renderer.h"
 #include "backends/gl/gl_frame.h"
+#include "backends/gl/renderer.h"
 #include "backends/sdl/sdl_window.h"
 #include "engine/canvas.h"
 #include "game/cat_controller.h"
@@ -196,6 +197,45 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
   seconds(0.5);
   snap();
   EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreenCard), 100) << "affordable now: green";
+}
+
+TEST_F(WindowTest, LevelZeroDrawsAHalfSizeBackBufferWithoutShadowsScaledToTheWindow) {
+  // A phone at 20 frames a second, starting from the stored level 1: the governor's first check
+  // (5 s in) steps down to 0, which halves the screen and turns the sun's shadows off.
+  app_.prefs().setInt("QualityIndex", 1);
+  auto slowSeconds = [&](double s) {
+    for (long i = 0, n = std::lround(s * 20); i < n; ++i) app_.runtime().frame(1.0 / 20);
+  };
+  slowSeconds(1);
+  snap();
+  const gl::RenderCounters& drawn = picture_->renderer().counters();
+  EXPECT_TRUE(drawn.lastShadowPass) << "the engine's starting quality has shadows";
+  EXPECT_EQ(drawn.lastWidth, kWidth);
+  EXPECT_EQ(drawn.lastHeight, kHeight);
+
+  slowSeconds(4.5);
+  ASSERT_EQ(QualitySettings::GetQualityLevel(), 0);
+  const uint64_t shadowPasses = drawn.shadowPasses, frames = drawn.frames;
+  snap();
+  snap();
+  EXPECT_EQ(drawn.frames, frames + 2);
+  EXPECT_EQ(drawn.shadowPasses, shadowPasses) << "no shadow pass at level 0";
+  EXPECT_EQ(drawn.lastWidth, kWidth / 2);
+  EXPECT_EQ(drawn.lastHeight, kHeight / 2);
+  EXPECT_EQ(Screen::width(), kWidth / 2) << "Screen reports the back buffer";
+  EXPECT_EQ(picture_->lastFrame().view.width, kWidth / 2);
+
+  // The window keeps its size and the half-size picture fills it: grass where the camera puts it,
+  // at twice the back buffer's pixels.
+  ASSERT_EQ(width_, kWidth);
+  ASSERT_EQ(height_, kHeight);
+  const glm::vec3 grass = Camera::main()->WorldToScreenPoint({1.2f, 0.0f, -0.3f});
+  const glm::vec4 box{2 * grass.x - 8, 2 * grass.y - 8, 2 * grass.x + 8, 2 * grass.y + 8};
+  EXPECT_GT(count(box, isGrass), 17 * 17 * 8 / 10) << "grass beyond the yard, scaled up";
+  EXPECT_GT(count({0, 0, static_cast<float>(width_ - 1), static_cast<float>(height_ - 1)},
+                  [](Rgb c) { return c.r + c.g + c.b > 0; }),
+            width_ * height_ * 99 / 100)
+      << "nothing left undrawn";
 }
 
 TEST_F(WindowTest, TheHouseStandsTallerAfterDeliveries) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -69,6 +71,8 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
+  int halvings = 0;  // the upload's size: the picture's, halved this many times
+  glm::vec2 uvScale{1.0f};  // the picture's texture coordinates to the upload's (padded odd sides)
   std::weak_ptr<const Texture> source;
 };
 
@@ -89,6 +93,52 @@ constexpr GLsizei kInstanceStride = sizeof(MeshInstance);
 static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
+
+/// An RGBA picture of *width × *height at half the size, each texel the alpha-weighted mean of
+/// four, so see-through neighbours do not darken an edge. An odd side gains a see-through texel
+/// first (the texture coordinates then scale by the upload's `uvScale`).
+std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* height) {
+  const int w = *width, h = *height, hw = (w + 1) / 2, hh = (h + 1) / 2;
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
+  for (int y = 0; y < hh; ++y)
+    for (int x = 0; x < hw; ++x) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const int sx = x * 2 + dx, sy = y * 2 + dy;
+          if (sx >= w || sy >= h) continue;
+          const uint8_t* p = &rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
+          sum[3] += p[3];
+        }
+      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
+    }
+  *width = hw;
+  *height = hh;
+  return out;
+}
+
+/// The mesh's triangles, each turned (two corners swapped) where needed so that it runs
+/// counter-clockwise seen from the side its vertex normals face. The art's builders wind some
+/// shapes one way and some the other; turned alike, the back faces of closed shapes can be culled,
+/// which spares the rasteriser the far side of every tree, cat and coin. Indices that point past
+/// the vertices are dropped with their triangle.
+std::vector<uint32_t> outwardIndices(const Mesh& mesh) {
+  std::vector<uint32_t> out;
+  out.reserve(mesh.indices.size());
+  const size_t count = mesh.vertices.size();
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    if (a >= count || b >= count || c >= count) continue;
+    const MeshVertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
+    const glm::vec3 face = glm::cross(vb.position - va.position, vc.position - va.position);
+    if (glm::dot(face, va.normal + vb.normal + vc.normal) < 0) std::swap(b, c);
+    out.insert(out.end(), {a, b, c});
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -113,6 +163,23 @@ struct Renderer::Impl {
   std::unordered_map<uint64_t, GpuTexture> textures;
   std::vector<int> offeredSamples;
   int askedSamples = -1;
+  std::vector<size_t> order;  // drawBatches' scratch
+  // What the shadow map was last drawn from (sun, size, casters' meshes and instances), and this
+  // frame's, compared byte for byte.
+  std::vector<unsigned char> shadowKey, shadowKeyNext;
+  /// A run of canvas vertices drawn with one batch's textures and one shader path.
+  struct UiRun {
+    size_t batch;
+    bool costly;
+    GLint first;
+    GLsizei count;
+  };
+  std::vector<UiVertex> uiKept;  // the frame's canvas vertices, see-through quads left out
+  std::vector<UiRun> uiRuns;
+  int drawCalls = 0;          // draws and blits of the frame so far
+  // Whether the driver resolves the samples straight into the window (same size and format);
+  // found at the first try, and the picture goes through a resolved copy where it cannot.
+  bool directResolve = true;
 
   ~Impl() {
     for (auto& [id, m] : meshes) {
@@ -165,30 +232,51 @@ struct Renderer::Impl {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(MeshVertex)), m->vertices.data(),
                    GL_STATIC_DRAW);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)),
-                   m->indices.data(), GL_STATIC_DRAW);
-      g.indices = static_cast<GLsizei>(m->indices.size());
+      const std::vector<uint32_t> indices = outwardIndices(*m);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+      g.indices = static_cast<GLsizei>(indices.size());
       g.version = m->version;
       g.source = m;
     }
     return g;
   }
 
-  GLuint texture(const TextureHandle& t) {
+  /// The texture's GL name, uploaded when new or changed. `alphaOnly` keeps only the alpha
+  /// channel (a glyph atlas's distances), a quarter of the memory; it reads back as white with
+  /// that alpha. `halvings` uploads it that many times smaller (a picture drawn at half its
+  /// painted size or less needs no more texels than that).
+  GLuint texture(const TextureHandle& t, bool alphaOnly = false, int halvings = 0) {
     if (!t) return whiteTexture;
     GpuTexture& g = textures[t->id];
     if (!g.name) {
       glGenTextures(1, &g.name);
       g.version = t->version + 1;
     }
-    if (g.version != t->version) {
+    if (g.version != t->version || g.halvings != halvings) {
       glBindTexture(GL_TEXTURE_2D, g.name);
       const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       const uint8_t blank[4] = {0, 0, 0, 0};
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   ok ? t->rgba.data() : blank);
+      if (alphaOnly && ok) {
+        std::vector<uint8_t> alpha(t->rgba.size() / 4);
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = t->rgba[i * 4 + 3];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      } else if (halvings > 0 && ok) {
+        int w = t->width, h = t->height;
+        std::vector<uint8_t> small = t->rgba;
+        for (int i = 0; i < halvings; ++i) small = halve(small, &w, &h);
+        g.uvScale = glm::vec2(t->width, t->height) / (glm::vec2(w, h) * static_cast<float>(1 << halvings));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
+      } else {
+        g.uvScale = glm::vec2(1.0f);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     ok ? t->rgba.data() : blank);
+      }
+      g.halvings = halvings;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -203,7 +291,9 @@ struct Renderer::Impl {
     if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
     if (!shadowMap) glGenTextures(1, &shadowMap);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits hold the sun's 7.5 m of depth to a tenth of a millimetre, far finer than the
+    // compare's bias, in half the memory the software rasteriser reads for every shadow tap.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -247,6 +337,25 @@ struct Renderer::Impl {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   }
 
+  /// Draws the casters into the sun's shadow map, back faces culled as in the scene.
+  void drawShadowMap(const DrawList& list, const std::vector<size_t>& opaqueFirst, int side) {
+    ensureShadowMap(side);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSide, shadowSide);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(list.view.sunViewProjection));
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(glm::determinant(list.view.sunViewProjection) < 0 ? GL_CCW : GL_CW);
+    drawBatches(list.opaque, opaqueFirst, true);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
   /// Points the instance attributes of the bound mesh at `first` instances into the buffer.
   static void pointInstances(size_t first) {
     const size_t base = first * sizeof(MeshInstance);
@@ -257,11 +366,19 @@ struct Renderer::Impl {
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + offsetof(MeshInstance, pose)));
   }
 
-  /// Draws the batches from the instance buffer, whose runs start at `firsts`.
+  /// Draws the batches from the instance buffer, whose runs start at `firsts`. Batches that cast
+  /// no shadow (the ground, which only receives) go after the rest: the cubes, cats and house
+  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
+  /// test before they are shaded.
   void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (size_t b = 0; b < batches.size(); ++b) {
-      if (castersOnly && !batches[b].castsShadow) continue;
+    order.clear();
+    for (size_t b = 0; b < batches.size(); ++b)
+      if (batches[b].castsShadow || batches[b].transparent) order.push_back(b);
+    if (!castersOnly)
+      for (size_t b = 0; b < batches.size(); ++b)
+        if (!batches[b].castsShadow && !batches[b].transparent) order.push_back(b);
+    for (size_t b : order) {
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       glBindVertexArray(g.vao);
@@ -269,6 +386,7 @@ struct Renderer::Impl {
       pointInstances(firsts[b]);
       glDrawElementsInstanced(GL_TRIANGLES, g.indices, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(batches[b].instances.size()));
+      ++drawCalls;
     }
   }
 };
@@ -361,6 +479,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     since = now;
     return ms;
   };
+  r.drawCalls = 0;
   Clock::time_point mark = Clock::now();
   if (profiling_) glFinish(), mark = Clock::now();
 
@@ -382,22 +501,40 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
 
   // --- The sun's shadow map.
   const bool shadows = q.shadows != ShadowType::None && view.hasCamera;
+  ++counters_.frames;
+  counters_.shadowPasses += shadows ? 1 : 0;
+  counters_.lastShadowPass = shadows;
+  counters_.lastWidth = bw;
+  counters_.lastHeight = bh;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The map is drawn again only when what casts into it changed: the sun, the map's size, a
+  // caster's mesh or any caster instance (its place, tint or pose). A still scene (a popup open,
+  // the game paused) keeps last frame's map.
   if (shadows) {
-    r.ensureShadowMap(q.shadowResolution);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-    glViewport(0, 0, r.shadowSide, r.shadowSide);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glUseProgram(r.depthProgram);
-    glUniformMatrix4fv(glGetUniformLocation(r.depthProgram, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.sunViewProjection));
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    r.drawBatches(list.opaque, opaqueFirst, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    std::vector<unsigned char>& key = r.shadowKeyNext;
+    key.clear();
+    auto add = [&key](const void* data, size_t bytes) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      key.insert(key.end(), p, p + bytes);
+    };
+    add(&view.sunViewProjection, sizeof view.sunViewProjection);
+    add(&q.shadowResolution, sizeof q.shadowResolution);
+    for (const MeshBatch& b : list.opaque) {
+      if (!b.castsShadow || !b.mesh) continue;
+      add(&b.mesh->id, sizeof b.mesh->id);
+      add(&b.mesh->version, sizeof b.mesh->version);
+      add(b.instances.data(), b.instances.size() * sizeof(MeshInstance));
+    }
+    if (key == r.shadowKey && r.shadowSide == q.shadowResolution) {
+      times_.shadowSkipped = true;
+    } else {
+      std::swap(r.shadowKey, r.shadowKeyNext);
+      times_.shadowSkipped = false;
+      r.drawShadowMap(list, opaqueFirst, q.shadowResolution);
+    }
   }
   times_.shadow = lap(mark);
 
@@ -413,6 +550,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glUseProgram(r.skyProgram);
     glBindVertexArray(r.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++r.drawCalls;
     glDepthMask(GL_TRUE);
   };
   if (!view.hasCamera) {
@@ -432,7 +570,13 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowMap : 0);
     glActiveTexture(GL_TEXTURE0);
+    // Opaque shapes show only their outer faces. Which way round those run on screen depends on
+    // the camera's handedness: the sign of its transform's determinant says.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(glm::determinant(viewProjection) < 0 ? GL_CCW : GL_CW);
     r.drawBatches(list.opaque, opaqueFirst);
+    glDisable(GL_CULL_FACE);
     drawSky();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -447,60 +591,136 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.particles.size() * sizeof(Particle)), list.particles.data(),
                    GL_STREAM_DRAW);
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
+      ++r.drawCalls;
     }
     glDepthMask(GL_TRUE);
   }
   times_.scene = lap(mark);
 
   // --- Resolve the samples: the canvas needs none of its own (its edges are smoothed by the
-  // shader), so it is drawn once per pixel into the resolved picture.
-  GLuint source = r.scene.fbo;
+  // shader), so it is drawn once per pixel into the resolved picture. When the back buffer is
+  // the window's size the samples resolve straight into the window, which saves a copy of the
+  // whole picture and the memory of it.
+  const int ww = std::max(1, windowWidth), wh = std::max(1, windowHeight);
+  const bool sameSize = bw == ww && bh == wh;
+  GLuint target = r.scene.fbo;
   if (samples_ > 0) {
-    Impl::makeTarget(r.resolved, bw, bh, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
-    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    source = r.resolved.fbo;
+    bool resolved = false;
+    if (sameSize && r.directResolve) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}  // earlier errors are not this blit's
+      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      resolved = glGetError() == GL_NO_ERROR;
+      if (!resolved) {
+        r.directResolve = false;
+        log::info("renderer: the samples cannot resolve into the window; resolving through a copy");
+      }
+      target = 0;
+    }
+    if (resolved) {
+      r.resolved.release();
+    } else {
+      Impl::makeTarget(r.resolved, bw, bh, 0);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
+      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      target = r.resolved.fbo;
+    }
+    ++r.drawCalls;
   }
   times_.resolve = lap(mark);
 
   // --- The canvas over it.
-  glBindFramebuffer(GL_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, bw, bh);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  if (!list.ui.empty()) {
+  // Quads wholly see-through (a fade screen at rest, a hidden veil) are left out: blending them
+  // changes no pixel, and a full-screen one costs as much as all the rest of the canvas. Runs of
+  // quads that fill radially or dissolve are drawn apart, so only they take the shader's costly
+  // part.
+  r.uiKept.clear();
+  r.uiRuns.clear();
+  for (size_t b = 0; b < list.uiBatches.size(); ++b) {
+    const UiBatch& batch = list.uiBatches[b];
+    const size_t end = std::min<size_t>(size_t{batch.first} + batch.count, list.ui.size());
+    for (size_t q = batch.first; q + 6 <= end; q += 6) {
+      bool seen = false;
+      for (size_t v = q; v < q + 6; ++v) seen = seen || list.ui[v].color.a > 0.0f;
+      if (!seen) continue;
+      const glm::vec4& p = list.ui[q].params;
+      const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
+      if (r.uiRuns.empty() || r.uiRuns.back().batch != b || r.uiRuns.back().costly != costly)
+        r.uiRuns.push_back({b, costly, static_cast<GLint>(r.uiKept.size()), 0});
+      r.uiKept.insert(r.uiKept.end(), list.ui.begin() + static_cast<std::ptrdiff_t>(q),
+                      list.ui.begin() + static_cast<std::ptrdiff_t>(q + 6));
+      r.uiRuns.back().count += 6;
+    }
+  }
+  if (!r.uiRuns.empty()) {
     glUseProgram(r.uiProgram);
     glUniform2f(glGetUniformLocation(r.uiProgram, "uViewport"), static_cast<float>(bw), static_cast<float>(bh));
     glUniform1i(glGetUniformLocation(r.uiProgram, "uPicture"), 0);
     glUniform1i(glGetUniformLocation(r.uiProgram, "uGlyphs"), 1);
     const GLint hasPicture = glGetUniformLocation(r.uiProgram, "uHasPicture");
+    const GLint special = glGetUniformLocation(r.uiProgram, "uSpecial");
+    const GLint uvScaleAt = glGetUniformLocation(r.uiProgram, "uUvScale");
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.ui.size() * sizeof(UiVertex)), list.ui.data(), GL_STREAM_DRAW);
-    for (const UiBatch& batch : list.uiBatches) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture));
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs));
-      glActiveTexture(GL_TEXTURE0);
-      glUniform1i(hasPicture, batch.picture ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiKept.size() * sizeof(UiVertex)), r.uiKept.data(),
+                 GL_STREAM_DRAW);
+    // The canvas's pictures are painted for the 1080 × 1920 reference: a back buffer half that
+    // size or less draws each texel at half a pixel or less, and a large picture goes up halved
+    // (a quarter of the memory) while it stays at least 512 texels across.
+    const float scale = canvasScale(bw, bh);
+    auto pictureHalvings = [scale](const TextureHandle& t) {
+      int n = 0;
+      while (t && n < 2 && (std::min(t->width, t->height) >> (n + 1)) >= 512 && scale * static_cast<float>(2 << n) <= 1.0f)
+        ++n;
+      return n;
+    };
+    size_t bound = list.uiBatches.size();
+    for (const Impl::UiRun& run : r.uiRuns) {
+      if (run.batch != bound) {
+        bound = run.batch;
+        const UiBatch& batch = list.uiBatches[run.batch];
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture)));
+        const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
+        glUniform2f(uvScaleAt, uvScale.x, uvScale.y);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(hasPicture, batch.picture ? 1 : 0);
+      }
+      glUniform1i(special, run.costly ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, run.first, run.count);
+      ++r.drawCalls;
     }
   }
   glDisable(GL_BLEND);
   times_.canvas = lap(mark);
 
-  // --- Scale the back buffer up to the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glViewport(0, 0, std::max(1, windowWidth), std::max(1, windowHeight));
-  glBlitFramebuffer(0, 0, bw, bh, 0, 0, std::max(1, windowWidth), std::max(1, windowHeight), GL_COLOR_BUFFER_BIT,
-                    bw == windowWidth && bh == windowHeight ? GL_NEAREST : GL_LINEAR);
+  // --- Scale the back buffer up to the window (unless it is already there).
+  if (target != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, ww, wh);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    ++r.drawCalls;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
   times_.resolve += lap(mark);
+  drawCalls_ = r.drawCalls;
+  if (!trimmed_) {
+    // The first frame compiles the driver's shaders and uploads the pictures; the scratch memory
+    // of both is free now, and handed back rather than kept for the whole run.
+    trimmed_ = true;
+    malloc_trim(0);
+  }
 }
 
 }  // namespace cc::gl

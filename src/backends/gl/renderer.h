@@ -21,6 +21,16 @@ namespace cc::gl {
 /// each pass is waited for).
 struct PassTimes {
   double shadow = 0, scene = 0, canvas = 0, resolve = 0;
+  bool shadowSkipped = false;  ///< the casters had not changed: last frame's map was kept
+};
+
+/// What the renderer drew: counters over its life and the last frame's back buffer, so a test can
+/// tell a cheaper quality from the outside.
+struct RenderCounters {
+  uint64_t frames = 0;        ///< frames rendered
+  uint64_t shadowPasses = 0;  ///< of them, frames that drew the sun's shadow map
+  bool lastShadowPass = false;
+  int lastWidth = 0, lastHeight = 0;  ///< the last frame's back buffer, pixels
 };
 
 class Renderer {
@@ -43,13 +53,19 @@ class Renderer {
   /// Waits for each pass and times it (for the benchmark).
   void setProfiling(bool on) { profiling_ = on; }
   const PassTimes& lastPassTimes() const { return times_; }
+  const RenderCounters& counters() const { return counters_; }
+  /// Draw calls and blits the last frame took, as the driver saw them.
+  int lastDrawCalls() const { return drawCalls_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int samples_ = 0;
+  int drawCalls_ = 0;
+  bool trimmed_ = false;
   bool profiling_ = false;
   PassTimes times_;
+  RenderCounters counters_;
 };
 
 /// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;

@@ -19,8 +19,14 @@ layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iPose;
 uniform mat4 uViewProjection;
 uniform mat4 uSun;
-out vec3 vNormal;
-out vec4 vColor;
+uniform vec3 uToSun;
+// Soft vertex-normal shading: the light is worked out at the corners and blended across the
+// face, the sun's share apart so the fragment shader can shade it where the shadow falls. With
+// multisampling the software rasteriser runs the fragment shader for every sample, so what it
+// does not have to do counts four times.
+out vec3 vSunLit;
+out vec3 vAmbient;
+out float vAlpha;
 out vec4 vSun;
 void main() {
   vec3 p = aPosition;
@@ -50,18 +56,25 @@ void main() {
   }
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(p, 1.0);
-  vNormal = mat3(model) * n;
-  vColor = aColor * iColor;
+  vec3 normal = normalize(mat3(model) * n);
+  vec4 color = aColor * iColor;
+  float wrap = clamp((dot(normal, uToSun) + 0.35) / 1.35, 0.0, 1.0);
+  vec3 sun = vec3(1.0, 0.93, 0.8) * 1.05;
+  vec3 sky = vec3(0.52, 0.68, 0.9);
+  vec3 bounce = vec3(0.62, 0.5, 0.34);
+  vSunLit = color.rgb * sun * wrap;
+  vAmbient = color.rgb * mix(bounce, sky, normal.y * 0.5 + 0.5) * 0.55;
+  vAlpha = color.a;
   vSun = uSun * world;
   gl_Position = uViewProjection * world;
 }
 )";
 
 inline constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec4 vColor;
+in vec3 vSunLit;
+in vec3 vAmbient;
+in float vAlpha;
 in vec4 vSun;
-uniform vec3 uToSun;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform float uShadowTexel;
@@ -70,23 +83,22 @@ float sunlight() {
   if (uShadows == 0) return 1.0;
   vec3 s = vSun.xyz / vSun.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float lit = 0.0;
-  // Four bilinear compares on a 2 x 2 pattern: a 4 x 4 percentage-closer filter.
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * 1.5 * uShadowTexel;
-    lit += texture(uShadowMap, vec3(s.xy + o, s.z - 0.0015));
-  }
-  return lit * 0.25;
+  // Two bilinear compares a texel and a half apart across the diagonals' middle: together a
+  // smooth 3 x 3 percentage-closer filter, about a pixel and a half wide at the high map's size.
+  // The software rasteriser pays for every texel read on every sample, so no more taps than that.
+  vec2 o = vec2(0.75, -0.75) * uShadowTexel;
+  float z = s.z - 0.0015;
+  return 0.5 * (texture(uShadowMap, vec3(s.xy + o, z)) + texture(uShadowMap, vec3(s.xy - o, z)));
+}
+// Linear light to the display's gamma 2.2: three square roots fitted to the power curve (within
+// half a step of 8 bits), far cheaper than pow() on a software rasteriser.
+vec3 toDisplay(vec3 c) {
+  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+  return 0.86218 * s1 + 0.22089 * s2 - 0.05761 * s3 - 0.02559 * c;
 }
 void main() {
-  vec3 n = normalize(vNormal);
-  float wrap = clamp((dot(n, uToSun) + 0.35) / 1.35, 0.0, 1.0);
-  vec3 sun = vec3(1.0, 0.93, 0.8) * 1.05;
-  vec3 sky = vec3(0.52, 0.68, 0.9);
-  vec3 bounce = vec3(0.62, 0.5, 0.34);
-  vec3 ambient = mix(bounce, sky, n.y * 0.5 + 0.5) * 0.55;
-  vec3 lit = vColor.rgb * (sun * wrap * mix(0.35, 1.0, sunlight()) + ambient);
-  fragColor = vec4(pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2)), vColor.a);
+  vec3 lit = vSunLit * mix(0.35, 1.0, sunlight()) + vAmbient;
+  fragColor = vec4(clamp(toDisplay(max(lit, vec3(0.0))), 0.0, 1.0), vAlpha);
 }
 )";
 
@@ -149,12 +161,14 @@ layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aParams;
 uniform vec2 uViewport;
+// The picture's texture coordinates to its upload's (a halved upload may pad an odd side).
+uniform vec2 uUvScale;
 out vec2 vUv;
 out vec2 vLocal;
 out vec4 vColor;
 out vec4 vParams;
 void main() {
-  vUv = aUv;
+  vUv = int(aParams.x + 0.5) == 1 ? aUv : aUv * uUvScale;
   vLocal = aLocal;
   vColor = aColor;
   vParams = aParams;
@@ -169,6 +183,9 @@ in vec4 vParams;
 uniform sampler2D uPicture;
 uniform sampler2D uGlyphs;
 uniform int uHasPicture;
+// 1 for runs holding a radial fill or a dissolve. A condition the same for every pixel is a real
+// jump on the software rasteriser, where one that varies runs both ways for every pixel.
+uniform int uSpecial;
 out vec4 fragColor;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float noise(vec2 p) {
@@ -192,6 +209,10 @@ void main() {
   if (uHasPicture != 0 && vUv.x >= 0.0) c *= texture(uPicture, vUv);
   float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
   c.rgb = mix(vec3(grey * 0.55 + 0.36), c.rgb, vParams.w);
+  if (uSpecial == 0) {
+    fragColor = c;
+    return;
+  }
   if (mode == 2) {
     vec2 v = vLocal - 0.5;
     float turn = fract(atan(v.x, v.y) / 6.2831853 + 1.0);

@@ -95,7 +95,9 @@ bool SdlWindow::open(int width, int height, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // The renderer draws the scene into a depth buffer of its own and only copies the picture into
+  // the window, so the window's buffers need no depth (with a software GL, memory saved).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
   window_ = SDL_CreateWindow("Cat Crew", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
