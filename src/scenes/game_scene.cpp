@@ -278,6 +278,10 @@ void buildGameScene() {
   GameObject* pauseOverlay = makeObject("PauseOverlay", canvas, layout::kFill);
   GameObject* paused = makeObject("Paused", pauseOverlay, layout::kFill);
   paused->GetComponent<RectTransform>()->backdrop = true;
+  // A dim veil, so the word reads over the busy yard and the town plainly stands still.
+  Image* veil = paused->AddComponent<Image>();
+  veil->sprite = art::sprite("white");
+  veil->color = {0.18f, 0.19f, 0.26f, 0.35f};
   makeLabel("Text", paused, layout::kPausedText, "Paused", 120);
   Ref<GameObject> pausedRef = paused;
   Ref<TolvaneController> tolvaneRef = map.tolvane->GetComponent<TolvaneController>();
@@ -366,9 +370,10 @@ void buildGameScene() {
   DebugUi debug = buildDebugUi(canvas, settingsMenu);
 
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
-  // made after them, the boot splash over those, and the fade over everything.
+  // made after them, the "Paused" veil over every control, the boot splash over that, and the fade
+  // over everything.
   for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, online.rateUs,
-                          online.gallery, rateUs, loadingCanvas, fade}) {
+                          online.gallery, rateUs, pauseOverlay, loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }
