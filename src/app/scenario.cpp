@@ -375,6 +375,7 @@ class Runner {
                 {"fullscreen", Screen::fullScreen()},
                 {"shadow_distance", std::round(static_cast<double>(q.shadowDistance) * 1e4) / 1e4},
                 {"particles", q.maxParticles},
+                {"texture_filtering", q.textureFiltering == TextureFiltering::Trilinear ? "trilinear" : "bilinear"},
                 {"target_frame_rate", QualitySettings::targetFrameRate()}};
   }
 

@@ -46,13 +46,25 @@ void readShadows(const Settings& settings, const std::string& key, ShadowType& k
     log::warning(key + " \"" + value + "\" is neither none nor hard; keeping the preset's");
 }
 
+void readFiltering(const Settings& settings, const std::string& key, TextureFiltering& knob) {
+  if (!settings.has(key)) return;
+  const std::string value = settings.getString(key, "");
+  if (value == "bilinear")
+    knob = TextureFiltering::Bilinear;
+  else if (value == "trilinear")
+    knob = TextureFiltering::Trilinear;
+  else
+    log::warning(key + " \"" + value + "\" is neither bilinear nor trilinear; keeping the preset's");
+}
+
 }  // namespace
 
 std::array<RenderQuality, QualitySettings::kLevels> QualityState::builtInPresets() {
   // The same table as the settings supplied with the app, for runs without them (tests).
   auto preset = [](ShadowType shadows, int side, int msaa, float distance, int particles) {
     return RenderQuality{.resolutionScale = 1.0f, .msaaSamples = msaa, .shadowResolution = side, .shadows = shadows,
-                         .shadowDistance = distance, .maxParticles = particles};
+                         .shadowDistance = distance, .maxParticles = particles,
+                         .textureFiltering = msaa > 0 ? TextureFiltering::Trilinear : TextureFiltering::Bilinear};
   };
   return {preset(ShadowType::None, 512, 0, 1.2f, 64),     preset(ShadowType::None, 1024, 0, 1.4f, 128),
           preset(ShadowType::Hard, 1024, 0, 1.6f, 256),   preset(ShadowType::Hard, 1024, 2, 1.9f, 512),
@@ -70,11 +82,13 @@ void QualityState::configure(const Settings& settings) {
     readFloat(settings, prefix + "shadow_distance", 0.5, 10, p.shadowDistance);
     readInt(settings, prefix + "particles", 0, 4096, p.maxParticles);
     readFloat(settings, prefix + "scale", 0.25, 1, p.resolutionScale);
+    readFiltering(settings, prefix + "texture_filtering", p.textureFiltering);
   }
   level = QualitySettings::kLevels - 1;
   render = renderQualityFromSettings(settings);
   render.shadowDistance = presets.back().shadowDistance;
   render.maxParticles = presets.back().maxParticles;
+  render.textureFiltering = presets.back().textureFiltering;
 }
 
 RenderQuality renderQualityFromSettings(const Settings& settings) {

@@ -10,6 +10,9 @@
 namespace cc {
 
 enum class ShadowType { None, Hard };
+/// How the canvas's pictures are sampled: straight from the painted texels, or from a chain of
+/// smaller copies as well, so a picture drawn far below its painted size does not shimmer.
+enum class TextureFiltering { Bilinear, Trilinear };
 
 struct RenderQuality {
   /// Back-buffer side over the window's side; the frame is drawn smaller, then scaled up.
@@ -26,12 +29,18 @@ struct RenderQuality {
   float shadowDistance = 1.9f;
   /// Most particles drawn in a frame, over every burst. [Limit: 0 to 4096]
   int maxParticles = 4096;
+  /// Trilinear costs a third more picture memory and a little time at upload.
+  TextureFiltering textureFiltering = TextureFiltering::Trilinear;
 
   /// The finest: full resolution, MSAA 6, hard shadows from a 2048 map.
   static RenderQuality high() { return {}; }
   /// The cheapest the window can start with: half resolution, no anti-aliasing, no shadows.
   static RenderQuality low() {
-    return {.resolutionScale = 0.5f, .msaaSamples = 0, .shadowResolution = 1024, .shadows = ShadowType::None};
+    return {.resolutionScale = 0.5f,
+            .msaaSamples = 0,
+            .shadowResolution = 1024,
+            .shadows = ShadowType::None,
+            .textureFiltering = TextureFiltering::Bilinear};
   }
   /// Every knob brought into its range.
   RenderQuality clamped() const {

@@ -23,7 +23,7 @@ Settings loaded(std::string_view text) {
 bool same(const RenderQuality& a, const RenderQuality& b) {
   return a.resolutionScale == b.resolutionScale && a.msaaSamples == b.msaaSamples &&
          a.shadowResolution == b.shadowResolution && a.shadows == b.shadows && a.shadowDistance == b.shadowDistance &&
-         a.maxParticles == b.maxParticles;
+         a.maxParticles == b.maxParticles && a.textureFiltering == b.textureFiltering;
 }
 
 TEST(QualityPresets, TheShippedSettingsHoldTheBuiltInTableAndStartAtTheFinest) {
@@ -50,7 +50,8 @@ TEST(QualityPresets, ARowOverridesItsPresetAndABadValueWarnsAndKeepsTheBuiltInOn
   });
   QualityState& state = rt.system<QualityState>();
   state.configure(loaded("[quality.2]\nmsaa = 4\nshadows = \"none\"\nparticles = 10\nshadow_resolution = 99999\n"
-                         "shadow_distance = 0.1\n[quality.6]\nmsaa = 2\n"));
+                         "shadow_distance = 0.1\ntexture_filtering = \"trilinear\"\n[quality.3]\n"
+                         "texture_filtering = \"anisotropic\"\n[quality.6]\nmsaa = 2\n"));
   log::removeListener(listener);
   const RenderQuality builtIn = QualityState::builtInPresets()[2];
   EXPECT_EQ(state.presets[2].msaaSamples, 4);
@@ -58,7 +59,9 @@ TEST(QualityPresets, ARowOverridesItsPresetAndABadValueWarnsAndKeepsTheBuiltInOn
   EXPECT_EQ(state.presets[2].maxParticles, 10);
   EXPECT_EQ(state.presets[2].shadowResolution, builtIn.shadowResolution);
   EXPECT_EQ(state.presets[2].shadowDistance, builtIn.shadowDistance);
-  EXPECT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(state.presets[2].textureFiltering, TextureFiltering::Trilinear);
+  EXPECT_EQ(state.presets[3].textureFiltering, QualityState::builtInPresets()[3].textureFiltering);
+  EXPECT_EQ(warnings.size(), 3u);
   QualitySettings::SetQualityLevel(2, true);
   EXPECT_EQ(QualitySettings::antiAliasing(), 4);
   EXPECT_EQ(QualitySettings::lightShadows(), ShadowType::None);

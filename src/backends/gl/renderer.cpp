@@ -72,6 +72,7 @@ struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
   int halvings = 0;  // the upload's size: the picture's, halved this many times
+  bool mipmaps = false;  // the upload carries its chain of smaller copies
   glm::vec2 uvScale{1.0f};  // the picture's texture coordinates to the upload's (padded odd sides)
   std::weak_ptr<const Texture> source;
 };
@@ -245,15 +246,17 @@ struct Renderer::Impl {
   /// The texture's GL name, uploaded when new or changed. `alphaOnly` keeps only the alpha
   /// channel (a glyph atlas's distances), a quarter of the memory; it reads back as white with
   /// that alpha. `halvings` uploads it that many times smaller (a picture drawn at half its
-  /// painted size or less needs no more texels than that).
-  GLuint texture(const TextureHandle& t, bool alphaOnly = false, int halvings = 0) {
+  /// painted size or less needs no more texels than that). `mipmaps` adds the chain of smaller
+  /// copies and samples it trilinearly (smooth pictures only).
+  GLuint texture(const TextureHandle& t, bool alphaOnly = false, int halvings = 0, bool mipmaps = false) {
     if (!t) return whiteTexture;
     GpuTexture& g = textures[t->id];
     if (!g.name) {
       glGenTextures(1, &g.name);
       g.version = t->version + 1;
     }
-    if (g.version != t->version || g.halvings != halvings) {
+    mipmaps = mipmaps && t->smooth;
+    if (g.version != t->version || g.halvings != halvings || g.mipmaps != mipmaps) {
       glBindTexture(GL_TEXTURE_2D, g.name);
       const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
@@ -277,7 +280,10 @@ struct Renderer::Impl {
                      ok ? t->rgba.data() : blank);
       }
       g.halvings = halvings;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
+      g.mipmaps = mipmaps;
+      if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      mipmaps ? GL_LINEAR_MIPMAP_LINEAR : (t->smooth ? GL_LINEAR : GL_NEAREST));
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -675,6 +681,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     // size or less draws each texel at half a pixel or less, and a large picture goes up halved
     // (a quarter of the memory) while it stays at least 512 texels across.
     const float scale = canvasScale(bw, bh);
+    const bool trilinear = q.textureFiltering == TextureFiltering::Trilinear;
     auto pictureHalvings = [scale](const TextureHandle& t) {
       int n = 0;
       while (t && n < 2 && (std::min(t->width, t->height) >> (n + 1)) >= 512 && scale * static_cast<float>(2 << n) <= 1.0f)
@@ -687,7 +694,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
         bound = run.batch;
         const UiBatch& batch = list.uiBatches[run.batch];
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture)));
+        glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture), trilinear));
         const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
         glUniform2f(uvScaleAt, uvScale.x, uvScale.y);
         glActiveTexture(GL_TEXTURE1);
