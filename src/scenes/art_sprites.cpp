@@ -206,7 +206,6 @@ void loadingBackground(Picture& p) {
     p.fill(circle(at, p.width * 0.16f), rgb(0x8CD47E));
   }
   p.fill(roundRect(V(p.width / 2.0f, p.height * 0.95f), V(p.width / 2.0f, p.height * 0.1f), 0), rgb(0x8CD47E));
-  catHead(p, V(p.width / 2.0f, p.height * 0.36f), p.width * 0.14f, rgb(0xF3A552));
 }
 
 std::vector<Recipe> recipes() {
@@ -367,6 +366,13 @@ std::vector<Recipe> recipes() {
 
   // The shell: the boot splash, the banner strip, the cross-promotion ribbon.
   add({"loading_background", 270, 480, {1080, 1920}, 0.25f, {}, true, false, loadingBackground});
+  // The cat is a picture of its own, so a wide window stretches only the sky and the hills.
+  add({"loading_cat", 240, 240, {480, 480}, 0.5f, {}, false, false,
+       [](Picture& p) { catHead(p, V(120, 132), 80, rgb(0xF3A552)); }});
+  add({"loading_track", 720, 56, {820, 56}, 1, {}, false, false, [](Picture& p) {
+         p.fill(roundRect(V(360, 28), V(356, 26), 26), rgb(0x2D3142, 0.35f));
+         p.fill(roundRect(V(360, 28), V(350, 21), 21), rgb(0xFFFFFF, 0.75f));
+       }});
   add({"loading_bar", 700, 48, {700, 48}, 1, {}, false, false, [](Picture& p) {
          p.fill(roundRect(V(350, 24), V(344, 20), 20), kGreenDark);
          p.fill(roundRect(V(350, 22), V(344, 18), 18), kGreen);

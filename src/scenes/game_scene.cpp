@@ -154,7 +154,10 @@ void buildGameScene() {
     level->gameObject().transform.SetParent(slider, false);
     level->gameObject().GetComponent<RectTransform>()->SetLayout(layout::kFill);
   }
-  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", 32);
+  // Each card says what it buys above its icon.
+  makeLabel("bt1_text", &bt1->gameObject(), layout::kButtonName, "SPEED", layout::kButtonNameSize);
+  makeLabel("bt2_text", &bt2->gameObject(), layout::kButtonName, "CATS", layout::kButtonNameSize);
+  Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", layout::kButtonNameSize);
 
   // The boost offers, shown while a rewarded video is ready; a pressed offer stays, as the
   // video may not be there when it is pressed.
@@ -213,6 +216,8 @@ void buildGameScene() {
   GameObject* loadingCanvas = makePanel("LoadingCanvas", canvas);
   loadingCanvas->AddComponent<Image>()->sprite = art::sprite("loading_background");
   GameObject* loadingObject = makeObject("Loading", loadingCanvas, layout::kFill);
+  makeImage("LoadingCat", loadingObject, layout::kLoadingCat, "loading_cat");
+  makeImage("LoadingTrack", loadingObject, layout::kLoadingTrack, "loading_track");
   Image* slide = makeImage("LoadingBar", loadingObject, layout::kLoadingBar, "loading_bar");
   slide->fillAmount = 0;
   loadingObject->AddComponent<Loading>()->slide = slide;
@@ -277,6 +282,10 @@ void buildGameScene() {
   GameObject* pauseOverlay = makeObject("PauseOverlay", canvas, layout::kFill);
   GameObject* paused = makeObject("Paused", pauseOverlay, layout::kFill);
   paused->GetComponent<RectTransform>()->backdrop = true;
+  // A dim veil, so the word reads over the busy yard and the town plainly stands still.
+  Image* veil = paused->AddComponent<Image>();
+  veil->sprite = art::sprite("white");
+  veil->color = {0.18f, 0.19f, 0.26f, 0.35f};
   makeLabel("Text", paused, layout::kPausedText, "Paused", 120);
   Ref<GameObject> pausedRef = paused;
   Ref<TolvaneController> tolvaneRef = map.tolvane->GetComponent<TolvaneController>();
@@ -365,9 +374,10 @@ void buildGameScene() {
   DebugUi debug = buildDebugUi(canvas, settingsMenu);
 
   // The canvas draws its children in order: the full-screen panels go over the corner buttons
-  // made after them, the boot splash over those, and the fade over everything.
+  // made after them, the "Paused" veil over every control, the boot splash over that, and the fade
+  // over everything.
   for (GameObject* top : {debug.fpsQuality, map.worldsUI, continuePanel, settingsMenu, debug.debugPanel, online.rateUs,
-                          online.gallery, rateUs, loadingCanvas, fade}) {
+                          online.gallery, rateUs, pauseOverlay, loadingCanvas, fade}) {
     top->transform.SetParent(nullptr, false);
     top->transform.SetParent(canvas, false);
   }

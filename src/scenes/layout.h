@@ -45,20 +45,27 @@ inline constexpr RectLayout kDoubleSpeedFlag = pinned(kTopLeft, {100, 100}, {230
 // The offers, stacked at the left edge; more games at the right edge with its ribbon sliding out
 // from under that edge.
 inline constexpr glm::vec2 kOfferSize{170, 170};
-inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 340});
-inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 140});
-inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, -60});
-inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 260});
-inline constexpr float kRibbonOpenX = -220;   // beside the more-games button
-inline constexpr float kRibbonClosedX = 700;  // its own width past the right edge
-inline constexpr RectLayout kRibbon = pinned(kRight, {700, 300}, {kRibbonClosedX, 260}, {1, 0.5f});
+// The stack stands high enough that the lowest offer keeps a clear gap above the map button.
+inline constexpr RectLayout kDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 400});
+inline constexpr RectLayout kDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 200});
+inline constexpr RectLayout kCatTeamButton = pinned(kLeft, kOfferSize, {115, 0});
+// The right edge's column leaves a gap over the yard where the money cat sits (the daily gift below
+// it), so a tap on the cat reaches it; the open ribbon reaches from the offers' column to the
+// more-games button and covers neither.
+inline constexpr RectLayout kMoreGamesButton = pinned(kRight, kOfferSize, {-115, 330});
+inline constexpr RectLayout kDailyReward = pinned(kRight, {170, 240}, {-115, -120});
+inline constexpr float kRibbonWidth = 670;
+inline constexpr float kRibbonOpenX = -200;            // beside the more-games button
+inline constexpr float kRibbonClosedX = kRibbonWidth;  // its own width past the right edge
+inline constexpr RectLayout kRibbon = pinned(kRight, {kRibbonWidth, 300}, {kRibbonClosedX, 330}, {1, 0.5f});
 
 // The upgrade cards along the bottom, above the banner; each card's parts from the card's centre.
 inline constexpr glm::vec2 kButtonSize{320, 380};
 inline constexpr float kButtonRowY = kBannerHeight + 10;  // the cards' lower edge
 inline constexpr float kButtonSpacing = 340;
 constexpr RectLayout upgradeCard(float x) { return pinned(kBottom, kButtonSize, {x, kButtonRowY}, {0.5f, 0}); }
-inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 150});
+inline constexpr RectLayout kButtonName = centred({300, 60}, {0, 142});
+inline constexpr float kButtonNameSize = 44;
 inline constexpr RectLayout kButtonIcon = centred({170, 170}, {0, 40});
 inline constexpr RectLayout kButtonLevel = centred({280, 56}, {0, -75});
 inline constexpr RectLayout kButtonPrice = centred({280, 64}, {0, -140});
@@ -87,12 +94,13 @@ inline constexpr float kTitleCatTurn = 25;  // degrees a second
 // Popups, centred over a dim backdrop. The settings panel: its title with the close control on
 // the right and the debug panel's hidden opener on the left; a row for each choice, its name on
 // the left and its switch (or the quality's arrows round the level) on the right; then the links
-// and quitting, two cards a row.
-inline constexpr RectLayout kSettingsPanel = centred({900, 1240});
-inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 500});
-inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 530});
-inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 520});  // shows nothing
-inline constexpr float kSettingsRowY[] = {310, 160, 10, -140};  // sound, vibration, full screen, quality
+// and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
+// little above the middle so that all of it stays clear of the banner's strip.
+inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
+inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
+inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
+inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
+inline constexpr float kSettingsRowY[] = {480, 340, 200, 60};  // sound, vibration, full screen, quality
 inline constexpr RectLayout settingsRowName(float y) { return centred({420, 100}, {-190, y}); }
 inline constexpr RectLayout settingsRowSwitch(float y) { return centred({220, 110}, {250, y}); }
 inline constexpr RectLayout kSoundSwitch = settingsRowSwitch(kSettingsRowY[0]);
@@ -102,11 +110,16 @@ inline constexpr RectLayout kQualityDown = centred({110, 110}, {110, kSettingsRo
 inline constexpr RectLayout kQualityValue = centred({150, 100}, {240, kSettingsRowY[3]});
 inline constexpr RectLayout kQualityUp = centred({110, 110}, {370, kSettingsRowY[3]});
 inline constexpr RectLayout settingsCard(int column, int row) {
-  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -330.0f - 150.0f * static_cast<float>(row)});
+  return centred({380, 120}, {column == 0 ? -200.0f : 200.0f, -120.0f - 150.0f * static_cast<float>(row)});
 }
+inline constexpr RectLayout kSettingsGamesStrip = centred({860, 270}, {0, -510});
 inline constexpr RectLayout kPrivacyPolicyButton = settingsCard(0, 1);
 inline constexpr RectLayout kExitAppButton = settingsCard(1, 1);
 inline constexpr RectLayout kRateUsPanel = centred({900, 1000});
+// The boot splash: the sky stretches over any window, the cat keeps its shape above the middle,
+// and the bar fills along its track.
+inline constexpr RectLayout kLoadingCat = centred({480, 480}, {0, 320});
+inline constexpr RectLayout kLoadingTrack = pinned(kBottom, {820, 56}, {0, 300});
 inline constexpr RectLayout kLoadingBar = pinned(kBottom, {800, 40}, {0, 300});
 inline constexpr RectLayout kPausedText = centred({900, 200});
 // The debug readout's two lines: frames per second above, the quality level below.
@@ -172,6 +185,11 @@ inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
 inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
 inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
 inline constexpr float kCameraFieldOfView = 35;
+// A 16:9 window keeps about the portrait share of its height for the top bar and the cards, and
+// the yard from the house counter down to the cats' walk fills what is left with a narrower lens
+// turned a little toward the house.
+inline constexpr float kCameraWideFieldOfView = 30;
+inline constexpr glm::vec3 kCameraWideTarget = kCameraTarget + glm::vec3(0.12f, 0, 0);
 
 // Sound: effect and music volumes of the sound list.
 inline constexpr float kEffectVolume = 0.8f;
@@ -189,7 +207,7 @@ inline constexpr float kMapEntrySpacing = 900;  // entry k stands k × this righ
 inline constexpr glm::vec2 kMapEntrySize{820, 1100};
 inline constexpr RectLayout kMapRibbon = centred({600, 120}, {0, 480});
 inline constexpr RectLayout kMapPicture = centred({760, 960});
-inline constexpr RectLayout kMapTitle = centred({700, 100}, {0, -500});
+inline constexpr RectLayout kMapTitle = centred({700, 60}, {0, -518});  // between the frame and the entry's edge
 inline constexpr RectLayout kMapLock = centred({200, 200});
 inline constexpr float kMapLockShake = 30;        // canvas units either way
 inline constexpr float kMapLockShakeTime = 0.5f;  // seconds

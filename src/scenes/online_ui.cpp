@@ -79,8 +79,7 @@ GameObject* makeRow(const char* name, GameObject* parent, const RectLayout& wher
 void buildCrossPromotion(const OnlineUiParents& p, GameObject* galleryCard) {
   // The settings panel's strip of our games scrolls sideways; its content is the first row,
   // growing from the view's left edge.
-  // The strip hangs under the panel's card, clear of its controls.
-  GameObject* strip = &makeImage("OurGames", p.settingsMenu, at(0, -785, 900, 270), "app_tray")->gameObject();
+  GameObject* strip = &makeImage("OurGames", p.settingsMenu, layout::kSettingsGamesStrip, "app_tray")->gameObject();
   inkLabel("OurGamesTitle", strip, at(0, 108, 600, 50), "OUR GAMES", 40);
   GameObject* view = makeObject("CrossPromoScroll", strip, at(0, -20, 860, 210));
   GameObject* row = makeRow("PanelCrossPromo", view,
@@ -94,7 +93,7 @@ void buildCrossPromotion(const OnlineUiParents& p, GameObject* galleryCard) {
   GameObject* galleryRow = makeRow("PanelCrossButton", galleryCard, at(0, -430, 860, 220), false);
   // The third row is found by its tag among the objects that are shown: the more-games ribbon,
   // which stays in the scene beyond the right edge until the more-games button slides it in.
-  GameObject* moreGames = makeRow("MoreGamesPanel", p.ribbon, at(0, -28, 680, 220), false);
+  GameObject* moreGames = makeRow("MoreGamesPanel", p.ribbon, at(0, -28, layout::kRibbonWidth - 20, 220), false);
   moreGames->SetTag("cp_panel");
 
   GameObject* object = GameObject::Create("Crosspromotion");
@@ -184,7 +183,7 @@ GameObject* buildRateUs(const OnlineUiParents& p) {
 
 void buildDailyGift(const OnlineUiParents& p) {
   // At the right edge under the more-games button, clear of the top bar and of the offers.
-  GameObject* object = makeObject("DailyReward", p.canvas, layout::pinned(layout::kRight, {170, 240}, {-115, 40}));
+  GameObject* object = makeObject("DailyReward", p.canvas, layout::kDailyReward);
   Button* gift = makeButton("GiftButton", object, at(0, 30, 150, 150), "button_gift");
   Text* label = makeLabel("GiftTime", object, at(0, -70, 220, 50), "", 40);
   Text* status = makeLabel("TimeStatus", object, at(0, -112, 260, 40), "", 26);

@@ -1,5 +1,8 @@
 #include "scenes/scene_parts.h"
 
+#include <algorithm>
+
+#include "platform/application.h"
 #include "scenes/art.h"
 
 namespace cc {
@@ -50,6 +53,17 @@ void SwitchLook::Update() {
   if (on == shown_) return;
   shown_ = on;
   image->sprite = art::sprite(on ? "switch" : "switch_off");
+}
+
+void CameraLens::Update() {
+  Camera* camera = gameObject().GetComponent<Camera>();
+  if (!camera || Screen::height() <= 0) return;
+  const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+  const float wide = std::clamp((aspect - 1.0f) / (16.0f / 9.0f - 1.0f), 0.0f, 1.0f);
+  camera->fieldOfView = portraitFieldOfView + (wideFieldOfView - portraitFieldOfView) * wide;
+  // From where the camera stands in the world it belongs to, as the town block placed it.
+  const glm::vec3 look = target + (wideTarget - target) * wide - transform().localPosition;
+  if (glm::dot(look, look) > 0) transform().localRotation = glm::quatLookAtLH(glm::normalize(look), glm::vec3(0, 1, 0));
 }
 
 }  // namespace cc

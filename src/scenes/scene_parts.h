@@ -41,4 +41,20 @@ class SwitchLook : public Component {
   int shown_ = -1;  // 1 on, 0 off, -1 not drawn yet
 };
 
+/// The town camera's lens for the window's shape. The yard is framed for portrait; a wider window
+/// shows it with its top bar and its cards taking the same share of the height, so the yard fits
+/// a narrower lens there and the cats read larger. Portrait and narrower windows keep
+/// `portraitFieldOfView` and look at `target`; from square to 16:9 the lens narrows evenly to
+/// `wideFieldOfView` and the camera turns evenly to look at `wideTarget`, which keeps the house
+/// counter under the window's top edge. The camera stays where it stands.
+class CameraLens : public Component {
+  CC_COMPONENT(CameraLens)
+ public:
+  float portraitFieldOfView = 35;    ///< degrees, vertical
+  float wideFieldOfView = 30;        ///< degrees, vertical, at 16:9 and wider
+  glm::vec3 target{0.0f};            ///< world point in the middle of a portrait window, metres
+  glm::vec3 wideTarget{0.0f};        ///< world point in the middle of a 16:9 window, metres
+  void Update() override;
+};
+
 }  // namespace cc

@@ -165,6 +165,11 @@ TownBlock buildTownBlock() {
   camera->transform.localRotation =
       glm::quatLookAtLH(glm::normalize(layout::kCameraTarget - layout::kCamera), glm::vec3(0, 1, 0));
   camera->AddComponent<Camera>()->fieldOfView = layout::kCameraFieldOfView;
+  CameraLens* lens = camera->AddComponent<CameraLens>();
+  lens->portraitFieldOfView = layout::kCameraFieldOfView;
+  lens->wideFieldOfView = layout::kCameraWideFieldOfView;
+  lens->target = layout::kCameraTarget;
+  lens->wideTarget = layout::kCameraWideTarget;
 
   GameObject* ground = box("Ground", block.world, layout::kGroundCenter - glm::vec3(0, layout::kGroundThickness / 2, 0),
                            {layout::kGroundSize.x, layout::kGroundThickness, layout::kGroundSize.y});

@@ -132,8 +132,11 @@ TownMap buildTownMap(GameObject* canvas) {
   // world also goes on once it shows.
   GameObject* winPopUp = &makeImage("WinPopUp", worldsUI, layout::kWinPopUp, "win_popup_panel")->gameObject();
   winPopUp->GetComponent<RectTransform>()->raycastTarget = true;
+  // The popups' own words are in the panels' ink: white letters would vanish on the white card.
   map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "");
+  map.levelBonus->color = art::kTitleInk;
   map.levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, layout::kWinLevelBonusX3, "");
+  map.levelBonusX3->color = art::kTitleInk;
   map.videoX3 = &makeButton("PlayRewardVideoX3", winPopUp, layout::kWinRewardVideoX3, "button_video_x3")->gameObject();
   map.nextButton = &makeButton("NextButton", winPopUp, layout::kWinNextButton, "button_next")->gameObject();
   map.noThanks = &makeButton("NoThanksButton", winPopUp, layout::kWinNoThanks, "button_no_thanks")->gameObject();
@@ -142,7 +145,7 @@ TownMap buildTownMap(GameObject* canvas) {
 
   GameObject* endPopUp = &makeImage("EndPopUp", worldsUI, layout::kEndPopUp, "end_popup_panel")->gameObject();
   endPopUp->GetComponent<RectTransform>()->backdrop = true;
-  makeLabel("Text", endPopUp, layout::kEndText, "YOU BUILT ALL THREE WORLDS!", 56);
+  makeLabel("Text", endPopUp, layout::kEndText, "YOU BUILT ALL\nTHREE WORLDS!", 72)->color = art::kTitleInk;
   map.rateUs = &makeButton("RateUs", endPopUp, layout::kEndRateUs, "button_rate_us")->gameObject();
   endPopUp->SetActive(false);
 

@@ -43,9 +43,12 @@ struct Rgb {
 
 class WindowTest : public ::testing::Test {
  protected:
+  /// The window's size in pixels; a test of other shapes picks its own.
+  virtual std::pair<int, int> windowSize() const { return {kWidth, kHeight}; }
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(window_.open(kWidth, kHeight, &error)) << error;
+    const auto [w, h] = windowSize();
+    ASSERT_TRUE(window_.open(w, h, &error)) << error;
 
     auto dir = makeFreshDirectory("catcrew-window");
     ASSERT_TRUE(dir);
@@ -57,9 +60,9 @@ class WindowTest : public ::testing::Test {
     app_.prefs().setInt("loading", 0);  // straight into the town, no boot splash
     picture_ = std::make_unique<WindowRenderer>(app_);
     ASSERT_TRUE(picture_->init(&error)) << error;
-    int w = 0, h = 0;
-    window_.drawableSize(&w, &h);
-    picture_->resize(w, h);
+    int drawnW = 0, drawnH = 0;
+    window_.drawableSize(&drawnW, &drawnH);
+    picture_->resize(drawnW, drawnH);
     app_.boot();
     ASSERT_TRUE(app_.runtime().loadNow(kGameSceneIndex));
   }
@@ -84,7 +87,9 @@ class WindowTest : public ::testing::Test {
     // CATCREW_TEST_SHOTS=DIR keeps every picture the test reads, to look at by eye.
     if (const char* dir = std::getenv("CATCREW_TEST_SHOTS")) {
       const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      writePng(std::filesystem::path(dir) / (test + "_" + std::to_string(shots_++) + ".png"), w, h, pixels_, true, nullptr);
+      std::string name = test + "_" + std::to_string(shots_++) + ".png";
+      std::replace(name.begin(), name.end(), '/', '_');
+      writePng(std::filesystem::path(dir) / name, w, h, pixels_, true, nullptr);
     }
   }
   int shots_ = 0;
@@ -530,6 +535,56 @@ TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
     EXPECT_GE(Screen::width(), 1);
   }
 }
+
+/// The same game in windows of other shapes: portrait, landscape and square.
+class WindowShapeTest : public WindowTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  std::pair<int, int> windowSize() const override { return GetParam(); }
+};
+
+TEST_P(WindowShapeTest, EveryPanelKeepsItsControlsOnTheScreen) {
+  seconds(2);
+  // Each panel as the game shows it, its parents shown with it; the town first, with no panel.
+  const char* panels[] = {nullptr, "SettingsMenu", "RewardedContinue", "WorldsUI", "WinPopUp",
+                          "EndPopUp", "Paused", "debugPanel", "PanelRate"};
+  for (const char* name : panels) {
+    std::vector<GameObject*> shown;
+    if (name) {
+      GameObject* panel = app_.runtime().findObject(name, true);
+      ASSERT_NE(panel, nullptr) << name;
+      for (GameObject* o = panel; o; o = o->transform.parent())
+        if (!o->activeSelf()) shown.push_back(o);
+      for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(true);
+    }
+    seconds(0.6);  // the panels' show animations
+    while (app_.ads().adOpen() && app_.ads().close()) seconds(0.1);  // the map's interstitial, closed
+    snap();
+    const Rect screen{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    int controls = 0;
+    for (Canvas* canvas : Canvas::InDrawOrder())
+      ForEachInDrawOrder(*canvas, [&](const UiElement& e) {
+        const Button* button = e.object->GetComponent<Button>();
+        if (!button || !e.object->activeInHierarchy() || !e.rect) return;
+        // What a scroll view holds may lie beyond its edges until scrolled to.
+        if (e.clip.width < screen.width || e.clip.height < screen.height) return;
+        const Rect& r = e.screenRect;
+        if (r.width <= 0 || r.height <= 0) return;
+        ++controls;
+        EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= screen.width + 1 && r.y + r.height <= screen.height + 1)
+            << e.object->name << " at [" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "] with "
+            << (name ? name : "the town") << " shown, in a " << width_ << " x " << height_ << " window";
+      });
+    EXPECT_GT(controls, 0) << (name ? name : "the town");
+    for (GameObject* o : shown) o->SetActive(false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
+                         ::testing::Values(std::pair{540, 960}, std::pair{960, 540}, std::pair{800, 800},
+                                           std::pair{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace cc
