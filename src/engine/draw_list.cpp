@@ -241,6 +241,11 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
     glm::vec3 at;
   };
   std::vector<WorldLabel> worldLabels;
+  struct WorldPicture {
+    const Image* image;
+    glm::vec3 at;
+  };
+  std::vector<WorldPicture> worldPictures;
   runtime.forEachComponent([&](Component& c) {
     if (!c.isActiveAndEnabled()) return;
     if (auto* renderer = dynamic_cast<MeshRenderer*>(&c)) {
@@ -262,26 +267,20 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       }
     } else if (auto* text = dynamic_cast<Text*>(&c); text && text->worldSpace && camera) {
       worldLabels.push_back({text, text->transform().position()});
+    } else if (auto* image = dynamic_cast<Image*>(&c);
+               image && image->worldSize.x > 0 && image->worldSize.y > 0 && camera) {
+      worldPictures.push_back({image, image->transform().position()});
     }
   });
   auto byMesh = [](const MeshBatch& a, const MeshBatch& b) { return a.mesh->id < b.mesh->id; };
   std::sort(out.opaque.begin(), out.opaque.end(), byMesh);
   std::sort(out.transparent.begin(), out.transparent.end(), byMesh);
 
-  // --- The canvas: labels standing in the world first, under every control.
+  // --- The canvas: what stands in the world first (below), then every canvas over it.
   UiWriter ui{out};
   auto emitText = [&](const Text& text, glm::vec2 centre, float pixels) {
     if (const GlyphAtlas* atlas = atlasFor(text.font)) writeText(ui, *atlas, text.text, centre, pixels, text.color);
   };
-  if (camera) {
-    const glm::vec3 up = camera->transform().rotation() * glm::vec3(0, 1, 0);
-    for (const WorldLabel& label : worldLabels) {
-      glm::vec3 a = camera->WorldToScreenPoint(label.at);
-      glm::vec3 b = camera->WorldToScreenPoint(label.at + up * label.text->fontSize);
-      if (a.z <= 0 || b.z <= 0) continue;
-      emitText(*label.text, glm::vec2(a), glm::length(glm::vec2(b - a)));
-    }
-  }
 
   // Nine slices: the border keeps its size in canvas units while the middle stretches.
   auto emitSliced = [&](const Sprite& sprite, glm::vec4 px, glm::vec4 uv, glm::vec4 color, glm::vec4 params,
@@ -381,6 +380,28 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
     }
     emitSliced(*sprite, px, uv, color, params, unitScale);
   };
+
+  // What stands in the world comes first, under every control: pictures, then the labels over them.
+  if (camera) {
+    const glm::vec3 up = camera->transform().rotation() * glm::vec3(0, 1, 0);
+    for (const WorldPicture& picture : worldPictures) {
+      const glm::vec3 a = camera->WorldToScreenPoint(picture.at);
+      const glm::vec3 b = camera->WorldToScreenPoint(picture.at + up * picture.image->worldSize.y);
+      if (a.z <= 0 || b.z <= 0) continue;
+      const float h = glm::length(glm::vec2(b - a));
+      const float w = h * picture.image->worldSize.x / picture.image->worldSize.y;
+      UiElement element;
+      element.object = &picture.image->gameObject();
+      element.screenRect = Rect{a.x - w / 2, a.y - h / 2, w, h};
+      emitImage(*picture.image, element, view.canvasScale);
+    }
+    for (const WorldLabel& label : worldLabels) {
+      glm::vec3 a = camera->WorldToScreenPoint(label.at);
+      glm::vec3 b = camera->WorldToScreenPoint(label.at + up * label.text->fontSize);
+      if (a.z <= 0 || b.z <= 0) continue;
+      emitText(*label.text, glm::vec2(a), glm::length(glm::vec2(b - a)));
+    }
+  }
 
   // Canvases in their order, each depth first: what comes later is drawn over what came before.
   for (Canvas* canvas : Canvas::InDrawOrder()) {

@@ -61,6 +61,10 @@ class Image : public Component {
   glm::vec4 color{1.0f};
   float fillAmount = 1.0f;  ///< 0 to 1; values above 1 draw as full
   FillMethod fillMethod = FillMethod::Horizontal;
+  /// Metres: a picture of this size stands in the world at its object's place, facing the camera
+  /// upright, under every canvas (as a world label does). Zero: a canvas picture, sized by its
+  /// RectTransform.
+  glm::vec2 worldSize{0.0f};
   /// What the picture is drawn with; null for the plain sprite shader. May be shared with other
   /// pictures: give this one a copy before changing a value for it alone.
   std::shared_ptr<Material> material;

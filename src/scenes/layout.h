@@ -154,7 +154,9 @@ inline constexpr glm::vec3 kHouseCounter{0.75f, 0.46f, 0};  // clear of the fini
 // caption, then the bar with its house icon at the left end and the "7/25" text on it.
 inline constexpr glm::vec3 kLevelBar{0, -0.13f, 0};
 inline constexpr glm::vec3 kLevelCaption{0, 0.055f, 0};
-inline constexpr glm::vec3 kLevelBarIcon{-0.13f, 0, 0};
+inline constexpr glm::vec3 kLevelBarIcon{0.03f, 0, -0.125f};  // the screen's right of the bar, as the camera looks
+inline constexpr glm::vec2 kLevelBarSize{0.2f, 0.036f};      // metres, the bar's track and fill
+inline constexpr glm::vec2 kLevelBarIconSize{0.06f, 0.06f};  // metres, the map icon where the filling bar leads
 inline constexpr float kLevelCaptionSize = 0.05f;
 inline constexpr float kLevelBarTextSize = 0.04f;
 inline constexpr glm::vec3 kCubeSpawnPoint{0, 0.4f, 0};

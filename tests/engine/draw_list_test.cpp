@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../game/game_fixture.h"
+#include "engine/camera.h"
 #include "engine/canvas.h"
 #include "engine/glyph_atlas.h"
 #include "engine/rect.h"
@@ -136,6 +137,33 @@ TEST_F(DrawListTest, AControlThatCannotBePressedLooksGrey) {
   EXPECT_LT(saturationAt(), 0.5f);
   bt1->interactable = true;
   EXPECT_FLOAT_EQ(saturationAt(), 1.0f);
+}
+
+TEST_F(DrawListTest, TheLevelBarStandsInTheWorldUnderTheHouseCounterAndFillsFromItsLeft) {
+  Image* back = object("LevelProgress")->GetComponent<Image>();
+  Image* fill = object("BarProgress")->GetComponent<Image>();
+  back->color = {0.2f, 0.3f, 0.4f, 1};  // tints no other picture has, to find their vertices
+  fill->color = {0.1f, 0.9f, 0.2f, 1};
+  fill->fillAmount = 0.5f;
+  build();
+  auto extent = [&](glm::vec4 color) {
+    glm::vec4 box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const UiVertex& v : list.ui)
+      if (v.color == color) box = {std::min(box.x, v.position.x), std::min(box.y, v.position.y),
+                                   std::max(box.z, v.position.x), std::max(box.w, v.position.y)};
+    return box;
+  };
+  const glm::vec4 track = extent(back->color), filled = extent(fill->color);
+  ASSERT_LT(track.x, track.z) << "the bar's track is drawn";
+  ASSERT_LT(filled.x, filled.z) << "its fill is drawn";
+  EXPECT_NEAR(filled.x, track.x, 1.0f) << "the fill starts at the track's left end";
+  EXPECT_NEAR((filled.z - filled.x) / (track.z - track.x), 0.5f, 0.02f);
+  // Under the counter, on the screen, a bar wider than tall.
+  const glm::vec3 counter = Camera::main()->WorldToScreenPoint(object("UI_houseCounter")->transform.position());
+  EXPECT_LT(track.w, counter.y);
+  EXPECT_LT(track.x, counter.x);
+  EXPECT_GT(track.z, counter.x);
+  EXPECT_GT(track.z - track.x, 3 * (track.w - track.y));
 }
 
 TEST_F(DrawListTest, FillsCutBarsAndRingsAndTheDissolveFollowsTheMaterial) {
