@@ -28,17 +28,14 @@
 #include "platform/engine.h"
 #include "scenes/scenes.h"
 #include "core/paths.h"
+#include "window_picture.h"
 
 namespace cc {
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
 
-struct Rgb {
-  int r, g, b;
-};
-
-class OnlineWindowTest : public ::testing::Test {
+class OnlineWindowTest : public ::testing::Test, protected WindowPicture {
  protected:
   void SetUp() override {
     servers_ = test::LocalServers::get();
@@ -88,29 +85,7 @@ class OnlineWindowTest : public ::testing::Test {
   }
   void snap() {
     picture_->draw();
-    int w = 0, h = 0;
-    window_.drawableSize(&w, &h);
-    width_ = w;
-    height_ = h;
-    std::string error;
-    ASSERT_TRUE(glReadFrame(w, h, &pixels_, &error)) << error;
-    // CATCREW_TEST_SHOTS=DIR keeps every picture the test reads, to look at by eye.
-    if (const char* dir = std::getenv("CATCREW_TEST_SHOTS")) {
-      const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      writePng(std::filesystem::path(dir) / (test + "_" + std::to_string(shots_++) + ".png"), w, h, pixels_, true, nullptr);
-    }
-  }
-  Rgb at(int x, int y) const {
-    x = std::clamp(x, 0, width_ - 1);
-    y = std::clamp(y, 0, height_ - 1);
-    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  int count(glm::vec4 box, const std::function<bool(Rgb)>& is) const {
-    int n = 0;
-    for (int y = static_cast<int>(box.y); y <= static_cast<int>(box.w); ++y)
-      for (int x = static_cast<int>(box.x); x <= static_cast<int>(box.z); ++x) n += is(at(x, y)) ? 1 : 0;
-    return n;
+    readFrame(window_);
   }
   GameObject* object(const std::string& name) {
     GameObject* o = app_.runtime().findObject(name, true);
@@ -153,8 +128,6 @@ class OnlineWindowTest : public ::testing::Test {
   GameApp app_;
   std::unique_ptr<WindowRenderer> picture_;
   std::filesystem::path dir_;
-  std::vector<uint8_t> pixels_;
-  int width_ = 0, height_ = 0, shots_ = 0;
   std::mutex traceMutex_;
   std::vector<std::string> trace_;
 };

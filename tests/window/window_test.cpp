@@ -31,17 +31,14 @@
 #include "platform/engine.h"
 #include "scenes/scenes.h"
 #include "core/paths.h"
+#include "window_picture.h"
 
 namespace cc {
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
 
-struct Rgb {
-  int r, g, b;
-};
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, protected WindowPicture {
  protected:
   /// The window's size in pixels; a test of other shapes picks its own.
   virtual std::pair<int, int> windowSize() const { return {kWidth, kHeight}; }
@@ -78,33 +75,7 @@ class WindowTest : public ::testing::Test {
   /// Draws the scene as it stands and reads the window back (rows bottom first, as Screen counts).
   void snap() {
     picture_->draw();
-    int w = 0, h = 0;
-    window_.drawableSize(&w, &h);
-    width_ = w;
-    height_ = h;
-    std::string error;
-    ASSERT_TRUE(glReadFrame(w, h, &pixels_, &error)) << error;
-    // CATCREW_TEST_SHOTS=DIR keeps every picture the test reads, to look at by eye.
-    if (const char* dir = std::getenv("CATCREW_TEST_SHOTS")) {
-      const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      std::string name = test + "_" + std::to_string(shots_++) + ".png";
-      std::replace(name.begin(), name.end(), '/', '_');
-      writePng(std::filesystem::path(dir) / name, w, h, pixels_, true, nullptr);
-    }
-  }
-  int shots_ = 0;
-  Rgb at(int x, int y) const {
-    x = std::clamp(x, 0, width_ - 1);
-    y = std::clamp(y, 0, height_ - 1);
-    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  /// Pixels in the box (screen pixels from the bottom left) that `is` accepts.
-  int count(glm::vec4 box, const std::function<bool(Rgb)>& is) const {
-    int n = 0;
-    for (int y = static_cast<int>(box.y); y <= static_cast<int>(box.w); ++y)
-      for (int x = static_cast<int>(box.x); x <= static_cast<int>(box.z); ++x) n += is(at(x, y)) ? 1 : 0;
-    return n;
+    readFrame(window_);
   }
   /// Share of the pixels within `radius` of where the world point shows that `is` accepts.
   double shareAround(glm::vec3 world, int radius, const std::function<bool(Rgb)>& is) const {
@@ -153,8 +124,6 @@ class WindowTest : public ::testing::Test {
   GameApp app_;
   std::unique_ptr<WindowRenderer> picture_;
   std::filesystem::path dir_;
-  std::vector<uint8_t> pixels_;
-  int width_ = 0, height_ = 0;
 };
 
 TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
