@@ -219,30 +219,91 @@ void Runtime::runStarts() {
     // Disabled again before its first frame: it starts when it is next enabled.
     if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    putBack(*c);
     c->Start();
   }
 }
 
 // One pass over a per-frame list. A component whose call is the base one has just asked to be
-// left out: its slot becomes a hole, swept up later.
-template <void (Component::*Call)(), bool Component::*Wants>
-void Runtime::runList(std::vector<Component*>& list, size_t& holes) {
-  size_t count = list.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = list[i];
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-    (c->*Call)();
-    if (!(c->*Wants) && list[i] == c) {
-      list[i] = nullptr;
-      ++holes;
+// left out: its slot becomes a hole, swept up later. One that cannot be called now leaves the
+// list the same way, until `putBack` returns it to its place. The pass calls what stood on the
+// list when it began, as far as it has not gone past them: a component put back behind the
+// cursor waits for the next pass, one put back ahead of it is called in this one.
+template <void (Component::*Call)(), bool Component::*Wants, uint32_t Component::*Slot>
+void Runtime::runList(CallList& list) {
+  list.running = true;
+  list.end = list.items.size();
+  for (list.cursor = 0; list.cursor < list.end; ++list.cursor) {
+    Component* c = list.items[list.cursor].component;
+    if (!c) continue;
+    if (!c->started_ || !c->isActiveAndEnabled()) {
+      list.items[list.cursor].component = nullptr;
+      ++list.holes;
+      continue;
     }
+    (c->*Call)();
+    // The call may have put others back before it, which moved it along the list.
+    if (!(c->*Wants) && list.items[list.cursor].component == c) {
+      list.items[list.cursor].component = nullptr;
+      ++list.holes;
+    }
+  }
+  list.running = false;
+}
+
+void Runtime::runUpdates() {
+  runList<&Component::Update, &Component::wantsUpdate_, &Component::updateSlot_>(updateList_);
+}
+
+void Runtime::runFixedUpdates() {
+  runList<&Component::FixedUpdate, &Component::wantsFixedUpdate_, &Component::fixedSlot_>(fixedList_);
+}
+
+template <bool Component::*Wants, uint32_t Component::*Slot>
+void Runtime::putBack(CallList& list, Component& c) {
+  if (!(c.*Wants)) return;  // its call is the base one: never again
+  auto& items = list.items;
+  const uint32_t slot = c.*Slot;
+  if (slot < items.size() && items[slot].sequence == c.sequence_) {
+    // Its own place is still there (a hole, or itself when it never left).
+    if (!items[slot].component) {
+      items[slot].component = &c;
+      --list.holes;
+    }
+    return;
+  }
+  // The list was swept since it left: the place is where its registration order puts it.
+  auto at = std::lower_bound(items.begin(), items.end(), c.sequence_,
+                             [](const CallList::Entry& e, uint64_t sequence) { return e.sequence < sequence; });
+  size_t pos = static_cast<size_t>(at - items.begin());
+  if (pos > 0 && !items[pos - 1].component) {
+    // A hole just before it stands between the same neighbours: take it.
+    items[pos - 1] = {&c, c.sequence_};
+    c.*Slot = static_cast<uint32_t>(pos - 1);
+    --list.holes;
+    return;
+  }
+  items.insert(at, CallList::Entry{&c, c.sequence_});
+  for (size_t i = pos; i < items.size(); ++i)
+    if (items[i].component) items[i].component->*Slot = static_cast<uint32_t>(i);
+  if (list.running) {
+    // Everything from `pos` on moved one along, the item being called too when it stood there.
+    if (pos <= list.cursor) ++list.cursor;
+    ++list.end;
   }
 }
 
-void Runtime::runUpdates() { runList<&Component::Update, &Component::wantsUpdate_>(updateList_, updateHoles_); }
+void Runtime::putBack(Component& c) {
+  putBack<&Component::wantsUpdate_, &Component::updateSlot_>(updateList_, c);
+  putBack<&Component::wantsFixedUpdate_, &Component::fixedSlot_>(fixedList_, c);
+}
 
-void Runtime::runFixedUpdates() {
-  runList<&Component::FixedUpdate, &Component::wantsFixedUpdate_>(fixedList_, fixedHoles_);
+template <uint32_t Component::*Slot>
+void Runtime::compact(CallList& list) {
+  if (list.running || list.holes <= 64 || list.holes * 2 <= list.items.size()) return;
+  std::erase_if(list.items, [](const CallList::Entry& e) { return !e.component; });
+  for (size_t i = 0; i < list.items.size(); ++i) list.items[i].component->*Slot = static_cast<uint32_t>(i);
+  list.holes = 0;
 }
 
 // --- Objects and components
@@ -261,10 +322,11 @@ GameObject* Runtime::createObject(std::string name, GameObject* parent) {
 void Runtime::registerComponent(Component& c) {
   c.listSlot_ = static_cast<uint32_t>(components_.size());
   components_.push_back(&c);
-  c.updateSlot_ = static_cast<uint32_t>(updateList_.size());
-  updateList_.push_back(&c);
-  c.fixedSlot_ = static_cast<uint32_t>(fixedList_.size());
-  fixedList_.push_back(&c);
+  c.sequence_ = nextSequence_++;
+  c.updateSlot_ = static_cast<uint32_t>(updateList_.items.size());
+  updateList_.items.push_back({&c, c.sequence_});
+  c.fixedSlot_ = static_cast<uint32_t>(fixedList_.items.size());
+  fixedList_.items.push_back({&c, c.sequence_});
   if (buildDepth_ > 0)
     awakeQueue_.push_back(&c);
   else
@@ -288,6 +350,9 @@ void Runtime::activate(Component& c) {
   }
   if (!c.enabled_ || !c.owner_->activeInHierarchy() || c.enabledCalled_) return;
   c.enabledCalled_ = true;
+  // Back on the per-frame lists before OnEnable, which may switch it off again: a pass that finds
+  // it uncallable only takes it off once more.
+  if (c.started_) putBack(c);
   c.OnEnable();
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
@@ -360,13 +425,13 @@ void Runtime::destroyNow(GameObject& root) {
     for (auto& c : o->components_) {
       components_[c->listSlot_] = nullptr;
       ++componentHoles_;
-      if (c->updateSlot_ < updateList_.size() && updateList_[c->updateSlot_] == c.get()) {
-        updateList_[c->updateSlot_] = nullptr;
-        ++updateHoles_;
+      if (c->updateSlot_ < updateList_.items.size() && updateList_.items[c->updateSlot_].component == c.get()) {
+        updateList_.items[c->updateSlot_].component = nullptr;
+        ++updateList_.holes;
       }
-      if (c->fixedSlot_ < fixedList_.size() && fixedList_[c->fixedSlot_] == c.get()) {
-        fixedList_[c->fixedSlot_] = nullptr;
-        ++fixedHoles_;
+      if (c->fixedSlot_ < fixedList_.items.size() && fixedList_.items[c->fixedSlot_].component == c.get()) {
+        fixedList_.items[c->fixedSlot_].component = nullptr;
+        ++fixedList_.holes;
       }
     }
     o->transform.children_.clear();
@@ -387,16 +452,8 @@ void Runtime::compactLists() {
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->listSlot_ = static_cast<uint32_t>(i);
     componentHoles_ = 0;
   }
-  if (updateHoles_ > 64 && updateHoles_ * 2 > updateList_.size()) {
-    std::erase(updateList_, nullptr);
-    for (size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->updateSlot_ = static_cast<uint32_t>(i);
-    updateHoles_ = 0;
-  }
-  if (fixedHoles_ > 64 && fixedHoles_ * 2 > fixedList_.size()) {
-    std::erase(fixedList_, nullptr);
-    for (size_t i = 0; i < fixedList_.size(); ++i) fixedList_[i]->fixedSlot_ = static_cast<uint32_t>(i);
-    fixedHoles_ = 0;
-  }
+  compact<&Component::updateSlot_>(updateList_);
+  compact<&Component::fixedSlot_>(fixedList_);
   for (auto& [tag, list] : tags_) {
     if (list.holes > 64 && list.holes * 2 > list.items.size()) {
       std::erase(list.items, nullptr);

@@ -202,11 +202,33 @@ class Runtime {
     Ref<GameObject> object;
   };
 
+  /// A per-frame list (Update or FixedUpdate) in registration order. A component that cannot be
+  /// called (not started, disabled, on an inactive object) leaves it when a pass finds it so, and
+  /// goes back to its place when it is enabled or started: inactive popups and panels cost nothing
+  /// per frame. Holes keep the sequence of who stood there, so a component put back finds its
+  /// place by it.
+  struct CallList {
+    struct Entry {
+      Component* component;
+      uint64_t sequence;
+    };
+    std::vector<Entry> items;
+    size_t holes = 0;
+    size_t cursor = 0, end = 0;  // the pass under way: the item being called, where the pass stops
+    bool running = false;
+  };
+
   void runStarts();
   void runUpdates();
   void runFixedUpdates();
-  template <void (Component::*Call)(), bool Component::*Wants>
-  void runList(std::vector<Component*>& list, size_t& holes);
+  template <void (Component::*Call)(), bool Component::*Wants, uint32_t Component::*Slot>
+  void runList(CallList& list);
+  /// Puts a component that may have become callable back on the list it left.
+  template <bool Component::*Wants, uint32_t Component::*Slot>
+  void putBack(CallList& list, Component& c);
+  void putBack(Component& c);
+  template <uint32_t Component::*Slot>
+  static void compact(CallList& list);
   void destroyNow(GameObject& object);
   void destroyPending();
   void unloadScene();
@@ -239,8 +261,8 @@ class Runtime {
   // Creation-ordered lists with holes where something was destroyed; compacted now and then.
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;
-  std::vector<Component*> updateList_;
-  std::vector<Component*> fixedList_;
+  CallList updateList_, fixedList_;
+  uint64_t nextSequence_ = 0;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Component*> awakeQueue_;
   struct TagList {
@@ -248,7 +270,7 @@ class Runtime {
     size_t holes = 0;
   };
   std::unordered_map<std::string, TagList> tags_;
-  size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0, updateHoles_ = 0, fixedHoles_ = 0;
+  size_t objectCount_ = 0, objectHoles_ = 0, componentHoles_ = 0;
   int buildDepth_ = 0;
 
   RoutineScheduler routines_;

@@ -257,6 +257,7 @@ class Component : public Object {
   uint32_t listSlot_ = 0;
   uint32_t updateSlot_ = 0;
   uint32_t fixedSlot_ = 0;
+  uint64_t sequence_ = 0;  // registration order: where the component stands in the per-frame lists
   std::vector<RoutineId> routines_;
 };
 

@@ -149,6 +149,62 @@ TEST_F(Lifecycle, MovingUnderAHiddenParentDisables) {
   EXPECT_THAT(take(), ElementsAre("p.OnDisable", "p.OnEnable"));
 }
 
+// Components switched off leave the per-frame list and come back to their place in creation
+// order, also after the list was swept of destroyed neighbours; one switched back on during the
+// Update pass is called in that pass when it stands after the caller, in the next when before.
+class SwitchedBackOn : public SceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SwitchedBackOn, KeepsItsPlaceInTheUpdateOrder) {
+  const bool swept = GetParam();
+  // Enough components made and destroyed between and after the three that the list is swept at
+  // the end of the frame.
+  auto sweep = [&] {
+    if (!swept) return;
+    for (int i = 0; i < 200; ++i) Destroy(&probe(GameObject::Create("filler"), "filler")->gameObject());
+  };
+  GameObject* a = GameObject::Create("a");
+  probe(a, "a");
+  GameObject* b = GameObject::Create("b");
+  Probe* pb = probe(b, "b");
+  GameObject* c = GameObject::Create("c");
+  probe(c, "c");
+  frames(1);
+  a->SetActive(false);
+  b->SetActive(false);
+  c->SetActive(false);
+  frames(1);  // the pass finds them off and takes them out
+  sweep();
+  frames(1);
+  take();
+
+  b->SetActive(true);
+  c->SetActive(true);
+  a->SetActive(true);
+  frames(1);
+  EXPECT_THAT(take(), ElementsAre("b.OnEnable", "c.OnEnable", "a.OnEnable", "a.Update", "b.Update", "c.Update"));
+
+  c->SetActive(false);
+  a->SetActive(false);
+  frames(1);
+  sweep();
+  frames(1);
+  take();
+  // From b's Update: c stands after b and is called in this pass, a waits for the next.
+  bool once = false;
+  pb->onUpdate = [&](Probe&) {
+    if (std::exchange(once, true)) return;
+    c->SetActive(true);
+    a->SetActive(true);
+  };
+  frames(1);
+  EXPECT_THAT(take(), ElementsAre("b.Update", "c.OnEnable", "a.OnEnable", "c.Update"));
+  frames(1);
+  EXPECT_THAT(take(), ElementsAre("a.Update", "b.Update", "c.Update"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, SwitchedBackOn, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AfterASweep" : "InItsOwnPlace"; });
+
 // Created inactive, a component sleeps through frames and wakes only when first shown.
 struct InactiveCase {
   const char* name;
