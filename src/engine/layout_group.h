@@ -9,6 +9,8 @@
 // The row is laid out at every Update, so children added during a frame stand in place from the
 // next frame on; it changes a child's layout only when the child is out of place.
 
+#include <vector>
+
 #include "engine/rect.h"
 #include "engine/scene.h"
 
@@ -31,6 +33,9 @@ class HorizontalLayoutGroup : public Component {
   void Arrange();
   void Update() override { Arrange(); }
   void Fields(FieldVisitor& f) override;
+
+ private:
+  std::vector<RectTransform*> shown_;  // the children Arrange places, kept to spare an allocation a frame
 };
 
 }  // namespace cc

@@ -50,6 +50,11 @@ glm::vec2 RectTransform::anchoredPosition() const {
   return placed_ ? local - anchorReference() : local;
 }
 
+glm::vec2 RectTransform::anchoredPositionIn(const Rect& parent) const {
+  const glm::vec2 local(transform().localPosition);
+  return placed_ ? local - anchorReferenceIn(parent) : local;
+}
+
 void RectTransform::SetAnchoredPosition(glm::vec2 position) {
   placedReference_ = anchorReference();
   placed_ = true;

@@ -84,6 +84,8 @@ class RectTransform : public Component {
   Rect parentRect() const;
   /// Canvas units from the anchors' reference point to the pivot.
   glm::vec2 anchoredPosition() const;
+  /// anchoredPosition() for a parent rectangle the caller already has.
+  glm::vec2 anchoredPositionIn(const Rect& parent) const;
   /// Moves the control so that its pivot stands `position` from its anchors' reference point.
   void SetAnchoredPosition(glm::vec2 position);
   /// Sets anchors, pivot, size and anchored position in one go.

@@ -240,6 +240,11 @@ class Component : public Object {
                            kDeafCollisionEnter = 8;
   uint8_t deafTo() const { return deafTo_; }
 
+ protected:
+  /// Takes the component off the FixedUpdate list for good, as the base FixedUpdate does: for one
+  /// whose per-step work is over (a cube come to rest).
+  void StopFixedUpdates() { wantsFixedUpdate_ = false; }
+
  private:
   friend class GameObject;
   friend class Runtime;

@@ -9,10 +9,12 @@ void CubeController::Start() {
 }
 
 void CubeController::FixedUpdate() {
-  // Nothing turns a resting cube back: it stays a fixed trigger, also while a cat carries it.
+  // Nothing turns a resting cube back: it stays a fixed trigger, also while a cat carries it, so
+  // its steps are over.
   if (rb && rb->IsSleeping()) {
     rb->isKinematic = true;
     if (col) col->isTrigger = true;
+    StopFixedUpdates();
   }
 }
 
