@@ -48,8 +48,9 @@ void TurnWhileWalking(Transform& walker, const NavMeshAgent& agent, glm::vec3 go
 
 void CatController::Update() {
   if (GameObject* goal = target.get(); goal && agent) {
-    agent->SetDestination(goal->transform.position());
-    TurnWhileWalking(transform(), *agent, goal->transform.position(), rotspeed);
+    const glm::vec3 at = goal->transform.position();  // walks up the goal's parents: once a frame
+    agent->SetDestination(at);
+    TurnWhileWalking(transform(), *agent, at, rotspeed);
   }
   if (agent) agent->speed = catSpeed;
 }
