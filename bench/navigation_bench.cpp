@@ -57,6 +57,7 @@ void Crowd(benchmark::State& state) {
     state.SkipWithError("no navigation mesh");
     return;
   }
+  nav.setTiming(true);
 
   std::mt19937 rng(7);
   struct Cat {

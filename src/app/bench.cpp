@@ -213,6 +213,7 @@ nlohmann::ordered_json stressScene(int frames) {
 
     PhysicsWorld& physics = rt.system<PhysicsWorld>();
     NavigationWorld& navigation = rt.system<NavigationWorld>();
+    navigation.setTiming(true);
     double totalMs = 0, physicsMs = 0, navMs = 0, crowdMs = 0;
     uint64_t steps = 0;
     for (int i = 0; i < frames; ++i) {
@@ -278,6 +279,7 @@ nlohmann::ordered_json wholeGame() {
         bool ended = false;
         PhysicsWorld& physics = rt.system<PhysicsWorld>();
         NavigationWorld& navigation = rt.system<NavigationWorld>();
+        navigation.setTiming(true);
         double physicsMs = 0, navigationMs = 0, crowdMs = 0;
         uint64_t agentFrames = 0;
         for (; frames < kFrameCap && !ended; ++frames) {

@@ -28,7 +28,8 @@ struct Time {
 };
 
 /// Where the last whole frame's wall time went, in milliseconds of the steady clock, and what the
-/// window drew: the debug panel's figures. Measuring costs a few clock reads a frame. In headless
+/// window drew: the debug panel's figures. Measuring costs a few clock reads a frame, so it starts
+/// with the first call to `last()`: until the frame after it has ended the times read 0. In headless
 /// runs the times are the machine's, not game time, so they differ from run to run.
 struct FrameProfile {
   double physics = 0;     ///< fixed steps: FixedUpdate calls, the physics step and its contacts
@@ -36,6 +37,7 @@ struct FrameProfile {
   double components = 0;  ///< input, Start, Update, routines and end-of-frame routines
   double render = 0;      ///< the render step: layout, sound and, in the window, drawing
   int drawCalls = 0;      ///< draw calls of the last drawn frame; 0 without a window
+  bool measured = false;  ///< the phases were timed (a frame ended since the first `last()`)
 
   /// The last finished frame's profile (all zero before the first frame ends).
   static const FrameProfile& last();

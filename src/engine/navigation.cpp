@@ -467,21 +467,23 @@ void NavigationWorld::separateAlongWalls() {
 }
 
 void NavigationWorld::step() {
-  auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const bool timed = timing_;
+  const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
   if (stale_ && !agents_.empty()) Build(settings_);
   float dt = runtime_.deltaTime();
   dtCrowd* crowd = impl_->crowd.get();
   if (!crowd || dt <= 0.0f) {
     stats_.lastUpdateMs = 0;
-    stats_.lastStepMs = msSince(start);
+    stats_.lastStepMs = timed ? msSince(start) : 0;
     return;
   }
   for (NavMeshAgent* a : agents_)
     if (a->slot_ >= 0) pushParams(*a);
-  auto crowdStart = std::chrono::steady_clock::now();
+  const Clock::time_point crowdStart = timed ? Clock::now() : Clock::time_point{};
   crowd->update(dt, nullptr);
   separateAlongWalls();
-  stats_.lastUpdateMs = msSince(crowdStart);
+  stats_.lastUpdateMs = timed ? msSince(crowdStart) : 0;
 
   for (NavMeshAgent* a : agents_) {
     if (a->slot_ < 0) continue;
@@ -499,7 +501,7 @@ void NavigationWorld::step() {
       a->arrived_ = true;
     }
   }
-  stats_.lastStepMs = msSince(start);
+  stats_.lastStepMs = timed ? msSince(start) : 0;
 }
 
 }  // namespace cc

@@ -156,8 +156,10 @@ struct NavMeshBuildSettings {
 struct NavigationStats {
   int agents = 0;           ///< agents walking in the crowd
   int capacity = 0;         ///< agents the crowd has room for now
-  double lastUpdateMs = 0;  ///< wall time of the last frame's crowd update
-  double lastStepMs = 0;    ///< the whole step: parameters in, crowd update, positions out
+  /// Wall time of the last frame's crowd update; 0 unless the world's `setTiming(true)`.
+  double lastUpdateMs = 0;
+  /// The whole step: parameters in, crowd update, positions out; 0 unless `setTiming(true)`.
+  double lastStepMs = 0;
   double lastBuildMs = 0;   ///< wall time of the last mesh build
   int polygons = 0;         ///< polygons of the current mesh
 };
@@ -179,6 +181,8 @@ class NavigationWorld : public System {
   std::optional<glm::vec3> SamplePosition(glm::vec3 position, float maxDistance);
   const NavMeshBuildSettings& settings() const { return settings_; }
   const NavigationStats& stats() const { return stats_; }
+  /// Times every step from the next one on (a few clock reads a frame, which only benchmarks want).
+  void setTiming(bool on) { timing_ = on; }
 
   // --- Used by the components of this module.
   void addAgent(NavMeshAgent& agent);
@@ -207,6 +211,7 @@ class NavigationWorld : public System {
   NavigationStats stats_;
   std::vector<NavMeshAgent*> agents_;  // every enabled agent; each removes itself on disable
   bool stale_ = true;
+  bool timing_ = false;
 };
 
 }  // namespace cc

@@ -137,7 +137,8 @@ double lap(ProfileClock::time_point& since) {
 
 void Runtime::frame(double realSeconds) {
   if (realSeconds < 0) realSeconds = 0;
-  ProfileClock::time_point mark = ProfileClock::now();
+  const bool timed = profiling_;
+  ProfileClock::time_point mark = timed ? ProfileClock::now() : ProfileClock::time_point{};
   profile_ = FrameProfile{};
   // 1. time
   ++frameCount_;
@@ -159,7 +160,7 @@ void Runtime::frame(double realSeconds) {
     runFixedUpdates();
     for (auto& step : fixedSteps_) step(kFixedStep);
   }
-  profile_.physics = lap(mark);
+  if (timed) profile_.physics = lap(mark);
 
   // 3. input and work from other threads
   for (auto& hook : inputHooks_) hook();
@@ -172,23 +173,24 @@ void Runtime::frame(double realSeconds) {
 
   // 4, 5
   runStarts();
-  profile_.components = lap(mark);
+  if (timed) profile_.components = lap(mark);
   for (auto& hook : preUpdateHooks_) hook();
-  profile_.navigation = lap(mark);
+  if (timed) profile_.navigation = lap(mark);
   runUpdates();
 
   // 6. routines
   routines_.resumeDue(time_, realTime_, frameCount_);
-  profile_.components += lap(mark);
+  if (timed) profile_.components += lap(mark);
 
   // 7. render
   for (auto& hook : renderHooks_) hook();
-  profile_.render = lap(mark);
+  if (timed) profile_.render = lap(mark);
 
   // 8. end of frame
   routines_.resumeEndOfFrame();
-  profile_.components += lap(mark);
+  if (timed) profile_.components += lap(mark);
   profile_.drawCalls = drawCalls_;
+  profile_.measured = timed;
   lastProfile_ = profile_;
 
   // 9, 10

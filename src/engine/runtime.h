@@ -122,8 +122,13 @@ class Runtime {
   static constexpr float kFixedStep = 0.02f;
 
   // --- Where frames spend their time (the debug panel).
-  /// The last finished frame's phases and draw calls.
-  const FrameProfile& lastProfile() const { return lastProfile_; }
+  /// The last finished frame's phases and draw calls. The phases are measured (a few clock reads
+  /// a frame) only once something has looked: the first look switches the measuring on, and the
+  /// phases read 0 until the frame after it has ended.
+  const FrameProfile& lastProfile() {
+    profiling_ = true;
+    return lastProfile_;
+  }
   /// The window's renderer reports the draw calls of the frame it is drawing (at the render step).
   /// The count shows in the profile of the frame that ends next.
   void setDrawCalls(int calls) { drawCalls_ = calls; }
@@ -256,6 +261,7 @@ class Runtime {
   uint64_t frameCount_ = 0;
   std::mt19937_64 rng_{0};
   FrameProfile profile_, lastProfile_;  // the frame under way, the last one finished
+  bool profiling_ = false;               // someone reads the profile: frames are timed
   int drawCalls_ = 0;
 
   // Creation-ordered lists with holes where something was destroyed; compacted now and then.

@@ -45,6 +45,8 @@ void DebugPanel::Update() {
   if (sinceRefresh_ < kRefreshSeconds) return;
   sinceRefresh_ = 0;
   refresh();
+  // The first look at the profile switches its timing on: the figures follow a frame later.
+  if (!FrameProfile::last().measured) sinceRefresh_ = kRefreshSeconds;
 }
 
 void DebugPanel::refresh() {

@@ -138,7 +138,15 @@ TEST_F(RuntimeTest, TheProfileNamesTheLastFrameAndTheDrawCallsItsRendererReporte
   rt.frame(1.0 / 60);
   const FrameProfile& p = FrameProfile::last();
   EXPECT_EQ(p.drawCalls, 20);
+  EXPECT_TRUE(p.measured) << "the first look switched the timing on";
   for (double ms : {p.physics, p.navigation, p.components, p.render}) EXPECT_GE(ms, 0.0);
+}
+
+TEST_F(RuntimeTest, FramesAreTimedOnlyOnceSomethingLooksAtTheProfile) {
+  rt.frame(1.0 / 60);
+  EXPECT_FALSE(FrameProfile::last().measured) << "nobody looked while the frame ran";
+  rt.frame(1.0 / 60);
+  EXPECT_TRUE(FrameProfile::last().measured);
 }
 
 TEST_F(RuntimeTest, NegativeTimeScaleMeansPaused) {
