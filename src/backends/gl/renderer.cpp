@@ -121,6 +121,32 @@ std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* he
   return out;
 }
 
+/// The next level of a mipmap chain under an RGBA picture of *width × *height: each side halved
+/// and rounded down as GL sizes the levels, each texel the alpha-weighted mean of the two by two
+/// beneath it (an odd side's last row or column is left out). Made here rather than by the
+/// driver: the software rasteriser's own mipmaps cost more than the rest of the first frame.
+std::vector<uint8_t> nextMipLevel(const uint8_t* rgba, int* width, int* height) {
+  const int w = *width, h = *height, hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
+  for (int y = 0; y < hh; ++y)
+    for (int x = 0; x < hw; ++x) {
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const int sx = std::min(w - 1, x * 2 + dx), sy = std::min(h - 1, y * 2 + dy);
+          const uint8_t* p = rgba + (static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4;
+          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
+          sum[3] += p[3];
+        }
+      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
+    }
+  *width = hw;
+  *height = hh;
+  return out;
+}
+
 /// The mesh's triangles, each turned (two corners swapped) where needed so that it runs
 /// counter-clockwise seen from the side its vertex normals face. The art's builders wind some
 /// shapes one way and some the other; turned alike, the back faces of closed shapes can be culled,
@@ -268,22 +294,33 @@ struct Renderer::Impl {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-      } else if (halvings > 0 && ok) {
+      } else if (ok) {
+        // Halved straight from the picture's pixels: a copy of a large atlas first would double
+        // the memory it takes for a moment.
         int w = t->width, h = t->height;
-        std::vector<uint8_t> small = t->rgba;
-        for (int i = 0; i < halvings; ++i) small = halve(small, &w, &h);
+        std::vector<uint8_t> small;
+        for (int i = 0; i < halvings; ++i) small = halve(i == 0 ? t->rgba : small, &w, &h);
         g.uvScale = glm::vec2(t->width, t->height) / (glm::vec2(w, h) * static_cast<float>(1 << halvings));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
+        const uint8_t* level = halvings > 0 ? small.data() : t->rgba.data();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+        std::vector<uint8_t> mip;
+        for (GLint n = 1; mipmaps && (w > 1 || h > 1); ++n) {
+          mip = nextMipLevel(level, &w, &h);
+          glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, mip.data());
+          small.swap(mip);
+          level = small.data();
+        }
       } else {
         g.uvScale = glm::vec2(1.0f);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     ok ? t->rgba.data() : blank);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, blank);
       }
       g.halvings = halvings;
       g.mipmaps = mipmaps;
-      if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      // Only a picture's own chain is sampled between levels; anything else keeps to level 0.
+      const bool chained = mipmaps && ok && !alphaOnly;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, chained ? 1000 : 0);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                      mipmaps ? GL_LINEAR_MIPMAP_LINEAR : (t->smooth ? GL_LINEAR : GL_NEAREST));
+                      chained ? GL_LINEAR_MIPMAP_LINEAR : (t->smooth ? GL_LINEAR : GL_NEAREST));
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
