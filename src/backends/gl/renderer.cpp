@@ -74,6 +74,7 @@ struct GpuTexture {
   int halvings = 0;  // the upload's size: the picture's, halved this many times
   bool mipmaps = false;  // the upload carries its chain of smaller copies
   glm::vec2 uvScale{1.0f};  // the picture's texture coordinates to the upload's (padded odd sides)
+  bool uploaded = false;  // holds the pixels of `version` (not the blank stand-in)
   std::weak_ptr<const Texture> source;
 };
 
@@ -189,6 +190,7 @@ struct Renderer::Impl {
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
   std::vector<int> offeredSamples;
+  std::vector<uint64_t> lacking;  // textures this frame wanted uploaded while their pixels were gone
   int askedSamples = -1;
   std::vector<size_t> order;  // drawBatches' scratch
   // What the shadow map was last drawn from (sun, size, casters' meshes and instances), and this
@@ -283,6 +285,11 @@ struct Renderer::Impl {
     }
     mipmaps = mipmaps && t->smooth;
     if (g.version != t->version || g.halvings != halvings || g.mipmaps != mipmaps) {
+      // Pixels let go once they were uploaded (the canvas atlas): what is uploaded stays and
+      // draws as before, a size or filtering off by a step, until the owner paints them again.
+      const bool released = t->rgba.empty() && t->width > 0 && t->height > 0;
+      if (released) lacking.push_back(t->id);
+      if (released && g.uploaded) return g.name;
       glBindTexture(GL_TEXTURE_2D, g.name);
       const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
@@ -316,6 +323,7 @@ struct Renderer::Impl {
       }
       g.halvings = halvings;
       g.mipmaps = mipmaps;
+      g.uploaded = ok;
       // Only a picture's own chain is sampled between levels; anything else keeps to level 0.
       const bool chained = mipmaps && ok && !alphaOnly;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, chained ? 1000 : 0);
@@ -436,6 +444,15 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
+bool Renderer::lackedPixels(const Texture& texture) const {
+  return std::find(impl_->lacking.begin(), impl_->lacking.end(), texture.id) != impl_->lacking.end();
+}
+
+bool Renderer::holds(const Texture& texture) const {
+  auto it = impl_->textures.find(texture.id);
+  return it != impl_->textures.end() && it->second.uploaded && it->second.version == texture.version;
+}
+
 void Renderer::finish() { glFinish(); }
 Renderer::~Renderer() = default;
 
@@ -523,6 +540,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     return ms;
   };
   r.drawCalls = 0;
+  r.lacking.clear();
   Clock::time_point mark = Clock::now();
   if (profiling_) glFinish(), mark = Clock::now();
 

@@ -56,6 +56,11 @@ class Renderer {
   const RenderCounters& counters() const { return counters_; }
   /// Draw calls and blits the last frame took, as the driver saw them.
   int lastDrawCalls() const { return drawCalls_; }
+  /// The last frame wanted `texture` uploaded again (another size or filtering) while its pixels
+  /// were released (empty `rgba`, sides kept): it drew what was uploaded before.
+  bool lackedPixels(const Texture& texture) const;
+  /// This version of `texture` is uploaded, so its owner may release the CPU pixels.
+  bool holds(const Texture& texture) const;
 
  private:
   struct Impl;
