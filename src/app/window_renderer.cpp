@@ -12,6 +12,7 @@
 #include "platform/ads.h"
 #include "platform/application.h"
 #include "scenes/art.h"
+#include "scenes/scenes.h"
 
 namespace cc {
 
@@ -27,6 +28,7 @@ void WindowRenderer::prepare() {
   // threshold to the largest block freed and carves the next ones from a heap that never
   // shrinks, about 14 MB more resident for the whole run.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  prepareSounds();
   // The glyphs and the pictures are the slow part of opening the window: made side by side, and
   // while the window and its GL context come up.
   builder_.setDefaultFonts(art::textFaces());
