@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <thread>
 #include <utility>
 #include <unordered_map>
 
@@ -96,53 +97,71 @@ static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
 
-/// An RGBA picture of *width × *height at half the size, each texel the alpha-weighted mean of
-/// four, so see-through neighbours do not darken an edge. An odd side gains a see-through texel
-/// first (the texture coordinates then scale by the upload's `uvScale`).
+/// Each texel of the `outW` × `outH` picture `out` is the alpha-weighted mean of the two by two
+/// under it in the `w` × `h` picture `in`, so see-through neighbours do not darken an edge.
+/// Texels past the source's side count as see-through, or with `clampEdge` repeat its last row
+/// and column. Large pictures are split over a few threads by rows.
+void reduce(const uint8_t* in, int w, int h, uint8_t* out, int outW, int outH, bool clampEdge) {
+  auto rows = [=](int from, int to) {
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = from; y < to; ++y) {
+      const int y0 = std::min(h - 1, y * 2), y1 = y * 2 + 1 < h ? y * 2 + 1 : (clampEdge ? h - 1 : -1);
+      const uint8_t* r0 = in + static_cast<size_t>(y0) * stride;
+      const uint8_t* r1 = y1 >= 0 ? in + static_cast<size_t>(y1) * stride : nullptr;
+      uint8_t* q = out + static_cast<size_t>(y) * static_cast<size_t>(outW) * 4;
+      for (int x = 0; x < outW; ++x, q += 4) {
+        const int x0 = std::min(w - 1, x * 2), x1 = x * 2 + 1 < w ? x * 2 + 1 : (clampEdge ? w - 1 : -1);
+        unsigned r = 0, g = 0, b = 0, a = 0;
+        auto add = [&](const uint8_t* p) {
+          const unsigned pa = p[3];
+          r += p[0] * pa;
+          g += p[1] * pa;
+          b += p[2] * pa;
+          a += pa;
+        };
+        add(r0 + x0 * 4);
+        if (x1 >= 0) add(r0 + x1 * 4);
+        if (r1) {
+          add(r1 + x0 * 4);
+          if (x1 >= 0) add(r1 + x1 * 4);
+        }
+        if (a == 0) {
+          q[0] = q[1] = q[2] = q[3] = 0;
+          continue;
+        }
+        q[0] = static_cast<uint8_t>((r + a / 2) / a);
+        q[1] = static_cast<uint8_t>((g + a / 2) / a);
+        q[2] = static_cast<uint8_t>((b + a / 2) / a);
+        q[3] = static_cast<uint8_t>((a + 2) / 4);
+      }
+    }
+  };
+  const int parts = static_cast<size_t>(outW) * static_cast<size_t>(outH) >= (size_t{1} << 18) ? 4 : 1;
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < parts; ++i) helpers.emplace_back(rows, outH * i / parts, outH * (i + 1) / parts);
+  rows(0, outH / parts);
+  for (std::thread& t : helpers) t.join();
+}
+
+/// An RGBA picture of *width × *height at half the size, alpha-weighted. An odd side gains a
+/// see-through texel first (the texture coordinates then scale by the upload's `uvScale`).
 std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* height) {
   const int w = *width, h = *height, hw = (w + 1) / 2, hh = (h + 1) / 2;
   std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
-  for (int y = 0; y < hh; ++y)
-    for (int x = 0; x < hw; ++x) {
-      unsigned sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const int sx = x * 2 + dx, sy = y * 2 + dy;
-          if (sx >= w || sy >= h) continue;
-          const uint8_t* p = &rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
-          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
-          sum[3] += p[3];
-        }
-      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
-      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
-    }
+  reduce(rgba.data(), w, h, out.data(), hw, hh, false);
   *width = hw;
   *height = hh;
   return out;
 }
 
 /// The next level of a mipmap chain under an RGBA picture of *width × *height: each side halved
-/// and rounded down as GL sizes the levels, each texel the alpha-weighted mean of the two by two
-/// beneath it (an odd side's last row or column is left out). Made here rather than by the
-/// driver: the software rasteriser's own mipmaps cost more than the rest of the first frame.
+/// and rounded down as GL sizes the levels, alpha-weighted (an odd side's last row or column is
+/// left out). Made here rather than by the driver: the software rasteriser's own mipmaps cost
+/// more than the rest of the first frame.
 std::vector<uint8_t> nextMipLevel(const uint8_t* rgba, int* width, int* height) {
   const int w = *width, h = *height, hw = std::max(1, w / 2), hh = std::max(1, h / 2);
   std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
-  for (int y = 0; y < hh; ++y)
-    for (int x = 0; x < hw; ++x) {
-      unsigned sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const int sx = std::min(w - 1, x * 2 + dx), sy = std::min(h - 1, y * 2 + dy);
-          const uint8_t* p = rgba + (static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4;
-          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
-          sum[3] += p[3];
-        }
-      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
-      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
-    }
+  reduce(rgba, w, h, out.data(), hw, hh, true);
   *width = hw;
   *height = hh;
   return out;
