@@ -25,6 +25,7 @@
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "engine/input.h"
+#include "engine/input_field.h"
 #include "engine/rect.h"
 #include "engine/ui.h"
 #include "platform/application.h"
@@ -442,6 +443,42 @@ TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) 
   EXPECT_FALSE(app_.ads().adOpen()) << "the click closed it";
   frames(90);
   EXPECT_FALSE(gm->doubleProfit) << "closed early, it paid nothing";
+}
+
+TEST_F(WindowMouseTest, AnOpenAdTakesTheKeyboardFromTheFieldUnderIt) {
+  app_.ads().setAutoComplete(false);
+  app_.ads().setVideoSeconds(1);
+  auto type = [](const char* typed) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_strlcpy(e.text.text, typed, sizeof(e.text.text));
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  InputField* field = GameObject::Create("Note")->AddComponent<InputField>();
+  Input::Focus(field);
+  type("a");
+  frames(1);
+  ASSERT_EQ(field->text, "a");
+  ASSERT_TRUE(SDL_IsTextInputActive());
+
+  for (int i = 0; i < 20 && !(AdmobManager::Instance && AdmobManager::Instance->HasVideo()); ++i) frames(30);
+  ASSERT_TRUE(AdmobManager::Instance->HasVideo());
+  GameManager::Instance->PlayRewardVideoDoubleProfit();
+  frames(2);
+  ASSERT_TRUE(app_.ads().adOpen());
+  EXPECT_EQ(Input::focusedField(), nullptr) << "the ad took the keyboard";
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "and the window stopped asking for text";
+  type("b");
+  frames(1);
+  EXPECT_EQ(field->text, "a") << "typing over the ad reaches nothing under it";
+  EXPECT_EQ(Input::inputString(), "");
+
+  frames(70);
+  ASSERT_FALSE(app_.ads().adOpen());
+  type("c");
+  frames(1);
+  EXPECT_EQ(field->text, "a") << "the field has to be pressed again to take typing";
 }
 
 TEST_F(WindowTest, TheTitleShowsTheGamesNameACatAndABigPlayButton) {
