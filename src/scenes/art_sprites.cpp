@@ -264,6 +264,11 @@ std::vector<Recipe> recipes() {
          bolt(p, V(126, 40), 20, kGold);
        }});
   add({"coin_icon", 96, 96, {96, 96}, 1, {}, false, false, [](Picture& p) { coin(p, V(48, 46), 40); }});
+  // Beside the cat count under the money: whose number it is.
+  add({"cat_count_icon", 96, 96, {64, 64}, 1, {}, false, false, [](Picture& p) {
+         p.shadow(circle(V(48, 58), 36), 6, kShadow);
+         catHead(p, V(48, 56), 32, rgb(0xF3A552));
+       }});
 
   // The top right and the map corner.
   add({"button_settings", 140, 140, {140, 140}, 1, {}, false, false, [](Picture& p) {

@@ -157,6 +157,7 @@ void buildGameScene() {
   // --- The screen
   GameObject* canvas = &makeCanvas("Canvas")->gameObject();
   Text* money = makeLabel("UI_money", canvas, layout::kMoneyLabel, "$0", 72);
+  makeImage("UI_cats_icon", canvas, layout::kCatsIcon, "cat_count_icon");
   Text* catsNum = makeLabel("UI_cats_num", canvas, layout::kCatsNumLabel, "1");
   Text *speedPrice, *catsPrice, *timePrice, *bt1Level, *bt2Level, *bt3Level;
   Button* bt1 = makeUpgradeButton("BT1", -layout::kButtonSpacing, canvas, "button_speed", &speedPrice, &bt1Level,

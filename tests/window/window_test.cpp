@@ -163,6 +163,8 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
   EXPECT_GT(count(price, isInk), 15) << "their outline";
   const glm::vec4 money = controlBox("UI_money", {120, 40});
   EXPECT_GT(count(money, isWhite), 20) << "the money";
+  EXPECT_GT(count(controlBox("UI_cats_icon", {28, 28}), isOrangeCoat), 60) << "a cat's head says whose count is under it";
+  EXPECT_GT(count(controlBox("UI_cats_num", {40, 25}), isWhite), 8) << "the count";
 
   // The test banner along the bottom, marked as such.
   ASSERT_TRUE(app_.ads().bannerVisible());
