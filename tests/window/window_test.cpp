@@ -30,6 +30,7 @@
 #include "engine/ui.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "scenes/art.h"
 #include "scenes/scenes.h"
 #include "core/paths.h"
 #include "window_picture.h"
@@ -542,6 +543,30 @@ TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
     EXPECT_TRUE(glReadFrame(1, 1, &pixels, &error)) << w << "x" << h << ": " << error;
     EXPECT_GE(Screen::width(), 1);
   }
+}
+
+TEST_F(WindowTest, TheAtlasLeavesTheCpuOnceDrawnAndIsPaintedAgainForANewSize) {
+  seconds(6);
+  snap();
+  const TextureHandle atlas = art::picturesTexture();
+  EXPECT_TRUE(atlas->rgba.empty()) << "uploaded, the pixels are let go";
+  EXPECT_TRUE(picture_->renderer().holds(*atlas));
+  const uint32_t painted = atlas->version;
+
+  // A back buffer twice as large wants the atlas at its full size: painted again, then drawn.
+  picture_->resize(kWidth * 2, kHeight * 2);
+  picture_->draw();
+  EXPECT_FALSE(atlas->rgba.empty()) << "painted again for the larger size";
+  EXPECT_GT(atlas->version, painted);
+  snap();
+  EXPECT_TRUE(atlas->rgba.empty()) << "and let go once uploaded";
+  picture_->resize(kWidth, kHeight);
+  snap();
+  snap();
+  const glm::vec4 card = controlBox("BT1", {90, 30});
+  EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreyCard), 100) << "the cards draw from the painted atlas";
+  const glm::vec4 price = controlBox("UI_speed_price", {90, 30});
+  EXPECT_GT(count(price, isWhite), 15) << "and the glyphs";
 }
 
 /// The same game in windows of other shapes: portrait, landscape and square.
