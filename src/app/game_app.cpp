@@ -187,7 +187,8 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   Input::SetKeyHandler(HandleGameKey);
   Input::SetCover({.pointer = [this](Input::PointerPhase phase,
                                      glm::vec2 at) { return ads_ && adScreen_.pointer(*ads_, phase, at); },
-                   .key = [this](std::string_view key) { return ads_ && adScreen_.key(*ads_, key); }});
+                   .key = [this](std::string_view key) { return ads_ && adScreen_.key(*ads_, key); },
+                   .open = [this] { return ads_ && ads_->adOpen(); }});
   return true;
 }
 
@@ -302,7 +303,11 @@ void GameApp::savePlayerOptions() {
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }
 
 void GameApp::setAutoplay(bool on) {
-  if (on && !autoplay_) autoplay_ = std::make_unique<Autoplay>();
+  if (on && !autoplay_) {
+    autoplay_ = std::make_unique<Autoplay>();
+    // The window's demo is watched: a boost video at most every half minute of play.
+    if (window_) autoplay_->videoGap = 30;
+  }
   if (!on) autoplay_.reset();
 }
 
