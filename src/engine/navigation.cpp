@@ -421,7 +421,7 @@ float NavigationWorld::remainingDistanceOf(const NavMeshAgent& agent) const {
 // of the one beside it. Pushing such pairs apart again, each push kept on the mesh at once, lets
 // the one at the wall slide along it and the other give way. Only overlapping neighbours move.
 void NavigationWorld::separateAlongWalls() {
-  constexpr int kIterations = 4;
+  constexpr int kIterations = 8;  // rounds at most: the pass ends with the first in which nobody moves
   constexpr float kDeepOverlap = 0.75f;  // of the distance at which two agents touch
   dtCrowd* crowd = impl_->crowd.get();
   for (int iteration = 0; iteration < kIterations; ++iteration) {

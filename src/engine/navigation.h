@@ -141,12 +141,14 @@ struct NavMeshBuildSettings {
   /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
   /// 3 high (66). Medium costs about 0.5 µs more per agent than low. Low is what cats need
   /// (`catcrew bench --only crowd_spacing_whole_game`, a whole game with the team of ten on
-  /// every level): no two agents come closer than 1.15 radii. That takes the world's own pass
+  /// every level): no two agents come closer than 1.5 radii. That takes the world's own pass
   /// after the crowd's update, which parts agents pressed together against a wall: without it
   /// walking cats came within 0.57 radii of each other, closer than one radius in 9 to 14 of
   /// about 30,800 frames, all at the jambs of the house's door, where cats going in meet cats
   /// coming out, and more samples, more separation or a longer query range left 6 to 15 such
-  /// frames.
+  /// frames. The pass goes on for up to eight rounds: four left a jammed door at 0.97 radii in
+  /// one frame of a game. Turning avoidance off would save a quarter of the crowd's cost, but
+  /// two agents meeting head on then stop nose to nose.
   int avoidanceQuality = 0;
   /// Grid cells above this count are refused (a surface far too big for the cell size).
   long maxCells = 16l * 1024 * 1024;
