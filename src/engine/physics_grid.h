@@ -115,12 +115,18 @@ class Grid {
     bool same = last.made == cells_.size() && last.used == used_ && last.reach.size() == n;
     for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
     if (!same) choose(reach, last);
-    // The cells lie all over the grid: each is asked of the memory two cells ahead and its
-    // entries one ahead.
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and all its
+    // entries one ahead (a cell of cubes holds about seven, fourteen cache lines: asked for only
+    // the first, a cat's look waited for the rest one after the other).
     const std::vector<uint32_t>& cells = last.cells;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
-      if (k + 1 < cells.size()) __builtin_prefetch(cells_[cells[k + 1]].entries.data());
+      if (k + 1 < cells.size()) {
+        const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
+        const char* from = reinterpret_cast<const char*>(next.data());
+        const size_t bytes = std::min(next.size() * sizeof(Entry), kAheadBytes);
+        for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
+      }
       for (Entry& e : cells_[cells[k]].entries) visit(e);
     }
   }
@@ -128,6 +134,8 @@ class Grid {
  private:
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
+  static constexpr size_t kLine = 64;           // bytes of a cache line
+  static constexpr size_t kAheadBytes = 2048;  // of a cell's entries asked for ahead
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
 
   // The cells that hold what may meet a box reaching `reach` (as near() works it out), level by
