@@ -306,7 +306,11 @@ void PhysicsWorld::Impl::syncAll(bool bounds) {
   constexpr size_t kAhead = 4;
   const size_t n = bodies.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 3 * kAhead < n) __builtin_prefetch(bodies[i + 3 * kAhead].get());
+    if (i + 3 * kAhead < n) {
+      const char* far = reinterpret_cast<const char*>(bodies[i + 3 * kAhead].get());
+      __builtin_prefetch(far);
+      __builtin_prefetch(far + 64);
+    }
     if (i + 2 * kAhead < n) {
       const Body& far = *bodies[i + 2 * kAhead];
       __builtin_prefetch(far.collider);

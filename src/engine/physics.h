@@ -49,8 +49,12 @@
 //     come in that order: body by body, a pair's enter right before its first stay, the body's
 //     exits after its stays; solid pairs' collisions before all of them.
 //   - A body keeps the grid cells its last look read and reads them again while its bounds reach
-//     the same cells and the grid has made none since: a walking cat changes cells about every
-//     tenth step. A pair's two sides know where the other keeps it, so an exit costs no search.
+//     the same cells and the grid has made none among them since (cells made elsewhere, as cats
+//     walk onto new ground, leave it its cells): a walking cat changes cells about every tenth
+//     step. A pair's two sides know where the other keeps it, so an exit costs no search.
+//   - The pair test is the separating-axis test over the boxes' 15 axes, three at a time in SIMD
+//     lanes, each sum in the order Bullet's matrix products make it, so that it decides every pair
+//     as the same test in Bullet's types does, to the last bit.
 //   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
 //     Bullet's step, which passes over every body and pair: it does what that step would do for
 //     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
@@ -113,6 +117,11 @@
 //     it about half finding the trigger pairs (76,000 pairs tested, most of that the separating-
 //     axis test), two fifths making the calls (waiting for the cubes' colliders and objects), the
 //     rest reading transforms and Bullet.
+//   - In instructions (callgrind), which a busy machine does not blur: the 15 axes three at a time
+//     took a fifth off the pair test (CatsOnACarpet: 14.4 to 11.4 M instructions a step for the
+//     test and its caller, the whole step 35.7 to 33.7 M, reads missing the first-level cache 375
+//     to 343 thousand); looks that keep their cells while cats make new ones elsewhere took
+//     choosing cells from 1.4 M instructions a step to 0.27 M among the resting piles.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

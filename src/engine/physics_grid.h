@@ -22,6 +22,8 @@ inline constexpr double kGridSide = 0.04;
 struct NearCells {
   uint32_t made = ~uint32_t{0};  // the grid's number of cells then
   uint32_t used = 0;             // its levels with entries then
+  uint32_t whole = 0;            // the levels read whole, not looked up by place
+  uint32_t reached = 0;          // the levels with their four in `reach`, in order
   std::vector<int64_t> reach;    // x0, x1, z0, z1 of each level looked up by place
   std::vector<uint32_t> cells;
 };
@@ -94,9 +96,10 @@ class Grid {
   }
 
   /// The same, in the same order, reading the cells that `last` kept from the previous look of the
-  /// same body while they are still the ones to read: the grid made no cell since (cells are never
-  /// dropped, so their count tells), the same levels hold entries and the bounds reach the same
-  /// cells. Otherwise the cells are looked up again and kept in `last`.
+  /// same body while they are still the ones to read: the same levels hold entries, the bounds
+  /// reach the same cells and no cell made since lies among them (cells are never dropped, and are
+  /// made in order, so the ones made since are the last of them). Otherwise the cells are looked
+  /// up again and kept in `last`.
   template <class Visit>
   void near(const Entry& entry, NearCells& last, Visit&& visit) {
     // Per level looked up by place: the reach in cells, x0, x1, z0, z1.
@@ -112,15 +115,22 @@ class Grid {
       reach[n++] = coord(double{entry.lo[2]} - side, level);
       reach[n++] = coord(entry.hi[2], level);
     }
-    bool same = last.made == cells_.size() && last.used == used_ && last.reach.size() == n;
+    bool same = last.used == used_ && last.reach.size() == n;
     for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
+    if (same && last.made != cells_.size()) same = noneMadeWithin(last);
     if (!same) choose(reach, last);
-    // The cells lie all over the grid: each is asked of the memory two cells ahead and its
-    // entries one ahead.
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and all its
+    // entries one ahead (a cell of cubes holds about seven, fourteen cache lines: asked for only
+    // the first, a cat's look waited for the rest one after the other).
     const std::vector<uint32_t>& cells = last.cells;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
-      if (k + 1 < cells.size()) __builtin_prefetch(cells_[cells[k + 1]].entries.data());
+      if (k + 1 < cells.size()) {
+        const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
+        const char* from = reinterpret_cast<const char*>(next.data());
+        const size_t bytes = std::min(next.size() * sizeof(Entry), kAheadBytes);
+        for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
+      }
       for (Entry& e : cells_[cells[k]].entries) visit(e);
     }
   }
@@ -128,13 +138,41 @@ class Grid {
  private:
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
+  static constexpr size_t kLine = 64;           // bytes of a cache line
+  static constexpr size_t kAheadBytes = 2048;  // of a cell's entries asked for ahead
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
+  static constexpr uint64_t kCoordMask = (uint64_t{1} << 28) - 1;  // of a coordinate in a key
+
+  // Whether the cells made since `last` was chosen leave its choice as it is, so that choosing
+  // again would give the same cells in the same order: each lies in a level looked up by place
+  // (whose choice a bigger level keeps: it is read whole only while it has fewer cells than the
+  // reach covers) and outside the reach there. A cat walking onto new ground makes a cell every
+  // few steps, which used to send every body's look to the cell table again, a thousand cats'.
+  bool noneMadeWithin(NearCells& last) const {
+    constexpr size_t kFewMade = 64;  // past that, choosing again costs about as much
+    if (last.made > cells_.size() || cells_.size() - last.made > kFewMade) return false;
+    for (size_t c = last.made; c < cells_.size(); ++c) {
+      const uint64_t key = cells_[c].key;
+      const int level = levelOf(key);
+      if (level == kLevels || (last.whole >> level & 1) || !(last.used >> level & 1)) return false;
+      // This level's place in the reach: one group of four for every level looked up before it.
+      const size_t at = 4 * static_cast<size_t>(std::popcount(last.reached & ((uint32_t{1} << level) - 1)));
+      const int64_t x = static_cast<int64_t>(key >> 28 & kCoordMask) - kReach;
+      const int64_t z = static_cast<int64_t>(key & kCoordMask) - kReach;
+      if (x >= last.reach[at] && x <= last.reach[at + 1] && z >= last.reach[at + 2] && z <= last.reach[at + 3])
+        return false;
+    }
+    last.made = static_cast<uint32_t>(cells_.size());
+    return true;
+  }
 
   // The cells that hold what may meet a box reaching `reach` (as near() works it out), level by
   // level from the smallest.
   void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) const {
     last.made = static_cast<uint32_t>(cells_.size());
     last.used = used_;
+    last.whole = 0;
+    last.reached = 0;
     last.cells.clear();
     size_t n = 0;
     for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
@@ -143,12 +181,15 @@ class Grid {
       // A level of a few cells (the ground, the walls) is cheaper to read whole than to look up.
       if (all.size() <= kFewCells) {
         last.cells.insert(last.cells.end(), all.begin(), all.end());
+        last.whole |= uint32_t{1} << level;
         continue;
       }
       const int64_t x0 = reach[n], x1 = reach[n + 1], z0 = reach[n + 2], z1 = reach[n + 3];
       n += 4;
+      last.reached |= uint32_t{1} << level;
       if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(all.size())) {
         last.cells.insert(last.cells.end(), all.begin(), all.end());
+        last.whole |= uint32_t{1} << level;
         continue;
       }
       for (int64_t x = x0; x <= x1; ++x)

@@ -63,11 +63,17 @@ struct Event {
   glm::vec3 point{0.0f};
 };
 
-struct Body {
+// What every step reads of all bodies, asleep ones too, comes first: the first two cache lines.
+struct alignas(64) Body {
   enum class Kind : uint8_t { Static, Part, Rigid };
   Kind kind = Kind::Static;
   BoxCollider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // Rigid only: the Rigidbody on the collider's own object
+  // What the Bullet body was last made from.
+  glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool trigger = false, kinematic = false, gravity = true, parked = false;
+  float mass = 0, drag = 0, angularDrag = 0;
   Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
@@ -85,35 +91,44 @@ struct Body {
     uint32_t back;  // the pair's place in other->links
   };
   std::vector<Link> links;
-  // The grid cells its last look read, while the grid has made no cell since and its bounds
-  // name the same cells: a walking cat looks up the same cells for about ten steps.
+  // The grid cells its last look read, while its bounds name the same cells and the grid has
+  // made none among them since: a walking cat looks up the same cells for about ten steps.
   NearCells nearCells;
-  // What the Bullet body was last made from.
-  glm::vec3 position{0.0f}, scale{1.0f}, center{0.0f}, size{1.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  bool trigger = false, kinematic = false, gravity = true, parked = false;
-  float mass = 0, drag = 0, angularDrag = 0;
   std::unique_ptr<btBoxShape> shape;
   std::unique_ptr<btRigidBody> object;
 };
 
 // What the trigger pass needs of a body, copied into the grid below: a neighbour costs one
 // contiguous read instead of a walk through a tree and three Bullet objects. Refreshed for every
-// awake body at every pass and, for one that sleeps or is static, wherever it changes.
+// awake body at every pass and, for one that sleeps or is static, wherever it changes. Two cache
+// lines: 10,000 cubes' entries are 1.3 MB, which a pass reads all over (as a Bullet transform,
+// 64 bytes with its padding, the place took a third line and the entries 1.9 MB).
 struct alignas(64) Entry {
-  // What every look reads, in the first cache line.
+  // What every look reads, in the first cache line, and the collider a call names.
   float lo[3], hi[3];  // Bullet's bounds of the body: its box and the contact reach
   float half[3];       // half extents, margin included
   int uid, group;
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
-  bool trigger, dynamic, aligned;
-  btTransform place;  // world
-  Body* body;
+  bool trigger, dynamic;
   Ref<BoxCollider> self;
+  // The box test's, in the second line: the world placement, rows of the rotation as Bullet's.
+  float basis[3][3];
+  float origin[3];
+  Body* body;
   // A part's mover, whose object is told too when it is another; unset for the others, whose
   // mover (if any) sits on their own object, so a call costs no look at it.
   Ref<Rigidbody> partOf;
 };
+static_assert(sizeof(Entry) == 128, "an entry is two cache lines");
+
+/// Copies a world placement into the entry (`basis`, `origin`).
+void placeEntry(Entry& entry, const btTransform& place);
+
+/// Whether the boxes of two entries (`half`, `basis`, `origin`) come within the
+/// touching distance of each other (kTouchDistance, added to `a`'s half extents): the separating-
+/// axis test over their 15 axes. Pass the side made first as `a`, as Bullet orders its pairs: the
+/// outcome near the boundary depends on it in the last bit.
+bool boxesMeet(const Entry& a, const Entry& b);
 
 }  // namespace detail
 

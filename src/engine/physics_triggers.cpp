@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace cc {
@@ -27,45 +28,84 @@ uint64_t spread(uint32_t v) {
   return x;
 }
 
-bool aligned(const btMatrix3x3& m) {
-  return m[0][0] == 1 && m[1][1] == 1 && m[2][2] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 &&
-         m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0;
-}
+// Four floats in one register, as GCC and Clang have them: each operation is the scalar one lane
+// by lane, so a sum made with them is the same to the last bit as the same sum made float by float.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
 
-// Whether two boxes come within the touching distance: the separating-axis test (Ericson,
-// Real-Time Collision Detection, 4.4.1). A trigger needs only this, not Bullet's contact points.
-// A box that is `aligned` has the identity basis: the products with it are skipped, which changes
-// no bit of the outcome (1·x + 0·y + 0·z is x).
-bool boxesMeet(const btTransform& placeA, const btVector3& halfA, bool alignedA, const btTransform& placeB,
-               const btVector3& halfB, bool alignedB) {
-  const btVector3 ea = halfA + btVector3(kTouchDistance, kTouchDistance, kTouchDistance);
-  const btVector3& eb = halfB;
-  const btMatrix3x3& basisA = placeA.getBasis();
-  const btMatrix3x3 r = alignedA   ? placeB.getBasis()
-                        : alignedB ? basisA.transpose()
-                                   : basisA.transposeTimes(placeB.getBasis());  // b's axes in a's frame
-  const btVector3 toB = placeB.getOrigin() - placeA.getOrigin();
-  const btVector3 t = alignedA ? toB : toB * basisA;
-  btScalar abs[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) abs[i][j] = std::abs(r[i][j]) + 1e-6f;  // parallel edges stay robust
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(t[i]) > ea[i] + eb[0] * abs[i][0] + eb[1] * abs[i][1] + eb[2] * abs[i][2]) return false;
-  for (int j = 0; j < 3; ++j)
-    if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
-        ea[0] * abs[0][j] + ea[1] * abs[1][j] + ea[2] * abs[2][j] + eb[j])
-      return false;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const btScalar ra = ea[i1] * abs[i2][j] + ea[i2] * abs[i1][j];
-      const btScalar rb = eb[j1] * abs[i][j2] + eb[j2] * abs[i][j1];
-      if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
-    }
-  return true;
+// Three floats of an entry and, in the fourth lane, whatever follows them there: only the first
+// three lanes of a result are ever read.
+template <size_t kOffset>
+Lanes lanesAt(const Entry& e) {
+  static_assert(kOffset + sizeof(Lanes) <= sizeof(Entry));
+  Lanes v;
+  __builtin_memcpy(&v, reinterpret_cast<const char*>(&e) + kOffset, sizeof v);
+  return v;
 }
+Lanes magnitude(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & 0x7fffffff); }
+bool any3(LaneBits m) { return (m[0] | m[1] | m[2]) != 0; }
+// v[i] in every lane, kept in the registers.
+Lanes splat(Lanes v, int i) {
+  switch (i) {
+    case 0: return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    case 1: return __builtin_shufflevector(v, v, 1, 1, 1, 1);
+    default: return __builtin_shufflevector(v, v, 2, 2, 2, 2);
+  }
+}
+// v[(j + 1) % 3] and v[(j + 2) % 3] in lane j.
+Lanes turned1(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
+Lanes turned2(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
 
 }  // namespace
+
+void detail::placeEntry(Entry& entry, const btTransform& place) {
+  const btMatrix3x3& m = place.getBasis();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) entry.basis[i][j] = m[i][j];
+  for (int i = 0; i < 3; ++i) entry.origin[i] = place.getOrigin()[i];
+}
+
+// The separating-axis test (Ericson, Real-Time Collision Detection, 4.4.1). A trigger needs only
+// this, not Bullet's contact points. Every axis's sums are made in the order Bullet's matrix
+// products make them, three axes at a time, so the outcome is that of the test written with
+// Bullet's types to the last bit (tests/engine/physics_box_test.cpp compares them). That test skips
+// the products with a basis that is the identity; made anyway they change no bit of the outcome
+// (1·x + 0·y + 0·z is x, and a zero's sign is lost in the magnitudes), where coordinates are finite.
+bool detail::boxesMeet(const Entry& a, const Entry& b) {
+  const Lanes ea = lanesAt<offsetof(Entry, half)>(a) + kTouchDistance;
+  const Lanes eb = lanesAt<offsetof(Entry, half)>(b);
+  const Lanes toB = lanesAt<offsetof(Entry, origin)>(b) - lanesAt<offsetof(Entry, origin)>(a);
+  const Lanes A[3] = {lanesAt<offsetof(Entry, basis)>(a), lanesAt<offsetof(Entry, basis) + 12>(a),
+                      lanesAt<offsetof(Entry, basis) + 24>(a)};
+  const Lanes B[3] = {lanesAt<offsetof(Entry, basis)>(b), lanesAt<offsetof(Entry, basis) + 12>(b),
+                      lanesAt<offsetof(Entry, basis) + 24>(b)};
+  // r = Aᵀ·B, b's axes in a's frame (r_ij = Σ_k A_ki·B_kj), by rows and by columns, each element
+  // summed over k in order; t = toB·A, where b's centre lies in that frame.
+  Lanes r[3], abs[3], column[3];
+  for (int i = 0; i < 3; ++i) {
+    r[i] = splat(A[0], i) * B[0] + splat(A[1], i) * B[1] + splat(A[2], i) * B[2];
+    abs[i] = magnitude(r[i]) + 1e-6f;  // parallel edges stay robust
+    column[i] = magnitude(A[0] * splat(B[0], i) + A[1] * splat(B[1], i) + A[2] * splat(B[2], i)) + 1e-6f;
+  }
+  const Lanes t = A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
+  // a's faces, lane i: |t_i| > ea_i + Σ_j eb_j·|r_ij|, summed over j in order.
+  LaneBits apart =
+      magnitude(t) > ea + splat(eb, 0) * column[0] + splat(eb, 1) * column[1] + splat(eb, 2) * column[2];
+  // b's faces, lane j: |Σ_i t_i·r_ij| > Σ_i ea_i·|r_ij| + eb_j.
+  apart |= magnitude(splat(t, 0) * r[0] + splat(t, 1) * r[1] + splat(t, 2) * r[2]) >
+           splat(ea, 0) * abs[0] + splat(ea, 1) * abs[1] + splat(ea, 2) * abs[2] + eb;
+  // Boxes whose faces do not part them mostly overlap; the edge axes rarely part what is left.
+  if (any3(apart)) return false;
+  // Edges, lane j: a's axis i crossed with b's axis j.
+  const Lanes eb1 = turned1(eb), eb2 = turned2(eb);
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const Lanes ra = splat(ea, i1) * abs[i2] + splat(ea, i2) * abs[i1];
+    const Lanes rb = eb1 * turned2(abs[i]) + eb2 * turned1(abs[i]);
+    apart |= magnitude(splat(t, i2) * r[i1] - splat(t, i1) * r[i2]) > ra + rb;
+  }
+  return !any3(apart);
+}
 
 // --- Trigger pairs
 
@@ -85,8 +125,7 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   entry.scanIndex = 0;
   entry.trigger = !object.hasContactResponse();
   entry.dynamic = dynamic(&object);
-  entry.aligned = aligned(object.getWorldTransform().getBasis());
-  entry.place = object.getWorldTransform();
+  placeEntry(entry, object.getWorldTransform());
   entry.body = &body;
   entry.self = body.self;
   if (body.kind == Body::Kind::Part) entry.partOf = body.mover;
@@ -191,9 +230,7 @@ void PhysicsWorld::Impl::meet(Entry& self, Entry& other) {
   const bool first = self.uid < other.uid;
   const Entry& a = first ? self : other;
   const Entry& b = first ? other : self;
-  if (!boxesMeet(a.place, btVector3(a.half[0], a.half[1], a.half[2]), a.aligned, b.place,
-                 btVector3(b.half[0], b.half[1], b.half[2]), b.aligned))
-    return;
+  if (!boxesMeet(a, b)) return;
   if (Body::Link* link = linkTo(other.uid)) {
     link->seen = pass;
   } else {

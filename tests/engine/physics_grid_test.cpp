@@ -104,7 +104,8 @@ TEST(PhysicsGrid, PutMovesAnEntryAndRemoveDropsIt) {
 
 // A look that reuses the cells of the body's previous look must visit exactly what a fresh look
 // visits, in the same order (the order of the trigger calls hangs on it), while the body walks
-// across cells, new cells are made around it and a level empties and fills again.
+// across cells, new cells are made around it, at the edge of its reach and far from it, and a
+// level empties and fills again.
 TEST(PhysicsGrid, ReusedCellsVisitWhatAFreshLookVisitsInItsOrder) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> place(-0.6f, 0.6f);
@@ -131,6 +132,9 @@ TEST(PhysicsGrid, ReusedCellsVisitWhatAFreshLookVisitsInItsOrder) {
     const float x = 0.4f * std::cos(a), z = 0.4f * std::sin(a);
     const GridEntry query = {{x, 0, z}, {x + 0.06f, 0.08f, z + 0.12f}, nullptr};
     if (step % 37 == 5) add(x + 0.05f, z, 0.03f);  // a cube dropped where it walks: maybe a new cell
+    // Cubes and bigger boxes landing all over, most in new cells out of its reach, some in it.
+    if (step % 3 == 1) add(place(rng) * 3, place(rng) * 3, step % 2 ? 0.03f : 0.1f);
+    if (step % 11 == 2) add(x + 0.07f + 0.01f * static_cast<float>(step % 5), z - 0.05f, 0.03f);
     if (step == 100) wall = add(0.2f, 0.2f, 0.5f);  // a level that had nothing
     if (step == 200) grid.remove(*wall);
     if (step == 300) grid.put(*wall, box(*wall, {0, 0, 0}, {0.5f, 0.5f, 0.5f}));
