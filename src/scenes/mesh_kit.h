@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -32,9 +33,15 @@ struct Builder {
   /// An ellipsoid with these radii; `rotation` turns it about its centre.
   void ellipsoid(glm::vec3 centre, glm::vec3 radii, const Paint& paint, Part part = Part::Still, int rings = 8,
                  int segments = 12, glm::mat3 rotation = glm::mat3(1.0f));
-  /// An upright cylinder from `base` up `height`, capped at both ends.
+  /// An upright cylinder from `base` up `height`, capped at both ends unless `capped` is false
+  /// (ends that stay hidden inside other shapes).
   void cylinder(glm::vec3 base, float radius, float height, const Paint& paint, Part part = Part::Still,
-                int segments = 10);
+                int segments = 10, bool capped = true);
+  /// A smooth tube through `points` (at least two), `radii[i]` round `points[i]`, `segments`
+  /// facets round; open at the first point (which should lie inside another shape) and closed by
+  /// a round tip past the last. [Limit: radii.size() == points.size()]
+  void tube(const std::vector<glm::vec3>& points, const std::vector<float>& radii, const Paint& paint,
+            Part part = Part::Still, int segments = 8);
   /// A cone from a circle of `radius` at `base` to the point `tip`.
   void cone(glm::vec3 base, float radius, glm::vec3 tip, const Paint& paint, Part part = Part::Still, int segments = 8);
   /// A flat triangle facing `normal` side up (both faces drawn).
