@@ -155,8 +155,9 @@ int pickSamples(int asked, const std::vector<int>& offered) {
 }
 
 struct Renderer::Impl {
-  // pictureProgram: meshProgram that also lays the mesh's picture on its upward faces.
-  GLuint meshProgram = 0, pictureProgram = 0, depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  // The mesh programs: [with the mesh's picture on its upward faces][shaded with the shadow map].
+  GLuint meshPrograms[2][2] = {{0, 0}, {0, 0}};
+  GLuint depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
   GLuint emptyVao = 0, instanceBuffer = 0, particleVao = 0, particleCorners = 0, particleBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0, whiteTexture = 0;
   GLuint shadowFbo = 0, shadowMap = 0;
@@ -192,7 +193,8 @@ struct Renderer::Impl {
       if (m.picture) glDeleteTextures(1, &m.picture);
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
-    for (GLuint p : {meshProgram, pictureProgram, depthProgram, skyProgram, particleProgram, uiProgram})
+    for (GLuint p : {meshPrograms[0][0], meshPrograms[0][1], meshPrograms[1][0], meshPrograms[1][1], depthProgram,
+                     skyProgram, particleProgram, uiProgram})
       if (p) glDeleteProgram(p);
     for (GLuint* vao : {&emptyVao, &particleVao, &uiVao})
       if (*vao) glDeleteVertexArrays(1, vao);
@@ -380,7 +382,7 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(glm::determinant(list.view.sunViewProjection) < 0 ? GL_CCW : GL_CW);
-    drawBatches(list.opaque, opaqueFirst, true);
+    drawBatches(list.opaque, opaqueFirst, true, false);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -397,10 +399,11 @@ struct Renderer::Impl {
 
   /// Draws the batches from the instance buffer, whose runs start at `firsts`: into the shadow
   /// map with the depth program (`castersOnly`), else with the mesh programs, whose uniforms are
-  /// set. Batches that cast no shadow (the ground, which only receives) go after the rest: the
+  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no shadow (the ground, which only receives) go after the rest: the
   /// cubes, cats and house standing on it are in the depth buffer first, so the ground's hidden
   /// pixels fail the depth test before they are shaded.
-  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
+  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly,
+                   bool shadows) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     order.clear();
     for (size_t b = 0; b < batches.size(); ++b)
@@ -413,10 +416,10 @@ struct Renderer::Impl {
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       if (!castersOnly) {
-        const GLuint want = g.picture ? pictureProgram : meshProgram;
+        const GLuint want = meshPrograms[g.picture ? 1 : 0][shadows && batches[b].receivesShadow ? 1 : 0];
         if (want != bound) glUseProgram(bound = want);
         if (g.picture) {
-          glUniform4fv(glGetUniformLocation(pictureProgram, "uPictureArea"), 1, glm::value_ptr(batches[b].mesh->pictureArea));
+          glUniform4fv(glGetUniformLocation(want, "uPictureArea"), 1, glm::value_ptr(batches[b].mesh->pictureArea));
           glActiveTexture(GL_TEXTURE2);
           glBindTexture(GL_TEXTURE_2D, g.picture);
           glActiveTexture(GL_TEXTURE0);
@@ -439,9 +442,13 @@ Renderer::~Renderer() = default;
 
 bool Renderer::init(std::string* error) {
   Impl& r = *impl_;
-  if (!(r.meshProgram = program(kMeshVertex, kMeshFragment, error))) return false;
-  if (!(r.pictureProgram = program(withDefine(kMeshVertex, "PICTURE").c_str(), withDefine(kMeshFragment, "PICTURE").c_str(), error)))
-    return false;
+  for (int pictured = 0; pictured < 2; ++pictured)
+    for (int shadowed = 0; shadowed < 2; ++shadowed) {
+      std::string vertex = kMeshVertex, fragment = kMeshFragment;
+      if (pictured) vertex = withDefine(vertex.c_str(), "PICTURE"), fragment = withDefine(fragment.c_str(), "PICTURE");
+      if (!shadowed) fragment = withDefine(fragment.c_str(), "UNSHADOWED");
+      if (!(r.meshPrograms[pictured][shadowed] = program(vertex.c_str(), fragment.c_str(), error))) return false;
+    }
   if (!(r.depthProgram = program(kMeshVertex, kDepthFragment, error))) return false;
   if (!(r.skyProgram = program(kSkyVertex, kSkyFragment, error))) return false;
   if (!(r.particleProgram = program(kParticleVertex, kParticleFragment, error))) return false;
@@ -603,12 +610,11 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   if (view.hasCamera) {
     glEnable(GL_DEPTH_TEST);
     const glm::mat4 viewProjection = view.projection * view.view;
-    for (GLuint p : {r.meshProgram, r.pictureProgram}) {
+    for (GLuint p : {r.meshPrograms[0][0], r.meshPrograms[0][1], r.meshPrograms[1][0], r.meshPrograms[1][1]}) {
       glUseProgram(p);
       glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
       glUniformMatrix4fv(glGetUniformLocation(p, "uSun"), 1, GL_FALSE, glm::value_ptr(view.sunViewProjection));
       glUniform3fv(glGetUniformLocation(p, "uToSun"), 1, glm::value_ptr(view.toSun));
-      glUniform1i(glGetUniformLocation(p, "uShadows"), shadows ? 1 : 0);
       glUniform1f(glGetUniformLocation(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(r.shadowSide) : 0.0f);
       glUniform1i(glGetUniformLocation(p, "uShadowMap"), 1);
       glUniform1i(glGetUniformLocation(p, "uPicture"), 2);
@@ -621,13 +627,13 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(glm::determinant(viewProjection) < 0 ? GL_CCW : GL_CW);
-    r.drawBatches(list.opaque, opaqueFirst);
+    r.drawBatches(list.opaque, opaqueFirst, false, shadows);
     glDisable(GL_CULL_FACE);
     drawSky();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    r.drawBatches(list.transparent, transparentFirst);
+    r.drawBatches(list.transparent, transparentFirst, false, shadows);
     if (!list.particles.empty()) {
       glUseProgram(r.particleProgram);
       glUniformMatrix4fv(glGetUniformLocation(r.particleProgram, "uView"), 1, GL_FALSE, glm::value_ptr(view.view));

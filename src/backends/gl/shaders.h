@@ -96,7 +96,6 @@ in vec3 vAmbient;
 in float vAlpha;
 in vec4 vSun;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
 uniform float uShadowTexel;
 #ifdef PICTURE
 uniform sampler2D uPicture;
@@ -104,8 +103,13 @@ in vec2 vPictureUv;
 in float vPictured;
 #endif
 out vec4 fragColor;
+// UNSHADOWED: the variant for frames without a shadow map and meshes no shadow reaches. The
+// software rasteriser runs both sides of any branch, so leaving the map's reads out of the
+// program is the only way to spare them.
 float sunlight() {
-  if (uShadows == 0) return 1.0;
+#ifdef UNSHADOWED
+  return 1.0;
+#else
   vec3 s = vSun.xyz / vSun.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Two bilinear compares a texel and a half apart across the diagonals' middle: together a
@@ -114,6 +118,7 @@ float sunlight() {
   vec2 o = vec2(0.75, -0.75) * uShadowTexel;
   float z = s.z - 0.0015;
   return 0.5 * (texture(uShadowMap, vec3(s.xy + o, z)) + texture(uShadowMap, vec3(s.xy - o, z)));
+#endif
 }
 // Linear light to the display's gamma 2.2: three square roots fitted to the power curve (within
 // half a step of 8 bits), far cheaper than pow() on a software rasteriser.
