@@ -44,6 +44,9 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
     if (ads->adOpen()) return;  // a video plays: nothing to press behind it
   }
 
+  if (VelmoraManager* shell = VelmoraManager::Instance.get())
+    if (GameObject* loading = shell->LoadingCanvas.get(); loading && loading->activeInHierarchy()) return;
+
   GameManager* gm = GameManager::Instance.get();
   if (!gm) {
     // The title screen: play, as a player would.
@@ -103,16 +106,16 @@ void Autoplay::step(Runtime& rt, LocalAdsSdk* ads) {
 // One video at a time: each offer is taken when it is not running already, the cat team once a
 // level, the money cat whenever it is out.
 bool Autoplay::takeOffers(Runtime& rt, GameManager& gm) {
-  if (!videoReady()) return false;
-  if (GameObject* cat = gm.MoneyCat.get(); cat && cat->activeInHierarchy() && tapOn(*cat)) {
+  if (!videoReady() || rt.time() < nextVideo_) return false;
+  auto asked = [&] {
     ++videosAsked;
+    nextVideo_ = rt.time() + videoGap;
     return true;
-  }
+  };
+  if (GameObject* cat = gm.MoneyCat.get(); cat && cat->activeInHierarchy() && tapOn(*cat)) return asked();
   auto take = [&](const char* name) {
     Button* offer = live(rt, name);
-    if (!offer || !offer->Press()) return false;
-    ++videosAsked;
-    return true;
+    return offer && offer->Press() && asked();
   };
   if (!gm.doubleProfit && take("DoubleProfitButton")) return true;
   if (!gm.doubleSpeed && take("DoubleSpeedButton")) return true;

@@ -302,7 +302,11 @@ void GameApp::savePlayerOptions() {
 void GameApp::boot() { runtime_->loadNow(kStartSceneIndex); }
 
 void GameApp::setAutoplay(bool on) {
-  if (on && !autoplay_) autoplay_ = std::make_unique<Autoplay>();
+  if (on && !autoplay_) {
+    autoplay_ = std::make_unique<Autoplay>();
+    // The window's demo is watched: a boost video at most every half minute of play.
+    if (window_) autoplay_->videoGap = 30;
+  }
   if (!on) autoplay_.reset();
 }
 
