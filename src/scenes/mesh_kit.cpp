@@ -41,6 +41,10 @@ void Builder::roundedBox(glm::vec3 centre, glm::vec3 size, float radius, const P
   radius = std::min(radius, std::min({half.x, half.y, half.z}));
   const glm::vec3 inner = half - glm::vec3(radius);
   steps = radius > 0 ? std::max(1, steps) : 0;
+  if (steps == 1) {
+    bevelledBox(centre, half, inner, paint, part);
+    return;
+  }
   auto coords = [&](float h, float in) {
     std::vector<float> c;
     if (steps == 0) return std::vector<float>{-h, h};
@@ -76,6 +80,61 @@ void Builder::roundedBox(glm::vec3 centre, glm::vec3 size, float radius, const P
         }
     }
   }
+}
+
+void Builder::bevelledBox(glm::vec3 centre, glm::vec3 half, glm::vec3 inner, const Paint& paint, Part part) {
+  // Each face is one quad of its flat part; a quad across each edge and a triangle at each corner
+  // join the faces' corners, whose normals are their faces', so the bevels shade round.
+  // corner[axis][side][i][j]: face `axis` on `side` (0: -, 1: +), at -inner or +inner (i, j: 0
+  // or 1) along the next axis and the one after.
+  uint32_t corner[3][2][2][2];
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side)
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+          glm::vec3 p(0.0f), n(0.0f);
+          const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+          p[axis] = side ? half[axis] : -half[axis];
+          p[u] = i ? inner[u] : -inner[u];
+          p[v] = j ? inner[v] : -inner[v];
+          n[axis] = side ? 1.0f : -1.0f;
+          corner[axis][side][i][j] = static_cast<uint32_t>(mesh.vertices.size());
+          vertex(centre + p, n, paint, part);
+        }
+  // The corner of face `axis` (on `side`) nearest the sides `at` (0 or 1 per axis) of the others.
+  auto at = [&](int axis, int side, const int (&sides)[3]) {
+    return corner[axis][side][sides[(axis + 1) % 3]][sides[(axis + 2) % 3]];
+  };
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    const glm::vec3 pa = mesh.vertices[a].position, pb = mesh.vertices[b].position, pc = mesh.vertices[c].position;
+    const bool outward = glm::dot(glm::cross(pb - pa, pc - pa), (pa + pb + pc) / 3.0f - centre) > 0;
+    mesh.indices.insert(mesh.indices.end(), {a, outward ? b : c, outward ? c : b});
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side) {
+      const uint32_t(&f)[2][2] = corner[axis][side];
+      triangle(f[0][0], f[1][0], f[1][1]);
+      triangle(f[0][0], f[1][1], f[0][1]);
+    }
+  for (int a = 0; a < 3; ++a) {
+    const int b = (a + 1) % 3, c = (a + 2) % 3;  // the edge between faces a and b runs along c
+    for (int sa = 0; sa < 2; ++sa)
+      for (int sb = 0; sb < 2; ++sb) {
+        int lo[3], hi[3];
+        lo[a] = hi[a] = sa;
+        lo[b] = hi[b] = sb;
+        lo[c] = 0;
+        hi[c] = 1;
+        triangle(at(a, sa, lo), at(a, sa, hi), at(b, sb, hi));
+        triangle(at(a, sa, lo), at(b, sb, hi), at(b, sb, lo));
+      }
+  }
+  for (int sx = 0; sx < 2; ++sx)
+    for (int sy = 0; sy < 2; ++sy)
+      for (int sz = 0; sz < 2; ++sz) {
+        const int sides[3] = {sx, sy, sz};
+        triangle(at(0, sx, sides), at(1, sy, sides), at(2, sz, sides));
+      }
 }
 
 void Builder::ellipsoid(glm::vec3 centre, glm::vec3 radii, const Paint& paint, Part part, int rings, int segments,

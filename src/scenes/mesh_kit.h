@@ -27,7 +27,7 @@ enum class Part : int { Still = 0, LegFrontLeft = 1, LegFrontRight = 2, LegBackL
 struct Builder {
   Mesh& mesh;
   /// A box of `size` around `centre` whose edges are rounded by `radius` (0: sharp corners),
-  /// `steps` facets across each rounded edge. [Limit: radius <= half the smallest side]
+  /// `steps` facets across each rounded edge (1: a flat bevel that shades round). [Limit: radius <= half the smallest side]
   void roundedBox(glm::vec3 centre, glm::vec3 size, float radius, const Paint& paint, Part part = Part::Still,
                   int steps = 2);
   /// An ellipsoid with these radii; `rotation` turns it about its centre.
@@ -51,6 +51,8 @@ struct Builder {
 
  private:
   void vertex(glm::vec3 p, glm::vec3 n, const Paint& paint, Part part);
+  /// roundedBox with one step: 44 triangles, where a grid of three by three a face takes 108.
+  void bevelledBox(glm::vec3 centre, glm::vec3 half, glm::vec3 inner, const Paint& paint, Part part);
 };
 
 }  // namespace cc::kit
