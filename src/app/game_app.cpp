@@ -187,7 +187,8 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   Input::SetKeyHandler(HandleGameKey);
   Input::SetCover({.pointer = [this](Input::PointerPhase phase,
                                      glm::vec2 at) { return ads_ && adScreen_.pointer(*ads_, phase, at); },
-                   .key = [this](std::string_view key) { return ads_ && adScreen_.key(*ads_, key); }});
+                   .key = [this](std::string_view key) { return ads_ && adScreen_.key(*ads_, key); },
+                   .open = [this] { return ads_ && ads_->adOpen(); }});
   return true;
 }
 

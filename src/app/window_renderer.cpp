@@ -1,5 +1,7 @@
 #include "app/window_renderer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -10,6 +12,7 @@
 #include "platform/ads.h"
 #include "platform/application.h"
 #include "scenes/art.h"
+#include "scenes/scenes.h"
 
 namespace cc {
 
@@ -20,6 +23,12 @@ WindowRenderer::~WindowRenderer() = default;
 
 void WindowRenderer::prepare() {
   if (art_.valid()) return;
+  // The window's large buffers (the canvas atlas, the driver's textures and sample buffers) get
+  // pages of their own and give them back when freed. Left to itself, glibc raises its mapping
+  // threshold to the largest block freed and carves the next ones from a heap that never
+  // shrinks, about 14 MB more resident for the whole run.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  prepareSounds();
   // The glyphs and the pictures are the slow part of opening the window: made side by side, and
   // while the window and its GL context come up.
   builder_.setDefaultFonts(art::textFaces());
@@ -57,6 +66,11 @@ void WindowRenderer::draw() {
   drawTestAds();
   renderer_.render(list_, windowWidth_, windowHeight_);
   app_.runtime().setDrawCalls(renderer_.lastDrawCalls());
+  // The atlas's pixels stay on the CPU only until the driver has them. A new window size or
+  // filtering wants them uploaded again: painted once more here, they go up with the next frame.
+  const TextureHandle atlas = art::picturesTexture();
+  if (renderer_.lackedPixels(*atlas)) art::paintPictures();
+  else if (renderer_.holds(*atlas)) art::releasePictures();
 }
 
 void WindowRenderer::drawTestAds() {

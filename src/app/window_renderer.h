@@ -21,14 +21,18 @@ class WindowRenderer {
  public:
   explicit WindowRenderer(GameApp& app);
   ~WindowRenderer();
-  /// Starts painting the pictures and the glyphs on other threads; needs no GL, so a window
-  /// opening meanwhile costs no time of its own. init() does it when this was not called.
+  /// Starts painting the pictures and the glyphs, and making the sounds, on other threads; needs
+  /// no GL, so a window opening meanwhile costs no time of its own. Also has glibc map large
+  /// blocks on their own, so what the window frees goes back. init() does it when this was not
+  /// called.
   void prepare();
   /// Needs the window's GL context current. False with *error when the renderer cannot start.
   bool init(std::string* error);
   /// The window's drawable size changed (or is first known): `Screen` follows the back buffer.
   void resize(int windowWidth, int windowHeight);
-  /// Builds and draws the frame; called at the runtime's render step.
+  /// Builds and draws the frame; called at the runtime's render step. Once the canvas atlas is
+  /// uploaded its CPU pixels are released; when a new size or filtering wants them again they
+  /// are painted anew here (a frame's hitch) and go up with the next frame.
   void draw();
 
   gl::Renderer& renderer() { return renderer_; }

@@ -55,7 +55,7 @@ class InputQueue : public System {
   /// The focused field while it can still take typing.
   InputField* field() {
     InputField* f = focused.get();
-    if (f && (!f->isActiveAndEnabled() || !f->interactable)) {
+    if (f && (coverOpen() || !f->isActiveAndEnabled() || !f->interactable)) {
       focused = nullptr;
       f = nullptr;
     }
@@ -132,10 +132,12 @@ class InputQueue : public System {
       case InputEvent::Kind::Key:
         return cover.key && cover.key(e.text);
       case InputEvent::Kind::Text:
-        return false;
+        return coverOpen();
     }
     return false;
   }
+
+  bool coverOpen() const { return cover.open && cover.open(); }
 
   /// A key the focused field takes as part of the typing; false for one that still reaches the
   /// game (those with ctrl or alt held, which are commands, not text).

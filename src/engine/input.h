@@ -62,11 +62,15 @@ struct Input {
   struct Cover {
     std::function<bool(PointerPhase phase, glm::vec2 screenPixel)> pointer;
     std::function<bool(std::string_view key)> key;
+    /// Whether it lies over the game now (an ad is open).
+    std::function<bool()> open;
   };
   /// At the input step each pointer event and key goes to the cover before the controls, the
   /// scene and the key handler; where it returns true the game never sees it (no press, tap,
   /// click, drag, GetMouseButtonDown or GetKeyDown). A release the cover takes still ends a press
-  /// the game holds, without a click. Typed text is not offered. Empty functions take nothing.
+  /// the game holds, without a click. While it is open it has the keyboard: the focused field
+  /// loses it for good and typed text reaches nobody (not inputString either). Empty functions
+  /// take nothing.
   /// [Owned by the runtime's input; lives until replaced or the runtime ends]
   static void SetCover(Cover cover);
 

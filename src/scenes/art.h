@@ -30,8 +30,14 @@ std::vector<MeshHandle> catLooks(bool team);
 SpriteHandle sprite(std::string_view name);
 
 /// Paints every picture of the canvas atlas (the sprites' pixels); until then the sprites have
-/// their places and sizes only, which is all a headless run needs. Call once a window will draw.
+/// their places and sizes only, which is all a headless run needs. Call once a window will draw;
+/// again after releasePictures() when the pixels are wanted once more. Thread-safe.
 void paintPictures();
+/// Frees the atlas's pixels (about 17 MB) once they are on the graphics side; the texture keeps
+/// its size and version, so a backend keeps what it uploaded. Thread-safe.
+void releasePictures();
+/// The canvas atlas every sprite is a part of.
+TextureHandle picturesTexture();
 
 /// The house as it stands with `units` of `full` delivered: a stone base, wall courses rising
 /// with the units and the roof going on in the last tenth. Made into `mesh`, replacing what it

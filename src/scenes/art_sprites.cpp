@@ -264,6 +264,11 @@ std::vector<Recipe> recipes() {
          bolt(p, V(126, 40), 20, kGold);
        }});
   add({"coin_icon", 96, 96, {96, 96}, 1, {}, false, false, [](Picture& p) { coin(p, V(48, 46), 40); }});
+  // Beside the cat count under the money: whose number it is.
+  add({"cat_count_icon", 96, 96, {64, 64}, 1, {}, false, false, [](Picture& p) {
+         p.shadow(circle(V(48, 58), 36), 6, kShadow);
+         catHead(p, V(48, 56), 32, rgb(0xF3A552));
+       }});
 
   // The top right and the map corner.
   add({"button_settings", 140, 140, {140, 140}, 1, {}, false, false, [](Picture& p) {
@@ -553,7 +558,6 @@ Atlas& atlas() {
     made.texture->name = "canvas atlas";
     made.texture->width = kWidth;
     made.texture->height = height;
-    made.texture->rgba.assign(static_cast<size_t>(kWidth) * static_cast<size_t>(height) * 4, 0);
     const auto w = static_cast<float>(kWidth), h = static_cast<float>(height);
     for (size_t i = 0; i < at.size(); ++i) {
       Recipe& recipe = list[i];
@@ -602,6 +606,8 @@ void paintPictures() {
   Atlas& a = atlas();
   if (a.painted) return;
   a.painted = true;
+  // The pixels exist only while a window needs them: a headless run places the sprites without.
+  a.texture->rgba.assign(static_cast<size_t>(a.texture->width) * static_cast<size_t>(a.texture->height) * 4, 0);
   // Each picture has a place of its own in the atlas, so the pictures are painted side by side.
   auto paintOne = [&a](const Recipe& recipe, glm::ivec2 at) {
     const int k = std::max(1, recipe.supersample);
@@ -634,6 +640,19 @@ void paintPictures() {
   // The painters' scratch pictures sat in arenas of their own threads: handed back, not kept.
   malloc_trim(0);
   a.texture->version += 1;
+}
+
+void releasePictures() {
+  std::lock_guard<std::mutex> hold(atlasLock());
+  Atlas& a = atlas();
+  if (!a.painted) return;
+  a.painted = false;
+  std::vector<uint8_t>().swap(a.texture->rgba);
+}
+
+TextureHandle picturesTexture() {
+  std::lock_guard<std::mutex> hold(atlasLock());
+  return atlas().texture;
 }
 
 }  // namespace cc::art

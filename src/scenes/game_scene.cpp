@@ -1,4 +1,6 @@
+#include <future>
 #include <map>
+#include <mutex>
 
 #include "game/game_manager.h"
 #include "game/rewarded_continue.h"
@@ -59,10 +61,30 @@ Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const c
   return object->GetComponent<Button>();
 }
 
-/// Clips are assets: made once for the run and shared by every level that loads them.
+/// Clips are assets: made once for the run and shared by every level that loads them. A window
+/// has them made on a thread of their own while it opens (prepareSounds); a level that loads
+/// before they are done waits for them.
+struct ClipStore {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+  std::future<void> making;
+};
+
+ClipStore& clipStore() {
+  static ClipStore store;
+  return store;
+}
+
 std::shared_ptr<const AudioClip> soundClip(const std::string& name) {
-  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
-  auto [it, made] = clips.try_emplace(name);
+  ClipStore& store = clipStore();
+  std::unique_lock<std::mutex> hold(store.lock);
+  if (store.making.valid()) {
+    std::future<void> making = std::move(store.making);
+    hold.unlock();
+    making.wait();
+    hold.lock();
+  }
+  auto [it, made] = store.clips.try_emplace(name);
   if (made) it->second = makeSoundClip(name);
   return it->second;
 }
@@ -137,6 +159,7 @@ void buildGameScene() {
   // --- The screen
   GameObject* canvas = &makeCanvas("Canvas")->gameObject();
   Text* money = makeLabel("UI_money", canvas, layout::kMoneyLabel, "$0", 72);
+  makeImage("UI_cats_icon", canvas, layout::kCatsIcon, "cat_count_icon");
   Text* catsNum = makeLabel("UI_cats_num", canvas, layout::kCatsNumLabel, "1");
   Text *speedPrice, *catsPrice, *timePrice, *bt1Level, *bt2Level, *bt3Level;
   Button* bt1 = makeUpgradeButton("BT1", -layout::kButtonSpacing, canvas, "button_speed", &speedPrice, &bt1Level,
@@ -461,6 +484,19 @@ void buildGameScene() {
   Ref<GameObject> panelRef = continuePanel;
   decline->GetComponent<Button>()->onClick.AddListener([panelRef] {
     if (panelRef) panelRef->SetActive(false);
+  });
+}
+
+void prepareSounds() {
+  ClipStore& store = clipStore();
+  std::lock_guard<std::mutex> hold(store.lock);
+  if (store.making.valid() || !store.clips.empty()) return;
+  store.making = std::async(std::launch::async, [&store] {
+    std::vector<std::pair<std::string, std::shared_ptr<const AudioClip>>> made;
+    for (const auto* names : {&effectSoundNames(), &musicSoundNames()})
+      for (const std::string& name : *names) made.emplace_back(name, makeSoundClip(name));
+    std::lock_guard<std::mutex> done(store.lock);
+    for (auto& [name, clip] : made) store.clips.try_emplace(name, std::move(clip));
   });
 }
 

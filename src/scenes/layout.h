@@ -37,7 +37,9 @@ inline constexpr float kBannerHeight = 240;
 
 // Top bar and what hangs under it: the boost markers beside the money.
 inline constexpr RectLayout kMoneyLabel = pinned(kTopLeft, {440, 110}, {60, -70}, {0, 0.5f});
-inline constexpr RectLayout kCatsNumLabel = pinned(kTopLeft, {300, 60}, {60, -150}, {0, 0.5f});
+// The cat count under the money, after a small cat's head that says what the number counts.
+inline constexpr RectLayout kCatsIcon = pinned(kTopLeft, {64, 64}, {92, -150});
+inline constexpr RectLayout kCatsNumLabel = pinned(kTopLeft, {96, 60}, {126, -150}, {0, 0.5f});
 inline constexpr RectLayout kSettingsButton = pinned(kTopRight, {150, 150}, {-100, -kTopBarHeight / 2});
 inline constexpr RectLayout kDoubleProfitFlag = pinned(kTopLeft, {100, 100}, {110, -kTopBarHeight - 70});
 inline constexpr RectLayout kDoubleSpeedFlag = pinned(kTopLeft, {100, 100}, {230, -kTopBarHeight - 70});

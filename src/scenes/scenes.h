@@ -17,4 +17,8 @@ void registerScenes(Runtime& runtime);
 void buildStartScene();
 void buildGameScene();
 
+/// Starts making the game's sounds (a few tens of milliseconds) on a thread of their own, so the
+/// first level finds them made; a window calls it as it opens. The clips are the same either way.
+void prepareSounds();
+
 }  // namespace cc

@@ -25,10 +25,12 @@
 #include "game/cat_controller.h"
 #include "game/game_manager.h"
 #include "engine/input.h"
+#include "engine/input_field.h"
 #include "engine/rect.h"
 #include "engine/ui.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "scenes/art.h"
 #include "scenes/scenes.h"
 #include "core/paths.h"
 #include "window_picture.h"
@@ -162,6 +164,8 @@ TEST_F(WindowTest, TheTownAndItsControlsShowWhereTheyStand) {
   EXPECT_GT(count(price, isInk), 15) << "their outline";
   const glm::vec4 money = controlBox("UI_money", {120, 40});
   EXPECT_GT(count(money, isWhite), 20) << "the money";
+  EXPECT_GT(count(controlBox("UI_cats_icon", {28, 28}), isOrangeCoat), 60) << "a cat's head says whose count is under it";
+  EXPECT_GT(count(controlBox("UI_cats_num", {40, 25}), isWhite), 8) << "the count";
 
   // The test banner along the bottom, marked as such.
   ASSERT_TRUE(app_.ads().bannerVisible());
@@ -444,6 +448,42 @@ TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) 
   EXPECT_FALSE(gm->doubleProfit) << "closed early, it paid nothing";
 }
 
+TEST_F(WindowMouseTest, AnOpenAdTakesTheKeyboardFromTheFieldUnderIt) {
+  app_.ads().setAutoComplete(false);
+  app_.ads().setVideoSeconds(1);
+  auto type = [](const char* typed) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_strlcpy(e.text.text, typed, sizeof(e.text.text));
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  InputField* field = GameObject::Create("Note")->AddComponent<InputField>();
+  Input::Focus(field);
+  type("a");
+  frames(1);
+  ASSERT_EQ(field->text, "a");
+  ASSERT_TRUE(SDL_IsTextInputActive());
+
+  for (int i = 0; i < 20 && !(AdmobManager::Instance && AdmobManager::Instance->HasVideo()); ++i) frames(30);
+  ASSERT_TRUE(AdmobManager::Instance->HasVideo());
+  GameManager::Instance->PlayRewardVideoDoubleProfit();
+  frames(2);
+  ASSERT_TRUE(app_.ads().adOpen());
+  EXPECT_EQ(Input::focusedField(), nullptr) << "the ad took the keyboard";
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "and the window stopped asking for text";
+  type("b");
+  frames(1);
+  EXPECT_EQ(field->text, "a") << "typing over the ad reaches nothing under it";
+  EXPECT_EQ(Input::inputString(), "");
+
+  frames(70);
+  ASSERT_FALSE(app_.ads().adOpen());
+  type("c");
+  frames(1);
+  EXPECT_EQ(field->text, "a") << "the field has to be pressed again to take typing";
+}
+
 TEST_F(WindowTest, TheTitleShowsTheGamesNameACatAndABigPlayButton) {
   ASSERT_TRUE(app_.runtime().loadNow(kStartSceneIndex));
   seconds(0.5);
@@ -503,6 +543,30 @@ TEST_F(WindowTest, ATinyOrMinimisedWindowDrawsWithoutFailing) {
     EXPECT_TRUE(glReadFrame(1, 1, &pixels, &error)) << w << "x" << h << ": " << error;
     EXPECT_GE(Screen::width(), 1);
   }
+}
+
+TEST_F(WindowTest, TheAtlasLeavesTheCpuOnceDrawnAndIsPaintedAgainForANewSize) {
+  seconds(6);
+  snap();
+  const TextureHandle atlas = art::picturesTexture();
+  EXPECT_TRUE(atlas->rgba.empty()) << "uploaded, the pixels are let go";
+  EXPECT_TRUE(picture_->renderer().holds(*atlas));
+  const uint32_t painted = atlas->version;
+
+  // A back buffer twice as large wants the atlas at its full size: painted again, then drawn.
+  picture_->resize(kWidth * 2, kHeight * 2);
+  picture_->draw();
+  EXPECT_FALSE(atlas->rgba.empty()) << "painted again for the larger size";
+  EXPECT_GT(atlas->version, painted);
+  snap();
+  EXPECT_TRUE(atlas->rgba.empty()) << "and let go once uploaded";
+  picture_->resize(kWidth, kHeight);
+  snap();
+  snap();
+  const glm::vec4 card = controlBox("BT1", {90, 30});
+  EXPECT_GT(count({card.x, card.y, card.x + 12, card.w}, isGreyCard), 100) << "the cards draw from the painted atlas";
+  const glm::vec4 price = controlBox("UI_speed_price", {90, 30});
+  EXPECT_GT(count(price, isWhite), 15) << "and the glyphs";
 }
 
 /// The same game in windows of other shapes: portrait, landscape and square.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <thread>
 #include <utility>
 #include <unordered_map>
 
@@ -75,6 +76,7 @@ struct GpuTexture {
   int halvings = 0;  // the upload's size: the picture's, halved this many times
   bool mipmaps = false;  // the upload carries its chain of smaller copies
   glm::vec2 uvScale{1.0f};  // the picture's texture coordinates to the upload's (padded odd sides)
+  bool uploaded = false;  // holds the pixels of `version` (not the blank stand-in)
   std::weak_ptr<const Texture> source;
 };
 
@@ -96,27 +98,71 @@ static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
 
-/// An RGBA picture of *width × *height at half the size, each texel the alpha-weighted mean of
-/// four, so see-through neighbours do not darken an edge. An odd side gains a see-through texel
-/// first (the texture coordinates then scale by the upload's `uvScale`).
+/// Each texel of the `outW` × `outH` picture `out` is the alpha-weighted mean of the two by two
+/// under it in the `w` × `h` picture `in`, so see-through neighbours do not darken an edge.
+/// Texels past the source's side count as see-through, or with `clampEdge` repeat its last row
+/// and column. Large pictures are split over a few threads by rows.
+void reduce(const uint8_t* in, int w, int h, uint8_t* out, int outW, int outH, bool clampEdge) {
+  auto rows = [=](int from, int to) {
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = from; y < to; ++y) {
+      const int y0 = std::min(h - 1, y * 2), y1 = y * 2 + 1 < h ? y * 2 + 1 : (clampEdge ? h - 1 : -1);
+      const uint8_t* r0 = in + static_cast<size_t>(y0) * stride;
+      const uint8_t* r1 = y1 >= 0 ? in + static_cast<size_t>(y1) * stride : nullptr;
+      uint8_t* q = out + static_cast<size_t>(y) * static_cast<size_t>(outW) * 4;
+      for (int x = 0; x < outW; ++x, q += 4) {
+        const int x0 = std::min(w - 1, x * 2), x1 = x * 2 + 1 < w ? x * 2 + 1 : (clampEdge ? w - 1 : -1);
+        unsigned r = 0, g = 0, b = 0, a = 0;
+        auto add = [&](const uint8_t* p) {
+          const unsigned pa = p[3];
+          r += p[0] * pa;
+          g += p[1] * pa;
+          b += p[2] * pa;
+          a += pa;
+        };
+        add(r0 + x0 * 4);
+        if (x1 >= 0) add(r0 + x1 * 4);
+        if (r1) {
+          add(r1 + x0 * 4);
+          if (x1 >= 0) add(r1 + x1 * 4);
+        }
+        if (a == 0) {
+          q[0] = q[1] = q[2] = q[3] = 0;
+          continue;
+        }
+        q[0] = static_cast<uint8_t>((r + a / 2) / a);
+        q[1] = static_cast<uint8_t>((g + a / 2) / a);
+        q[2] = static_cast<uint8_t>((b + a / 2) / a);
+        q[3] = static_cast<uint8_t>((a + 2) / 4);
+      }
+    }
+  };
+  const int parts = static_cast<size_t>(outW) * static_cast<size_t>(outH) >= (size_t{1} << 18) ? 4 : 1;
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < parts; ++i) helpers.emplace_back(rows, outH * i / parts, outH * (i + 1) / parts);
+  rows(0, outH / parts);
+  for (std::thread& t : helpers) t.join();
+}
+
+/// An RGBA picture of *width × *height at half the size, alpha-weighted. An odd side gains a
+/// see-through texel first (the texture coordinates then scale by the upload's `uvScale`).
 std::vector<uint8_t> halve(const std::vector<uint8_t>& rgba, int* width, int* height) {
   const int w = *width, h = *height, hw = (w + 1) / 2, hh = (h + 1) / 2;
   std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
-  for (int y = 0; y < hh; ++y)
-    for (int x = 0; x < hw; ++x) {
-      unsigned sum[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const int sx = x * 2 + dx, sy = y * 2 + dy;
-          if (sx >= w || sy >= h) continue;
-          const uint8_t* p = &rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
-          for (int c = 0; c < 3; ++c) sum[c] += unsigned{p[c]} * p[3];
-          sum[3] += p[3];
-        }
-      uint8_t* q = &out[(static_cast<size_t>(y) * static_cast<size_t>(hw) + static_cast<size_t>(x)) * 4];
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
-      q[3] = static_cast<uint8_t>((sum[3] + 2) / 4);
-    }
+  reduce(rgba.data(), w, h, out.data(), hw, hh, false);
+  *width = hw;
+  *height = hh;
+  return out;
+}
+
+/// The next level of a mipmap chain under an RGBA picture of *width × *height: each side halved
+/// and rounded down as GL sizes the levels, alpha-weighted (an odd side's last row or column is
+/// left out). Made here rather than by the driver: the software rasteriser's own mipmaps cost
+/// more than the rest of the first frame.
+std::vector<uint8_t> nextMipLevel(const uint8_t* rgba, int* width, int* height) {
+  const int w = *width, h = *height, hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
+  reduce(rgba, w, h, out.data(), hw, hh, true);
   *width = hw;
   *height = hh;
   return out;
@@ -166,6 +212,7 @@ struct Renderer::Impl {
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
   std::vector<int> offeredSamples;
+  std::vector<uint64_t> lacking;  // textures this frame wanted uploaded while their pixels were gone
   int askedSamples = -1;
   std::vector<size_t> order;  // drawBatches' scratch
   // What the shadow map was last drawn from (sun, size, casters' meshes and instances), and this
@@ -282,6 +329,11 @@ struct Renderer::Impl {
     }
     mipmaps = mipmaps && t->smooth;
     if (g.version != t->version || g.halvings != halvings || g.mipmaps != mipmaps) {
+      // Pixels let go once they were uploaded (the canvas atlas): what is uploaded stays and
+      // draws as before, a size or filtering off by a step, until the owner paints them again.
+      const bool released = t->rgba.empty() && t->width > 0 && t->height > 0;
+      if (released) lacking.push_back(t->id);
+      if (released && g.uploaded) return g.name;
       glBindTexture(GL_TEXTURE_2D, g.name);
       const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
                       t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
@@ -293,22 +345,34 @@ struct Renderer::Impl {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-      } else if (halvings > 0 && ok) {
+      } else if (ok) {
+        // Halved straight from the picture's pixels: a copy of a large atlas first would double
+        // the memory it takes for a moment.
         int w = t->width, h = t->height;
-        std::vector<uint8_t> small = t->rgba;
-        for (int i = 0; i < halvings; ++i) small = halve(small, &w, &h);
+        std::vector<uint8_t> small;
+        for (int i = 0; i < halvings; ++i) small = halve(i == 0 ? t->rgba : small, &w, &h);
         g.uvScale = glm::vec2(t->width, t->height) / (glm::vec2(w, h) * static_cast<float>(1 << halvings));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
+        const uint8_t* level = halvings > 0 ? small.data() : t->rgba.data();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+        std::vector<uint8_t> mip;
+        for (GLint n = 1; mipmaps && (w > 1 || h > 1); ++n) {
+          mip = nextMipLevel(level, &w, &h);
+          glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, mip.data());
+          small.swap(mip);
+          level = small.data();
+        }
       } else {
         g.uvScale = glm::vec2(1.0f);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? t->width : 1, ok ? t->height : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     ok ? t->rgba.data() : blank);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, blank);
       }
       g.halvings = halvings;
       g.mipmaps = mipmaps;
-      if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+      g.uploaded = ok;
+      // Only a picture's own chain is sampled between levels; anything else keeps to level 0.
+      const bool chained = mipmaps && ok && !alphaOnly;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, chained ? 1000 : 0);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                      mipmaps ? GL_LINEAR_MIPMAP_LINEAR : (t->smooth ? GL_LINEAR : GL_NEAREST));
+                      chained ? GL_LINEAR_MIPMAP_LINEAR : (t->smooth ? GL_LINEAR : GL_NEAREST));
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -437,6 +501,15 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
+bool Renderer::lackedPixels(const Texture& texture) const {
+  return std::find(impl_->lacking.begin(), impl_->lacking.end(), texture.id) != impl_->lacking.end();
+}
+
+bool Renderer::holds(const Texture& texture) const {
+  auto it = impl_->textures.find(texture.id);
+  return it != impl_->textures.end() && it->second.uploaded && it->second.version == texture.version;
+}
+
 void Renderer::finish() { glFinish(); }
 Renderer::~Renderer() = default;
 
@@ -530,6 +603,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     return ms;
   };
   r.drawCalls = 0;
+  r.lacking.clear();
   Clock::time_point mark = Clock::now();
   if (profiling_) glFinish(), mark = Clock::now();
 

@@ -2,7 +2,9 @@
 // The OpenGL 3.3 core renderer: replays a `DrawList` into the current context. Passes: the sun's
 // shadow map, the scene (sky, instanced meshes, particles) and the canvas into an off-screen
 // back buffer (multisampled when asked), then the resolve and the scale-up to the window.
-// Meshes and textures are uploaded once per asset and again when their `version` changes.
+// Meshes and textures are uploaded once per asset and again when their `version` changes (or a
+// texture is wanted at another size or filtering); a texture whose pixels its owner released keeps
+// what was uploaded, and says so (lackedPixels).
 //
 // Needs a current GL 3.3 core context on the calling thread for every call, and the same one
 // for its whole life. Not thread-safe.
@@ -56,6 +58,11 @@ class Renderer {
   const RenderCounters& counters() const { return counters_; }
   /// Draw calls and blits the last frame took, as the driver saw them.
   int lastDrawCalls() const { return drawCalls_; }
+  /// The last frame wanted `texture` uploaded again (another size or filtering) while its pixels
+  /// were released (empty `rgba`, sides kept): it drew what was uploaded before.
+  bool lackedPixels(const Texture& texture) const;
+  /// This version of `texture` is uploaded, so its owner may release the CPU pixels.
+  bool holds(const Texture& texture) const;
 
  private:
   struct Impl;
