@@ -25,16 +25,6 @@ struct MeshVertex {
   glm::vec2 uv{0.0f};        ///< texture coordinates, 0 to 1
 };
 
-/// Triangles with their corners. Front faces wind counter-clockwise seen from outside.
-struct Mesh {
-  std::string name;  ///< for dumps and error lines only
-  std::vector<MeshVertex> vertices;
-  std::vector<uint32_t> indices;  ///< three per triangle [Limit: each < vertices.size()]
-  uint64_t id = nextAssetId();
-  /// Raised by whoever edits the geometry after the first draw, so the backend uploads it again.
-  uint32_t version = 0;
-};
-
 /// Pixels in memory: 8-bit sRGB red, green, blue and straight (not premultiplied) alpha, rows
 /// from the top.
 struct Texture {
@@ -46,6 +36,24 @@ struct Texture {
   bool smooth = true;
   uint64_t id = nextAssetId();
   uint32_t version = 0;
+};
+
+/// Triangles with their corners. Front faces wind counter-clockwise seen from outside.
+struct Mesh {
+  std::string name;  ///< for dumps and error lines only
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  ///< three per triangle [Limit: each < vertices.size()]
+  uint64_t id = nextAssetId();
+  /// Raised by whoever edits the geometry or the picture after the first draw, so the backend
+  /// uploads it again.
+  uint32_t version = 0;
+  /// A picture laid on the faces that look up, as seen from straight above (optional): its
+  /// colours multiply the vertex colours there. It spans `pictureArea`, metres of mesh space:
+  /// x and z of its first texel's outer corner, then its width along x and depth along z (> 0);
+  /// the first row lies at the smallest z. Few large triangles under a picture cost the software
+  /// rasteriser far less than a fine grid of coloured ones, and look the same.
+  std::shared_ptr<const Texture> picture;
+  glm::vec4 pictureArea{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 /// A rectangle of a texture, drawn on a UI image. `border` makes it a nine-slice picture whose

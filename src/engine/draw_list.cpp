@@ -235,7 +235,7 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
   const float time = static_cast<float>(Time::time());
 
   // --- The scene: instances grouped by mesh and pass.
-  std::unordered_map<uint64_t, size_t> slots;  // mesh id × 2 + transparent → index in its list
+  std::unordered_map<uint64_t, size_t> slots;  // mesh id × 4 + receives × 2 + transparent → index in its list
   struct WorldLabel {
     const Text* text;
     glm::vec3 at;
@@ -252,10 +252,12 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       if (!renderer->mesh || !camera) return;
       const bool transparent = renderer->color.a < 0.999f;
       std::vector<MeshBatch>& list = transparent ? out.transparent : out.opaque;
-      auto [slot, fresh] = slots.try_emplace(renderer->mesh->id * 2 + (transparent ? 1 : 0), list.size());
+      const uint64_t key = renderer->mesh->id * 4 + (renderer->receiveShadows ? 2 : 0) + (transparent ? 1 : 0);
+      auto [slot, fresh] = slots.try_emplace(key, list.size());
       if (fresh)
         list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent,
-                                 .castsShadow = renderer->castShadows && !transparent, .instances = {}});
+                                 .castsShadow = renderer->castShadows && !transparent,
+                                 .receivesShadow = renderer->receiveShadows, .instances = {}});
       list[slot->second].instances.push_back(MeshInstance{.model = renderer->transform().localToWorld(),
                                                           .color = renderer->color,
                                                           .pose = poseOf(renderer->gameObject(), time)});

@@ -37,6 +37,7 @@ struct MeshBatch {
   MeshHandle mesh;
   bool transparent = false;  ///< drawn after the opaque ones, blended, casting no shadow
   bool castsShadow = true;   ///< drawn into the shadow map (opaque batches only)
+  bool receivesShadow = true;  ///< shaded with the shadow map (when the quality draws one)
   std::vector<MeshInstance> instances;
 };
 

@@ -20,6 +20,9 @@ class MeshRenderer : public Component {
   /// Drawn into the sun's shadow map. Off for what only receives shadows (the ground, the field
   /// round the yard), which keeps the shadow pass to the things that stand in the yard.
   bool castShadows = true;
+  /// Shaded with the sun's shadow map. Off for what no shadow can reach (the scenery past the
+  /// yard): its pixels skip reading the map, the dearest part of shading them.
+  bool receiveShadows = true;
   void Fields(FieldVisitor& f) override;
 };
 

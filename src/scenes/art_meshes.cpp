@@ -5,8 +5,10 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "scenes/art.h"
+#include "scenes/layout.h"
 #include "scenes/mesh_kit.h"
 #include "platform/engine.h"
 
@@ -90,7 +92,8 @@ void addCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
   const Part legs[4] = {Part::LegFrontLeft, Part::LegFrontRight, Part::LegBackLeft, Part::LegBackRight};
   const glm::vec2 places[4] = {{-0.008f, 0.015f}, {0.008f, 0.015f}, {-0.008f, -0.015f}, {0.008f, -0.015f}};
   for (int i = 0; i < 4; ++i) {
-    b.cylinder({places[i].x, 0.004f, places[i].y}, 0.0052f, kHip - 0.002f, fur, legs[i], 8);
+    // Its ends stay hidden, in the body above and the paw below.
+    b.cylinder({places[i].x, 0.004f, places[i].y}, 0.0052f, kHip - 0.002f, fur, legs[i], 8, false);
     b.ellipsoid({places[i].x, 0.004f, places[i].y + 0.001f}, {0.006f, 0.004f, 0.007f}, fur, legs[i], 4, 8);
   }
   b.ellipsoid(kBodyCentre, kBodyRadii, fur, Part::Body, 8, 14);
@@ -109,12 +112,15 @@ void addCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
     b.cone(earBase + glm::vec3(0, 0.001f, 0.0022f), 0.0034f, earBase + glm::vec3(side * 0.003f, 0.0105f, 0.0012f),
            solid(hex(0xF6A9B8)), Part::Body, 5);
   }
-  // The tail curves up from the back.
-  for (int i = 0; i <= 7; ++i) {
-    const float t = static_cast<float>(i) / 7.0f;
-    const glm::vec3 at(0, 0.043f + 0.036f * t * t, -0.024f - 0.016f * std::sin(t * kPi / 2) + 0.004f * t * t);
-    b.ellipsoid(at, glm::vec3(0.0042f - 0.0012f * t), fur, Part::Tail, 4, 8);
+  // The tail curves up from inside the back, one tapering tube with a round tip.
+  std::vector<glm::vec3> tail;
+  std::vector<float> thickness;
+  for (int i = 0; i <= 8; ++i) {
+    const float t = static_cast<float>(i) / 8.0f;
+    tail.emplace_back(0, 0.043f + 0.036f * t * t, -0.024f - 0.016f * std::sin(t * kPi / 2) + 0.004f * t * t);
+    thickness.push_back(0.0042f - 0.0012f * t);
   }
+  b.tube(tail, thickness, fur, Part::Tail, 8);
   if (bandana) {
     b.ellipsoid({0, 0.047f, 0.02f}, {0.0145f, 0.0042f, 0.0115f}, solid(hex(0xE63946)), Part::Body, 4, 12);
     b.cone({0, 0.046f, 0.029f}, 0.006f, {0, 0.034f, 0.032f}, solid(hex(0xE63946)), Part::Body, 6);
@@ -146,35 +152,95 @@ void addTree(Builder& b, glm::vec3 at, float height, uint32_t leaves, uint32_t l
 
 float noise(float x, float z) { return std::sin(x * 13.1f + std::sin(z * 7.3f)) * std::sin(z * 11.7f + std::sin(x * 5.1f)); }
 
+// sRGB 8-bit of a linear colour channel, as pictures hold them.
+uint8_t toSrgb8(float linear) {
+  const float c = std::clamp(linear, 0.0f, 1.0f);
+  const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+  return static_cast<uint8_t>(std::lround(s * 255.0f));
+}
+
 // The ground box of the yard: its top at y = +0.01 in its own space, which sits 0.2 m right of the
-// world's middle. Sand where the cubes fall and the cats walk, grass round it.
+// world's middle. Sand where the cubes fall and the cats walk, grass round it. The top is one
+// quad under a picture of its colours, a texel every 5 cm (the sand's shading, the yard's rim and
+// the grass tufts), which the rasteriser fills in a fraction of the time a grid of that many
+// coloured triangles takes.
 void addGround(Mesh& mesh) {
-  Builder b{mesh};
   const glm::vec2 size{2.2f, 3.0f};
   const glm::vec2 yardMin{-0.95f, -0.8f}, yardMax{0.8f, 0.8f};  // local x, z: world x -0.75 to 1.0
-  const int nx = 44, nz = 60;
-  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  constexpr int nx = 44, nz = 60;  // cells of the picture's grid; its texels sit on the corners
+  auto picture = std::make_shared<Texture>();
+  picture->name = "ground";
+  picture->width = nx + 1;
+  picture->height = nz + 1;
+  picture->rgba.resize(static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) * 4);
   for (int j = 0; j <= nz; ++j)
     for (int i = 0; i <= nx; ++i) {
-      const glm::vec3 p(-size.x / 2 + size.x * static_cast<float>(i) / nx, 0.01f,
-                        -size.y / 2 + size.y * static_cast<float>(j) / nz);
-      const float inside = std::min({p.x - yardMin.x, yardMax.x - p.x, p.z - yardMin.y, yardMax.y - p.z});
+      const glm::vec2 p(-size.x / 2 + size.x * static_cast<float>(i) / nx, -size.y / 2 + size.y * static_cast<float>(j) / nz);
+      const float inside = std::min({p.x - yardMin.x, yardMax.x - p.x, p.y - yardMin.y, yardMax.y - p.y});
       glm::vec4 c;
       if (inside > 0.06f)
-        c = glm::mix(hex(0xF2DDA4), hex(0xEBD196), 0.5f + 0.5f * noise(p.x * 3, p.z * 3));
+        c = glm::mix(hex(0xF2DDA4), hex(0xEBD196), 0.5f + 0.5f * noise(p.x * 3, p.y * 3));
       else if (inside > 0)
         c = hex(0xE5C98A);
       else
-        c = glm::mix(hex(0x8CD47E), hex(0x6FBF66), noise(p.x * 4, p.z * 4) > 0.35f ? 1.0f : 0.0f);
-      mesh.vertices.push_back(MeshVertex{.position = p, .normal = {0, 1, 0}, .color = c, .uv = {0, 0}});
+        c = glm::mix(hex(0x8CD47E), hex(0x6FBF66), noise(p.x * 4, p.y * 4) > 0.35f ? 1.0f : 0.0f);
+      uint8_t* texel = &picture->rgba[(static_cast<size_t>(j) * static_cast<size_t>(picture->width) + static_cast<size_t>(i)) * 4];
+      for (int k = 0; k < 3; ++k) texel[k] = toSrgb8(c[k]);
+      texel[3] = 255;
     }
-  for (uint32_t j = 0; j < nz; ++j)
-    for (uint32_t i = 0; i < nx; ++i) {
-      const uint32_t a = first + j * (nx + 1) + i, c = a + nx + 2;
-      mesh.indices.insert(mesh.indices.end(), {a, c, a + 1, a, a + nx + 1, c});
-    }
-  // The sides, a little below the top so their edge never shows through it.
-  b.roundedBox({0, -0.0005f, 0}, {size.x, 0.019f, size.y}, 0, solid(hex(0x8A6A4A)));
+  // Texel centres on the grid's corners: the picture reaches half a cell past the top's edges.
+  const glm::vec2 cell = size / glm::vec2(nx, nz);
+  mesh.pictureArea = {-size.x / 2 - cell.x / 2, -size.y / 2 - cell.y / 2, size.x + cell.x, size.y + cell.y};
+  mesh.picture = std::move(picture);
+  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+    mesh.vertices.push_back(MeshVertex{.position = {corner.x * size.x / 2, 0.01f, corner.y * size.y / 2},
+                                       .normal = {0, 1, 0}, .color = glm::vec4(1.0f), .uv = {0, 0}});
+  mesh.indices.insert(mesh.indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+  // The four sides, from a little below the top (so their edge never shows through it) down to
+  // the field; the box's own top and bottom would only ever be hidden.
+  const glm::vec4 earth = hex(0x8A6A4A);
+  const glm::vec2 half = size / 2.0f;
+  const glm::vec2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+  for (int k = 0; k < 4; ++k) {
+    const glm::vec2 a = corners[k], c = corners[(k + 1) % 4];
+    const glm::vec2 out = glm::normalize(glm::vec2(c.y - a.y, a.x - c.x));
+    const auto at = static_cast<uint32_t>(mesh.vertices.size());
+    for (const glm::vec3 p : {glm::vec3(a.x, 0.009f, a.y), glm::vec3(c.x, 0.009f, c.y), glm::vec3(c.x, -0.01f, c.y),
+                              glm::vec3(a.x, -0.01f, a.y)})
+      mesh.vertices.push_back(MeshVertex{.position = p, .normal = {out.x, 0, out.y}, .color = earth, .uv = {0, 0}});
+    mesh.indices.insert(mesh.indices.end(), {at, at + 1, at + 2, at, at + 2, at + 3});
+  }
+}
+
+// Whether a sphere of `radius` round `centre` (world metres) shows through a camera at `eye`
+// looking at `target` with a vertical field of view of `fov` degrees on a window `aspect` wide
+// (width over height).
+bool inView(glm::vec3 centre, float radius, glm::vec3 eye, glm::vec3 target, float fov, float aspect) {
+  const glm::vec3 forward = glm::normalize(target - eye);
+  const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), forward));
+  const glm::vec3 up = glm::cross(forward, right);
+  const glm::vec3 d = centre - eye;
+  const float depth = glm::dot(d, forward);
+  const float tanUp = std::tan(glm::radians(fov) / 2), tanSide = tanUp * aspect;
+  return depth > -radius && std::abs(glm::dot(d, right)) <= depth * tanSide + radius * std::sqrt(1 + tanSide * tanSide) &&
+         std::abs(glm::dot(d, up)) <= depth * tanUp + radius * std::sqrt(1 + tanUp * tanUp);
+}
+
+// Whether the game's camera (its lens turned as CameraLens turns it for the window's shape) or the
+// title's camera can see the sphere, on any window from a tall phone (9:21) to a wide monitor
+// (21:9) with room to spare. Scenery no camera can see is left out: the rasteriser would shade
+// every corner of it only to throw it away.
+bool seenByACamera(glm::vec3 centre, float radius) {
+  for (float aspect = 9.0f / 22.0f; aspect < 2.6f; aspect *= 1.06f) {
+    const float wide = std::clamp((aspect - 1.0f) / (16.0f / 9.0f - 1.0f), 0.0f, 1.0f);
+    const float fov = layout::kCameraFieldOfView + (layout::kCameraWideFieldOfView - layout::kCameraFieldOfView) * wide;
+    const glm::vec3 target = layout::kCameraTarget + (layout::kCameraWideTarget - layout::kCameraTarget) * wide;
+    if (inView(centre, radius, layout::kCamera, target, fov, aspect) ||
+        inView(centre, radius, layout::kTitleCamera, layout::kTitleCameraTarget, layout::kCameraFieldOfView, aspect))
+      return true;
+  }
+  return false;
 }
 
 // What lies round the yard in each world: a field, trees, bushes and a fence, tinted by season.
@@ -182,33 +248,55 @@ void addScenery(Mesh& mesh, int world) {
   Builder b{mesh};
   const uint32_t field[3] = {0x86CF78, 0xB9CF72, 0xDDEBEF};
   const uint32_t leaves[3][2] = {{0x5DB35A, 0x7BC86B}, {0xE98B3A, 0xF2B34D}, {0x5C9E7A, 0xF4F8FA}};
-  // The field: below the yard's top, from well behind the house to under the camera.
-  b.roundedBox({0.2f, -0.03f, 1.0f}, {16, 0.02f, 16}, 0, solid(hex(field[world])));
+  // The field, just below the yard's top, from well behind the house to under the camera: a
+  // frame round the ground box (whose edge it tucks under), so none of it lies hidden beneath.
+  {
+    const glm::vec2 outerMin{-7.8f, -7.0f}, outerMax{8.2f, 9.0f};
+    const glm::vec2 groundMin = glm::vec2(layout::kGroundCenter.x, layout::kGroundCenter.z) - layout::kGroundSize / 2.0f;
+    const glm::vec2 innerMin = groundMin + 0.02f, innerMax = groundMin + layout::kGroundSize - 0.02f;
+    const glm::vec2 outer[4] = {outerMin, {outerMax.x, outerMin.y}, outerMax, {outerMin.x, outerMax.y}};
+    const glm::vec2 inner[4] = {innerMin, {innerMax.x, innerMin.y}, innerMax, {innerMin.x, innerMax.y}};
+    const auto first = static_cast<uint32_t>(mesh.vertices.size());
+    for (const glm::vec2* ring : {outer, inner})
+      for (int k = 0; k < 4; ++k)
+        mesh.vertices.push_back(MeshVertex{.position = {ring[k].x, -0.02f, ring[k].y}, .normal = {0, 1, 0},
+                                           .color = hex(field[world]), .uv = {0, 0}});
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t o0 = first + k, o1 = first + (k + 1) % 4, i0 = o0 + 4, i1 = o1 + 4;
+      mesh.indices.insert(mesh.indices.end(), {o0, o1, i1, o0, i1, i0});
+    }
+  }
+  auto tree = [&](glm::vec3 at, float height, uint32_t leaf, uint32_t leaf2, bool round) {
+    if (seenByACamera(at + glm::vec3(0, height * 0.55f, 0), height * 0.6f)) addTree(b, at, height, leaf, leaf2, round);
+  };
   int n = 0;
   for (float z = 1.9f; z < 7.0f; z += 0.55f)
     for (float x = -3.4f; x < 3.9f; x += 0.6f) {
       const float jitter = noise(x * 1.7f, z * 2.3f);
       const glm::vec3 at(x + jitter * 0.2f, -0.02f, z + noise(z, x) * 0.2f);
       const float height = 0.35f + 0.18f * (0.5f + 0.5f * jitter);
-      addTree(b, at, height, leaves[world][n % 2], leaves[world][(n + 1) % 2], (n + world) % 3 != 0);
+      tree(at, height, leaves[world][n % 2], leaves[world][(n + 1) % 2], (n + world) % 3 != 0);
       ++n;
     }
   for (float z = -1.4f; z < 1.9f; z += 0.5f)
     for (float side : {-1.0f, 1.0f}) {
       const float x = side < 0 ? -1.25f - 0.3f * (0.5f + 0.5f * noise(z, 1)) : 1.65f + 0.3f * (0.5f + 0.5f * noise(z, 2));
-      addTree(b, {x, -0.02f, z}, 0.3f + 0.08f * noise(z, side), leaves[world][0], leaves[world][1], true);
-      b.ellipsoid({x + side * 0.25f, 0.0f, z + 0.22f}, {0.09f, 0.06f, 0.08f}, solid(hex(leaves[world][1])), Part::Still, 5, 8);
+      tree({x, -0.02f, z}, 0.3f + 0.08f * noise(z, side), leaves[world][0], leaves[world][1], true);
+      const glm::vec3 bush{x + side * 0.25f, 0.0f, z + 0.22f};
+      if (seenByACamera(bush, 0.09f)) b.ellipsoid(bush, {0.09f, 0.06f, 0.08f}, solid(hex(leaves[world][1])), Part::Still, 5, 8);
     }
   // A low fence along the yard's far edge.
   for (float x = -0.85f; x <= 1.3f; x += 0.12f)
-    b.roundedBox({x, 0.03f, 1.56f}, {0.02f, 0.07f, 0.02f}, 0.004f, solid(hex(0xFFF8EC)), Part::Still, 1);
+    if (seenByACamera({x, 0.03f, 1.56f}, 0.04f))
+      b.roundedBox({x, 0.03f, 1.56f}, {0.02f, 0.07f, 0.02f}, 0.004f, solid(hex(0xFFF8EC)), Part::Still, 1);
   b.roundedBox({0.22f, 0.05f, 1.56f}, {2.2f, 0.015f, 0.012f}, 0.003f, solid(hex(0xFFF8EC)), Part::Still, 1);
   // Flowers in the grass.
   const uint32_t petals[3] = {0xFF8FAB, 0xFFD166, 0xFFFFFF};
   for (int i = 0; i < 40; ++i) {
     const float x = -1.0f + 2.5f * (0.5f + 0.5f * noise(static_cast<float>(i) * 0.37f, 1.3f));
     const float z = -1.7f - 0.5f * (0.5f + 0.5f * noise(1.1f, static_cast<float>(i) * 0.53f));
-    b.ellipsoid({x, 0.004f, z}, glm::vec3(0.008f), solid(hex(petals[i % 3])), Part::Still, 3, 6);
+    if (seenByACamera({x, 0.004f, z}, 0.01f))
+      b.ellipsoid({x, 0.004f, z}, glm::vec3(0.008f), solid(hex(petals[i % 3])), Part::Still, 3, 6);
   }
 }
 

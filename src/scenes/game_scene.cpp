@@ -149,7 +149,9 @@ void buildGameScene() {
     GameObject* s = GameObject::Create("Scenery" + std::to_string(i), world);
     MeshRenderer* field = s->AddComponent<MeshRenderer>();
     field->mesh = art::mesh("scenery_" + std::to_string(i));
-    field->castShadows = false;  // past the yard, beyond the shadow map's reach
+    // Past the yard, beyond the shadow map's reach: it neither casts nor receives.
+    field->castShadows = false;
+    field->receiveShadows = false;
     s->SetActive(i == 0);
     scenery.push_back(s);
   }

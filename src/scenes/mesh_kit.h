@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -26,15 +27,21 @@ enum class Part : int { Still = 0, LegFrontLeft = 1, LegFrontRight = 2, LegBackL
 struct Builder {
   Mesh& mesh;
   /// A box of `size` around `centre` whose edges are rounded by `radius` (0: sharp corners),
-  /// `steps` facets across each rounded edge. [Limit: radius <= half the smallest side]
+  /// `steps` facets across each rounded edge (1: a flat bevel that shades round). [Limit: radius <= half the smallest side]
   void roundedBox(glm::vec3 centre, glm::vec3 size, float radius, const Paint& paint, Part part = Part::Still,
                   int steps = 2);
   /// An ellipsoid with these radii; `rotation` turns it about its centre.
   void ellipsoid(glm::vec3 centre, glm::vec3 radii, const Paint& paint, Part part = Part::Still, int rings = 8,
                  int segments = 12, glm::mat3 rotation = glm::mat3(1.0f));
-  /// An upright cylinder from `base` up `height`, capped at both ends.
+  /// An upright cylinder from `base` up `height`, capped at both ends unless `capped` is false
+  /// (ends that stay hidden inside other shapes).
   void cylinder(glm::vec3 base, float radius, float height, const Paint& paint, Part part = Part::Still,
-                int segments = 10);
+                int segments = 10, bool capped = true);
+  /// A smooth tube through `points` (at least two), `radii[i]` round `points[i]`, `segments`
+  /// facets round; open at the first point (which should lie inside another shape) and closed by
+  /// a round tip past the last. [Limit: radii.size() == points.size()]
+  void tube(const std::vector<glm::vec3>& points, const std::vector<float>& radii, const Paint& paint,
+            Part part = Part::Still, int segments = 8);
   /// A cone from a circle of `radius` at `base` to the point `tip`.
   void cone(glm::vec3 base, float radius, glm::vec3 tip, const Paint& paint, Part part = Part::Still, int segments = 8);
   /// A flat triangle facing `normal` side up (both faces drawn).
@@ -44,6 +51,8 @@ struct Builder {
 
  private:
   void vertex(glm::vec3 p, glm::vec3 n, const Paint& paint, Part part);
+  /// roundedBox with one step: 44 triangles, where a grid of three by three a face takes 108.
+  void bevelledBox(glm::vec3 centre, glm::vec3 half, glm::vec3 inner, const Paint& paint, Part part);
 };
 
 }  // namespace cc::kit

@@ -56,6 +56,7 @@ void buildTitleYard() {
   MeshRenderer* field = scenery->AddComponent<MeshRenderer>();
   field->mesh = art::mesh("scenery_0");
   field->castShadows = false;
+  field->receiveShadows = false;
 
   GameObject* cat = GameObject::Create("TitleCat", world);
   cat->transform.localPosition = layout::kTitleCat;

@@ -64,6 +64,7 @@ GLuint program(const char* vertex, const char* fragment, std::string* error) {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
+  GLuint picture = 0;  // the mesh's picture (sRGB, sampled smoothly), 0 when it has none
   GLsizei indices = 0;
   uint32_t version = 0;
   std::weak_ptr<const Mesh> source;
@@ -200,7 +201,9 @@ int pickSamples(int asked, const std::vector<int>& offered) {
 }
 
 struct Renderer::Impl {
-  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  // The mesh programs: [with the mesh's picture on its upward faces][shaded with the shadow map].
+  GLuint meshPrograms[2][2] = {{0, 0}, {0, 0}};
+  GLuint depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
   GLuint emptyVao = 0, instanceBuffer = 0, particleVao = 0, particleCorners = 0, particleBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0, whiteTexture = 0;
   GLuint shadowFbo = 0, shadowMap = 0;
@@ -234,9 +237,11 @@ struct Renderer::Impl {
       glDeleteVertexArrays(1, &m.vao);
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ebo);
+      if (m.picture) glDeleteTextures(1, &m.picture);
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
-    for (GLuint p : {meshProgram, depthProgram, skyProgram, particleProgram, uiProgram})
+    for (GLuint p : {meshPrograms[0][0], meshPrograms[0][1], meshPrograms[1][0], meshPrograms[1][1], depthProgram,
+                     skyProgram, particleProgram, uiProgram})
       if (p) glDeleteProgram(p);
     for (GLuint* vao : {&emptyVao, &particleVao, &uiVao})
       if (*vao) glDeleteVertexArrays(1, vao);
@@ -284,6 +289,26 @@ struct Renderer::Impl {
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
       g.indices = static_cast<GLsizei>(indices.size());
+      const Texture* picture = m->picture.get();
+      const bool usable = picture && picture->width > 0 && picture->height > 0 && picture->width <= 4096 &&
+                          picture->height <= 4096 && m->pictureArea.z > 0 && m->pictureArea.w > 0 &&
+                          picture->rgba.size() == static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) * 4;
+      if (usable) {
+        if (!g.picture) glGenTextures(1, &g.picture);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, g.picture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     picture->rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glActiveTexture(GL_TEXTURE0);
+      } else if (g.picture) {
+        glDeleteTextures(1, &g.picture);
+        g.picture = 0;
+      }
       g.version = m->version;
       g.source = m;
     }
@@ -421,7 +446,7 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(glm::determinant(list.view.sunViewProjection) < 0 ? GL_CCW : GL_CW);
-    drawBatches(list.opaque, opaqueFirst, true);
+    drawBatches(list.opaque, opaqueFirst, true, false);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -436,11 +461,13 @@ struct Renderer::Impl {
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, reinterpret_cast<void*>(base + offsetof(MeshInstance, pose)));
   }
 
-  /// Draws the batches from the instance buffer, whose runs start at `firsts`. Batches that cast
-  /// no shadow (the ground, which only receives) go after the rest: the cubes, cats and house
-  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
-  /// test before they are shaded.
-  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly = false) {
+  /// Draws the batches from the instance buffer, whose runs start at `firsts`: into the shadow
+  /// map with the depth program (`castersOnly`), else with the mesh programs, whose uniforms are
+  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no shadow (the ground, which only receives) go after the rest: the
+  /// cubes, cats and house standing on it are in the depth buffer first, so the ground's hidden
+  /// pixels fail the depth test before they are shaded.
+  void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly,
+                   bool shadows) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     order.clear();
     for (size_t b = 0; b < batches.size(); ++b)
@@ -448,9 +475,20 @@ struct Renderer::Impl {
     if (!castersOnly)
       for (size_t b = 0; b < batches.size(); ++b)
         if (!batches[b].castsShadow && !batches[b].transparent) order.push_back(b);
+    GLuint bound = 0;
     for (size_t b : order) {
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
+      if (!castersOnly) {
+        const GLuint want = meshPrograms[g.picture ? 1 : 0][shadows && batches[b].receivesShadow ? 1 : 0];
+        if (want != bound) glUseProgram(bound = want);
+        if (g.picture) {
+          glUniform4fv(glGetUniformLocation(want, "uPictureArea"), 1, glm::value_ptr(batches[b].mesh->pictureArea));
+          glActiveTexture(GL_TEXTURE2);
+          glBindTexture(GL_TEXTURE_2D, g.picture);
+          glActiveTexture(GL_TEXTURE0);
+        }
+      }
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
       pointInstances(firsts[b]);
@@ -477,7 +515,13 @@ Renderer::~Renderer() = default;
 
 bool Renderer::init(std::string* error) {
   Impl& r = *impl_;
-  if (!(r.meshProgram = program(kMeshVertex, kMeshFragment, error))) return false;
+  for (int pictured = 0; pictured < 2; ++pictured)
+    for (int shadowed = 0; shadowed < 2; ++shadowed) {
+      std::string vertex = kMeshVertex, fragment = kMeshFragment;
+      if (pictured) vertex = withDefine(vertex.c_str(), "PICTURE"), fragment = withDefine(fragment.c_str(), "PICTURE");
+      if (!shadowed) fragment = withDefine(fragment.c_str(), "UNSHADOWED");
+      if (!(r.meshPrograms[pictured][shadowed] = program(vertex.c_str(), fragment.c_str(), error))) return false;
+    }
   if (!(r.depthProgram = program(kMeshVertex, kDepthFragment, error))) return false;
   if (!(r.skyProgram = program(kSkyVertex, kSkyFragment, error))) return false;
   if (!(r.particleProgram = program(kParticleVertex, kParticleFragment, error))) return false;
@@ -640,13 +684,15 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   if (view.hasCamera) {
     glEnable(GL_DEPTH_TEST);
     const glm::mat4 viewProjection = view.projection * view.view;
-    glUseProgram(r.meshProgram);
-    glUniformMatrix4fv(glGetUniformLocation(r.meshProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(glGetUniformLocation(r.meshProgram, "uSun"), 1, GL_FALSE, glm::value_ptr(view.sunViewProjection));
-    glUniform3fv(glGetUniformLocation(r.meshProgram, "uToSun"), 1, glm::value_ptr(view.toSun));
-    glUniform1i(glGetUniformLocation(r.meshProgram, "uShadows"), shadows ? 1 : 0);
-    glUniform1f(glGetUniformLocation(r.meshProgram, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(r.shadowSide) : 0.0f);
-    glUniform1i(glGetUniformLocation(r.meshProgram, "uShadowMap"), 1);
+    for (GLuint p : {r.meshPrograms[0][0], r.meshPrograms[0][1], r.meshPrograms[1][0], r.meshPrograms[1][1]}) {
+      glUseProgram(p);
+      glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+      glUniformMatrix4fv(glGetUniformLocation(p, "uSun"), 1, GL_FALSE, glm::value_ptr(view.sunViewProjection));
+      glUniform3fv(glGetUniformLocation(p, "uToSun"), 1, glm::value_ptr(view.toSun));
+      glUniform1f(glGetUniformLocation(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(r.shadowSide) : 0.0f);
+      glUniform1i(glGetUniformLocation(p, "uShadowMap"), 1);
+      glUniform1i(glGetUniformLocation(p, "uPicture"), 2);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? r.shadowMap : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -655,13 +701,13 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(glm::determinant(viewProjection) < 0 ? GL_CCW : GL_CW);
-    r.drawBatches(list.opaque, opaqueFirst);
+    r.drawBatches(list.opaque, opaqueFirst, false, shadows);
     glDisable(GL_CULL_FACE);
     drawSky();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    r.drawBatches(list.transparent, transparentFirst);
+    r.drawBatches(list.transparent, transparentFirst, false, shadows);
     if (!list.particles.empty()) {
       glUseProgram(r.particleProgram);
       glUniformMatrix4fv(glGetUniformLocation(r.particleProgram, "uView"), 1, GL_FALSE, glm::value_ptr(view.view));

@@ -2,7 +2,17 @@
 // The renderer's GLSL 3.30 programs. Lighting runs in linear light and is written out as sRGB by
 // the shader itself; the canvas is painted in sRGB as its pictures are.
 
+#include <string>
+
 namespace cc::gl {
+
+/// `source` with `#define NAME` after its first line (the #version): the variant of a program
+/// that takes the path under #ifdef NAME.
+inline std::string withDefine(const char* source, const char* name) {
+  std::string s = source;
+  const size_t line = s.find('\n') + 1;
+  return s.insert(line, std::string("#define ") + name + "\n");
+}
 
 // Instanced meshes. A cat's legs swing about their hips and its body bobs with the pose; a
 // sitting cat drops its rear and folds its back legs.
@@ -28,6 +38,12 @@ out vec3 vSunLit;
 out vec3 vAmbient;
 out float vAlpha;
 out vec4 vSun;
+#ifdef PICTURE
+// The mesh's picture, laid from above on the faces that look up (the ground's colours).
+uniform vec4 uPictureArea;
+out vec2 vPictureUv;
+out float vPictured;
+#endif
 void main() {
   vec3 p = aPosition;
   vec3 n = aNormal;
@@ -66,6 +82,10 @@ void main() {
   vAmbient = color.rgb * mix(bounce, sky, normal.y * 0.5 + 0.5) * 0.55;
   vAlpha = color.a;
   vSun = uSun * world;
+#ifdef PICTURE
+  vPictureUv = (aPosition.xz - uPictureArea.xy) / uPictureArea.zw;
+  vPictured = step(0.5, aNormal.y);
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
@@ -76,11 +96,20 @@ in vec3 vAmbient;
 in float vAlpha;
 in vec4 vSun;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
 uniform float uShadowTexel;
+#ifdef PICTURE
+uniform sampler2D uPicture;
+in vec2 vPictureUv;
+in float vPictured;
+#endif
 out vec4 fragColor;
+// UNSHADOWED: the variant for frames without a shadow map and meshes no shadow reaches. The
+// software rasteriser runs both sides of any branch, so leaving the map's reads out of the
+// program is the only way to spare them.
 float sunlight() {
-  if (uShadows == 0) return 1.0;
+#ifdef UNSHADOWED
+  return 1.0;
+#else
   vec3 s = vSun.xyz / vSun.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Two bilinear compares a texel and a half apart across the diagonals' middle: together a
@@ -89,6 +118,7 @@ float sunlight() {
   vec2 o = vec2(0.75, -0.75) * uShadowTexel;
   float z = s.z - 0.0015;
   return 0.5 * (texture(uShadowMap, vec3(s.xy + o, z)) + texture(uShadowMap, vec3(s.xy - o, z)));
+#endif
 }
 // Linear light to the display's gamma 2.2: three square roots fitted to the power curve (within
 // half a step of 8 bits), far cheaper than pow() on a software rasteriser.
@@ -98,6 +128,9 @@ vec3 toDisplay(vec3 c) {
 }
 void main() {
   vec3 lit = vSunLit * mix(0.35, 1.0, sunlight()) + vAmbient;
+#ifdef PICTURE
+  lit *= mix(vec3(1.0), texture(uPicture, vPictureUv).rgb, vPictured);
+#endif
   fragColor = vec4(clamp(toDisplay(max(lit, vec3(0.0))), 0.0, 1.0), vAlpha);
 }
 )";
