@@ -46,8 +46,7 @@ glm::vec2 RectTransform::anchorReferenceIn(const Rect& parent) const {
 }
 
 glm::vec2 RectTransform::anchoredPosition() const {
-  const glm::vec2 local(transform().localPosition);
-  return placed_ ? local - anchorReference() : local;
+  return placed_ ? anchoredPositionIn(parentRect()) : glm::vec2(transform().localPosition);
 }
 
 glm::vec2 RectTransform::anchoredPositionIn(const Rect& parent) const {

@@ -98,6 +98,12 @@ static_assert(sizeof(MeshInstance) == 24 * sizeof(float));
 static_assert(sizeof(UiVertex) == 14 * sizeof(float));
 static_assert(sizeof(Particle) == 8 * sizeof(float));
 
+/// Whether a picture can go up as it is: sides the driver takes and every pixel present.
+bool wholePixels(const Texture& t) {
+  return t.width > 0 && t.height > 0 && t.width <= 4096 && t.height <= 4096 &&
+         t.rgba.size() == static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
+}
+
 /// Each texel of the `outW` × `outH` picture `out` is the alpha-weighted mean of the two by two
 /// under it in the `w` × `h` picture `in`, so see-through neighbours do not darken an edge.
 /// Texels past the source's side count as see-through, or with `clampEdge` repeat its last row
@@ -290,9 +296,7 @@ struct Renderer::Impl {
                    GL_STATIC_DRAW);
       g.indices = static_cast<GLsizei>(indices.size());
       const Texture* picture = m->picture.get();
-      const bool usable = picture && picture->width > 0 && picture->height > 0 && picture->width <= 4096 &&
-                          picture->height <= 4096 && m->pictureArea.z > 0 && m->pictureArea.w > 0 &&
-                          picture->rgba.size() == static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) * 4;
+      const bool usable = picture && wholePixels(*picture) && m->pictureArea.z > 0 && m->pictureArea.w > 0;
       if (usable) {
         if (!g.picture) glGenTextures(1, &g.picture);
         glActiveTexture(GL_TEXTURE2);
@@ -335,8 +339,7 @@ struct Renderer::Impl {
       if (released) lacking.push_back(t->id);
       if (released && g.uploaded) return g.name;
       glBindTexture(GL_TEXTURE_2D, g.name);
-      const bool ok = t->width > 0 && t->height > 0 && t->width <= 4096 && t->height <= 4096 &&
-                      t->rgba.size() == static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
+      const bool ok = wholePixels(*t);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       const uint8_t blank[4] = {0, 0, 0, 0};
       if (alphaOnly && ok) {
@@ -463,9 +466,10 @@ struct Renderer::Impl {
 
   /// Draws the batches from the instance buffer, whose runs start at `firsts`: into the shadow
   /// map with the depth program (`castersOnly`), else with the mesh programs, whose uniforms are
-  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no shadow (the ground, which only receives) go after the rest: the
-  /// cubes, cats and house standing on it are in the depth buffer first, so the ground's hidden
-  /// pixels fail the depth test before they are shaded.
+  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no
+  /// shadow (the ground, which only receives) go after the rest: the cubes, cats and house
+  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
+  /// test before they are shaded.
   void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly,
                    bool shadows) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
