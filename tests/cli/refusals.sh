@@ -69,6 +69,21 @@ check 2 "wrong_type.toml:2:9: display.width expects an integer, not a string" \
   --config "$work/wrong_type.toml" --headless --seconds 0
 check 2 "display.width expects an integer" --set display.width=wide --headless --seconds 0
 
+# Empty values are refused, never taken for the option left out.
+check 2 "$seconds" --headless --seconds ""
+check 2 "$seed" --headless --seconds 0 --seed ""
+check 2 "--fps must be a whole number from 1 to 1000" --headless --fps ""
+for option in --data --config --trace --size --screenshot; do
+  check 2 "$option needs a value" --headless --seconds 0 "$option" ""
+done
+check 2 "FILE needs a value" script ""
+check 2 "--json needs a value" bench --json ""
+check 2 "--soak must be a number from 0 to 1000" bench --soak ""
+check 2 "bench --only: no figure \"whole_gmae\"" bench --only whole_gmae
+: > "$work/a_file"
+check 2 "--data $work/a_file is not a folder" --headless --seconds 0 --data "$work/a_file"
+check 2 "cannot make the data folder $work/a_file/below" --headless --seconds 0 --data "$work/a_file/below"
+
 # Scenario lines: refused with exit 2, the error also on stderr with the file and line.
 check 2 "run_nan.scn:2: run must be a number from 0 to 10^7" script "$(scn run_nan "load 1" "run nan")"
 check 2 "run must be a number from 0 to 10^7" script "$(scn run_big "run 1e308")"
@@ -85,6 +100,19 @@ check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
 check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
   script "$(scn until_late "load 1" "until GameManager.money > 100000 1")"
+
+# Without a display the window says so plainly, with nothing else on stderr, and leaves cleanly
+# while the sounds it started making are still being made.
+for round in 1 2 3; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    "$catcrew" --data "$work/no_display" > "$work/out" 2> "$work/err" < /dev/null
+  status=$?
+  if [ "$status" -ne 1 ] || [ "$(wc -l < "$work/err")" -ne 1 ] || ! grep -q "no display available" "$work/err"; then
+    echo "FAIL: a window run without a display -> exit $status (want 1 and one line), stderr:"
+    sed 's/^/    /' "$work/err"
+    failures=$((failures + 1))
+  fi
+done
 
 # stderr carries errors only, unless --verbose.
 check 0 "" --headless --autoplay --seconds 40 --data "$work/quiet"
