@@ -54,9 +54,11 @@ Keys in the window:
 
 Exit status:
   0  the run ended normally (a scenario's checks passed, the screenshot was saved)
-  1  a scenario's until or --expect check failed; no window could be opened; no screenshot
-  2  bad input: an option or number out of range, a settings file or value that does not fit,
-     a scenario file that cannot be read or a line that names nothing, an unwritable --trace
+  1  a scenario's until or --expect check failed; no window could be opened; no screenshot;
+     save reset answered no; a benchmark could not run
+  2  bad input: an option or number out of range or empty, a settings file or value that does
+     not fit, a --data that is a file, a scenario file that cannot be read or a line that names
+     nothing, an unwritable --trace, a save command that cannot be done
 
 Saves live in $XDG_DATA_HOME/catcrew, settings in $XDG_CONFIG_HOME/catcrew/settings.toml,
 the choices made in the game's settings panel (window size, full screen, quality) beside it in

@@ -68,6 +68,12 @@ printf '[display]\nwidth = "wide"\n' > "$work/wrong_type.toml"
 check 2 "wrong_type.toml:2:9: display.width expects an integer, not a string" \
   --config "$work/wrong_type.toml" --headless --seconds 0
 check 2 "display.width expects an integer" --set display.width=wide --headless --seconds 0
+printf '[ads]\nlatency = nan\n' > "$work/nan.toml"
+check 2 "nan.toml:2:11: \"ads.latency\" is not a finite number" --config "$work/nan.toml" --headless --seconds 0
+printf '[ads]\nlatency = 1e308\n' > "$work/huge.toml"
+check 2 "ads.latency must be a number from 0 to 3600" --config "$work/huge.toml" --headless --seconds 0
+check 2 "display.width must be a number from 1 to 16384" --set display.width=-5 --headless --seconds 0
+check 2 "display.device_scale must be a number from 0.1 to 20" --set display.device_scale=1e308 --headless --seconds 0
 
 # Empty values are refused, never taken for the option left out.
 check 2 "$seconds" --headless --seconds ""
@@ -80,6 +86,7 @@ check 2 "FILE needs a value" script ""
 check 2 "--json needs a value" bench --json ""
 check 2 "--soak must be a number from 0 to 1000" bench --soak ""
 check 2 "bench --only: no figure \"whole_gmae\"" bench --only whole_gmae
+check 2 "bench --render --only: no configuration's name holds all of q5 heavy_levle" bench --render --only q5 --only heavy_levle
 : > "$work/a_file"
 check 2 "--data $work/a_file is not a folder" --headless --seconds 0 --data "$work/a_file"
 check 2 "cannot make the data folder $work/a_file/below" --headless --seconds 0 --data "$work/a_file/below"
@@ -96,6 +103,8 @@ check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_neg "s
 check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_big "seed 18446744073709551616")"
 check 2 "prefs set float must be a number" script "$(scn prefs_nan "prefs set speed float nan")"
 check 2 "argument 1 'nan' does not fit" script "$(scn call_nan "load 1" "frames 1" "call StatusBar.Add nan")"
+check 2 "config_huge.scn:2: ads.latency must be a number from 0 to 3600" \
+  script "$(scn config_huge "load 1" "config ads.latency 1e308")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
 check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
