@@ -77,6 +77,27 @@ inline constexpr RectLayout kMapButton = pinned(kBottomLeft, {160, 160}, {120, k
 inline constexpr RectLayout kBannerBackground{
     .anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, kBannerHeight}};
 
+// The landscape arrangement (engine/canvas.h: a canvas at least 2400 × 1500 units): the top bar as
+// in portrait; the offers stand lower at the left edge, under the boost markers, with the map
+// button below them; the upgrade cards are a column at the right, beside the edge's column of more
+// games and the daily gift, which keep their portrait places; the banner takes the middle of the
+// bottom edge only, as wide as the portrait canvas, so both columns reach down past it and the
+// yard fills the height between.
+inline constexpr RectLayout kLandscapeDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 250});
+inline constexpr RectLayout kLandscapeDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 50});
+inline constexpr RectLayout kLandscapeCatTeamButton = pinned(kLeft, kOfferSize, {115, -150});
+inline constexpr RectLayout kLandscapeMapButton = pinned(kBottomLeft, {160, 160}, {120, 300});
+inline constexpr float kLandscapeCardsX = -420;  // the column's centre from the right edge
+inline constexpr float kLandscapeCardSpacing = 400;
+/// Card `row` of the column: 0 at the top.
+constexpr RectLayout landscapeUpgradeCard(int row) {
+  return pinned(kRight, kButtonSize, {kLandscapeCardsX, kLandscapeCardSpacing * static_cast<float>(1 - row)});
+}
+// The slot's banner is 411 dp wide at the reference density, so 62 dp (163 units) high.
+inline constexpr float kLandscapeBannerHeight = 165;
+inline constexpr RectLayout kLandscapeBannerBackground =
+    pinned(kBottom, {1080, kLandscapeBannerHeight}, {0, 0}, {0.5f, 0});
+
 // Transient messages and the start screen.
 inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
 // The title screen: the name over the sky, the cat on the yard between, a big PLAY below.
@@ -99,6 +120,8 @@ inline constexpr float kTitleCatTurn = 25;  // degrees a second
 // and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
 // little above the middle so that all of it stays clear of the banner's strip.
 inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
+// The landscape canvas is only a little taller than the card: it stands in the middle.
+inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440});
 inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
 inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
@@ -227,6 +250,8 @@ inline constexpr RectLayout kMapCloseButton = pinned(kTopRight, {140, 140}, {-10
 inline constexpr RectLayout kCatBallon = pinned(kBottomLeft, {220, 220}, {220, 400});
 inline constexpr RectLayout kBalloon = centred({360, 200}, {0, 260});  // above the cat
 inline constexpr RectLayout kWinPopUp = centred({900, 1200});
+// On the landscape canvas the popup stands level with the world entries, clear of the banner.
+inline constexpr RectLayout kLandscapeWinPopUp = centred({900, 1200}, kMapScrollView.anchoredPosition);
 inline constexpr RectLayout kWinLevelBonus = centred({700, 120}, {0, 120});
 inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -20});
 inline constexpr RectLayout kWinRewardVideoX3 = centred({620, 150}, {0, -200});

@@ -34,7 +34,10 @@ Button* makeButton(const std::string& name, GameObject* parent, const RectLayout
 Canvas* makeCanvas(const std::string& name) {
   GameObject* object = GameObject::Create(name);
   object->AddComponent<RectTransform>();
-  return object->AddComponent<Canvas>();
+  Canvas* canvas = object->AddComponent<Canvas>();
+  canvas->referenceResolution = kReferenceResolution;
+  canvas->landscapeReference = kLandscapeReference;
+  return canvas;
 }
 
 void OnShown::OnEnable() {

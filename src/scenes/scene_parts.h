@@ -18,7 +18,8 @@ Text* makeLabel(const std::string& name, GameObject* parent, const RectLayout& l
                 float fontSize = 48);
 /// A pressable picture.
 Button* makeButton(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite);
-/// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout.
+/// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout and the
+/// landscape arrangement (engine/canvas.h).
 Canvas* makeCanvas(const std::string& name);
 
 /// What a panel's show animation calls: `action` runs each time its object is shown (not when the
