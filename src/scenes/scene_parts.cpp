@@ -58,6 +58,31 @@ void SwitchLook::Update() {
   image->sprite = art::sprite(on ? "switch" : "switch_off");
 }
 
+void WholeLabelOnScreen::Update() {
+  Text* label = gameObject().GetComponent<Text>();
+  const Camera* camera = Camera::main();
+  const GameObject* owner = transform().parent();
+  if (!label || !camera || !owner) return;
+  const glm::vec3 at = owner->transform.position();
+  const glm::quat look = camera->transform().rotation();
+  const glm::vec3 centre = camera->WorldToScreenPoint(at);
+  const glm::vec3 top = camera->WorldToScreenPoint(at + look * glm::vec3(0, label->fontSize, 0));
+  const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  const bool onScreen = centre.z > 0 && top.z > 0 && centre.x >= 0 && centre.y >= 0 && centre.x <= screen.x &&
+                        centre.y <= screen.y;
+  label->color.a = onScreen ? 1.0f : 0.0f;
+  glm::vec2 shift{0.0f};  // screen pixels
+  const float em = onScreen ? glm::length(glm::vec2(top - centre)) : 0.0f;
+  if (em > 0) {
+    const glm::vec2 half{em * advance * (static_cast<float>(label->text.size()) + 1) / 2, em};
+    const glm::vec2 lo = glm::vec2(centre) - half, hi = glm::vec2(centre) + half;
+    shift = glm::max(-lo, glm::vec2(0.0f)) - glm::max(hi - screen, glm::vec2(0.0f));
+  }
+  // Pixels to metres at the label's depth, along the screen's axes as the camera sees them.
+  const glm::vec3 world = em > 0 ? look * glm::vec3(shift.x, shift.y, 0) * (label->fontSize / em) : glm::vec3(0.0f);
+  transform().localPosition = glm::inverse(owner->transform.rotation()) * world;
+}
+
 void CameraLens::Update() {
   Camera* camera = gameObject().GetComponent<Camera>();
   if (!camera || Screen::height() <= 0) return;

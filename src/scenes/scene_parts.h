@@ -42,6 +42,20 @@ class SwitchLook : public Component {
   int shown_ = -1;  // 1 on, 0 off, -1 not drawn yet
 };
 
+/// A world-space label kept whole on the screen, on an object of its own under the thing it
+/// labels: while that thing is off the screen the label hides (by its alpha, so its text stays as
+/// the game set it), and while the thing is on screen but near the edge the label moves in just
+/// far enough to be read whole. The money cat's bonus walks in from beyond the edge and sits near
+/// it, and a number cut by the edge ("27" of "270") would be read wrong.
+/// [Limit: the label's width is judged from its length at `advance` ems a character, which holds
+/// for the digits of the game's faces]
+class WholeLabelOnScreen : public Component {
+  CC_COMPONENT(WholeLabelOnScreen)
+ public:
+  float advance = 0.7f;  ///< ems, a character's width and the margin it is judged with
+  void Update() override;
+};
+
 /// The town camera's lens for the window's shape. The yard is framed for portrait; a wider window
 /// shows it with its top bar and its cards taking the same share of the height, so the yard fits
 /// a narrower lens there and the cats read larger. Portrait and narrower windows keep
