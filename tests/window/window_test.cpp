@@ -328,7 +328,13 @@ class WindowMouseTest : public WindowTest {
   std::unique_ptr<DesktopLoop> loop_;
 };
 
-TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnoreThem) {
+/// The mouse in a portrait and a landscape window: each control is pressed where it is drawn.
+class WindowMouseShapeTest : public WindowMouseTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  std::pair<int, int> windowSize() const override { return GetParam(); }
+};
+
+TEST_P(WindowMouseShapeTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnoreThem) {
   // No video ever loads, so the offers stay hidden until shown here.
   app_.ads().setFill(LocalAdsSdk::Format::Rewarded, false);
   frames(360);  // the pile has fallen and the first cat walks
@@ -406,7 +412,26 @@ TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnor
   push(SDL_MOUSEBUTTONUP, from - glm::vec2(150, 0));
   frames(2);
   EXPECT_TRUE(map->activeInHierarchy()) << "a drag is not a click on the world it began on";
+
+  // The map's close control closes it; the gear opens the settings and their close control
+  // closes them again.
+  click(centreOf("MapCloseButton"));
+  frames(10);
+  EXPECT_FALSE(map->activeInHierarchy()) << "the map closed";
+  while (app_.ads().adOpen() && app_.ads().close()) frames(6);  // the interstitial of leaving the map
+  GameObject* settings = app_.runtime().findObject("SettingsMenu", true);
+  click(centreOf("SettingsButton"));
+  frames(30);
+  ASSERT_TRUE(settings->activeInHierarchy()) << "the gear opened the settings";
+  click(centreOf("SettingsCloseButton"));
+  frames(10);
+  EXPECT_FALSE(settings->activeInHierarchy()) << "and their close control closed them";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowMouseShapeTest, ::testing::Values(std::pair{540, 960}, std::pair{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) {
   // As in the window: the video plays its countdown rather than completing at once.
