@@ -212,9 +212,9 @@ inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
 inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
 inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
 inline constexpr float kCameraFieldOfView = 35;
-// A 16:9 window keeps about the portrait share of its height for the top bar and the cards, and
-// the yard from the house counter down to the cats' walk fills what is left with a narrower lens
-// turned a little toward the house.
+// A 16:9 window has the top bar above the yard and the banner's slot below it, the controls in
+// columns at the sides: the yard from the house counter down to the cats' walk fills the height
+// between with a narrower lens turned a little toward the house.
 inline constexpr float kCameraWideFieldOfView = 30;
 inline constexpr glm::vec3 kCameraWideTarget = kCameraTarget + glm::vec3(0.12f, 0, 0);
 
