@@ -261,6 +261,7 @@ void buildGameScene() {
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
   inLandscape(bannerBG, layout::kLandscapeBannerBackground);
+  bannerBG->AddComponent<BannerStrip>();
   bannerBG->SetActive(false);
   GameObject* rateUs = makePopup("RateUsPanel", canvas, layout::kRateUsPanel, "rate_us_panel");
   rateUs->SetActive(false);

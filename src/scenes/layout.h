@@ -31,8 +31,9 @@ constexpr RectLayout centred(glm::vec2 size, glm::vec2 at = {0, 0}) { return pin
 inline constexpr RectLayout kFill{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .pivot = kCentre, .sizeDelta = {0, 0}};
 
 inline constexpr float kTopBarHeight = 200;
-// The banner's strip at the reference scale: the tallest adaptive banner (90 dp at the reference
-// 2.625 pixels a dp is 236 units), which a wide or landscape window gets; a narrower one is lower.
+// The banner's strip at the reference scale, which the cards stand above: the tallest adaptive
+// banner (90 dp at the reference 2.625 pixels a dp is 236 units), which a wide window gets; a
+// narrower one is lower, and the banner's backdrop is only as tall as the banner (BannerStrip).
 inline constexpr float kBannerHeight = 240;
 
 // Top bar and what hangs under it: the boost markers beside the money.
@@ -93,10 +94,7 @@ inline constexpr float kLandscapeCardSpacing = 400;
 constexpr RectLayout landscapeUpgradeCard(int row) {
   return pinned(kRight, kButtonSize, {kLandscapeCardsX, kLandscapeCardSpacing * static_cast<float>(1 - row)});
 }
-// The slot's banner is 411 dp wide at the reference density, so 62 dp (163 units) high.
-inline constexpr float kLandscapeBannerHeight = 165;
-inline constexpr RectLayout kLandscapeBannerBackground =
-    pinned(kBottom, {1080, kLandscapeBannerHeight}, {0, 0}, {0.5f, 0});
+inline constexpr RectLayout kLandscapeBannerBackground = pinned(kBottom, {1080, kBannerHeight}, {0, 0}, {0.5f, 0});
 
 // Transient messages and the start screen.
 inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});

@@ -1,7 +1,9 @@
 #include "scenes/scene_parts.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/ads.h"
 #include "platform/application.h"
 #include "scenes/art.h"
 
@@ -81,6 +83,19 @@ void WholeLabelOnScreen::Update() {
   // Pixels to metres at the label's depth, along the screen's axes as the camera sees them.
   const glm::vec3 world = em > 0 ? look * glm::vec3(shift.x, shift.y, 0) * (label->fontSize / em) : glm::vec3(0.0f);
   transform().localPosition = glm::inverse(owner->transform.rotation()) * world;
+}
+
+void BannerStrip::Update() {
+  RectTransform* rect = gameObject().GetComponent<RectTransform>();
+  const Canvas* canvas = Canvas::Of(gameObject());
+  if (!rect || !canvas) return;
+  const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  const float density = Screen::deviceScale();
+  const ads::AdSize size = ads::AnchoredAdaptiveBannerSize(static_cast<int>(BannerSlotWidth(screen) / density));
+  const float height = static_cast<float>(size.height) * density / canvas->scaleFactor();
+  if (std::abs(rect->sizeDelta.y - height) < 0.01f) return;
+  rect->sizeDelta.y = height;
+  Canvas::LayoutChanged();
 }
 
 void CameraLens::Update() {

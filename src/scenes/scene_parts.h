@@ -56,6 +56,15 @@ class WholeLabelOnScreen : public Component {
   void Update() override;
 };
 
+/// The banner's backdrop along the bottom edge: as tall as the banner the ad manager asks for on
+/// the screen as it is now (an adaptive banner's height follows its slot's width), so that no
+/// empty band shows above the banner.
+class BannerStrip : public Component {
+  CC_COMPONENT(BannerStrip)
+ public:
+  void Update() override;
+};
+
 /// The town camera's lens for the window's shape. The yard is framed for portrait; a wider window
 /// shows it with its top bar and its cards taking the same share of the height, so the yard fits
 /// a narrower lens there and the cats read larger. Portrait and narrower windows keep

@@ -723,6 +723,9 @@ TEST_P(WindowShapeTest, TheTownsControlsStandApartClearOfTheBannerAndLargeEnough
   bannerTop += 2;  // its top line
   EXPECT_GT(bannerTop, 30) << "the banner is drawn";
   const Rect banner{(screen.width - slot) / 2, 0, slot, static_cast<float>(bannerTop)};
+  const Rect strip = ScreenRect(*app_.runtime().findObject("BannerBG", true));
+  EXPECT_NEAR(strip.height, banner.height, 3) << "the banner's backdrop is as tall as the banner: no empty band";
+  EXPECT_NEAR(strip.width, banner.width, 2) << "and as wide";
   if (wide) {
     EXPECT_LE(slot, screen.width * 0.6f) << "the landscape banner keeps to the middle";
     EXPECT_EQ(count({2, 2, banner.x - 4, 12}, isBannerFace), 0) << "beside it the town shows";
