@@ -253,10 +253,12 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       std::vector<MeshBatch>& list = transparent ? out.transparent : out.opaque;
       const uint64_t key = renderer->mesh->id * 4 + (renderer->receiveShadows ? 2 : 0) + (transparent ? 1 : 0);
       auto [slot, fresh] = slots.try_emplace(key, list.size());
-      if (fresh)
+      if (fresh) {
+        renderer->mesh->readyToDraw();
         list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent,
                                  .castsShadow = renderer->castShadows && !transparent,
                                  .receivesShadow = renderer->receiveShadows, .instances = {}});
+      }
       list[slot->second].instances.push_back(MeshInstance{.model = renderer->transform().localToWorld(),
                                                           .color = renderer->color,
                                                           .pose = poseOf(renderer->gameObject(), time)});
