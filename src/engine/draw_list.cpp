@@ -24,7 +24,6 @@ namespace cc {
 
 namespace {
 
-constexpr glm::vec2 kReference{1080.0f, 1920.0f};
 // The sun stands to the upper left of the game's view (which looks along +x, so its left is +z)
 // and a little toward the camera: shadows fall back and to the right, away from the player.
 const glm::vec3 kToSun = glm::normalize(glm::vec3(-0.35f, 1.0f, 0.6f));
@@ -151,7 +150,7 @@ glm::vec2 axisScale(const glm::mat4& m) { return {glm::length(glm::vec3(m[0])), 
 }  // namespace
 
 float canvasScale(int width, int height) {
-  return std::min(static_cast<float>(width) / kReference.x, static_cast<float>(height) / kReference.y);
+  return ArrangedScaleFactor(glm::vec2(width, height), kReferenceResolution, kLandscapeReference);
 }
 
 glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height) {

@@ -347,7 +347,12 @@ TEST_F(DrawListTest, TheHouseIsBuiltWhenDrawnAndShowsTheUnitsDeliveredByThen) {
 
 TEST(CanvasScale, MatchesWidthOrHeightWhicheverKeepsEveryControlOnScreen) {
   EXPECT_FLOAT_EQ(canvasScale(540, 960), 0.5f);
-  EXPECT_FLOAT_EQ(canvasScale(1920, 1080), 1080.0f / 1920);  // landscape: the height decides
+  // Landscape screens take the landscape arrangement (2400 × 1500) where it draws larger.
+  EXPECT_FLOAT_EQ(canvasScale(1920, 1080), 1080.0f / 1500);  // 16:9: its height decides
+  EXPECT_FLOAT_EQ(canvasScale(1280, 720), 0.48f);
+  EXPECT_FLOAT_EQ(canvasScale(1024, 768), 1024.0f / 2400);   // 4:3: its width
+  EXPECT_FLOAT_EQ(canvasScale(1100, 1000), 1000.0f / 1920);  // barely wider than tall: portrait draws larger
+  EXPECT_FLOAT_EQ(canvasScale(1000, 1000), 1000.0f / 1920);  // square: portrait
   EXPECT_FLOAT_EQ(canvasScale(1080, 3000), 1.0f);            // tall: the width decides
   EXPECT_EQ(canvasToPixels({0, 0}, 540, 960), glm::vec2(270, 480));
   EXPECT_EQ(canvasToPixels({540, -960}, 540, 960), glm::vec2(540, 0));
