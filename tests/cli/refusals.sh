@@ -107,6 +107,12 @@ check 2 "config_huge.scn:2: ads.latency must be a number from 0 to 3600" \
   script "$(scn config_huge "load 1" "config ads.latency 1e308")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
+long_name=$(head -c 100000 /dev/zero | tr '\0' x)
+check 2 "long_name.scn:2: no button xxx" script "$(scn long_name "load 1" "press $long_name")"
+if [ "$(wc -c < "$work/err")" -gt 1000 ]; then
+  echo "FAIL: a line naming 100 kB of text echoed $(wc -c < "$work/err") bytes on stderr"
+  failures=$((failures + 1))
+fi
 check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
   script "$(scn until_late "load 1" "until GameManager.money > 100000 1")"
 
