@@ -69,6 +69,17 @@ int refuse(const std::string& message) {
   return 2;
 }
 
+/// CLI11's words for an option with too few or too many values ("--seconds: 1 required S
+/// missing", "--seed: At Most 1 required but received 2") in plain ones.
+std::string plainMismatch(const std::string& text) {
+  const size_t colon = text.find(": ");
+  if (colon == std::string::npos || text.rfind("--", 0) != 0) return text;
+  const std::string name = text.substr(0, colon);
+  if (text.find(" missing", colon) != std::string::npos) return name + " needs a value";
+  if (text.find("At Most", colon) != std::string::npos) return name + " is given more than once";
+  return text;
+}
+
 /// A number option given as text, read strictly once the command line has parsed; an empty text
 /// is refused like any other that is not a number, and only an option not given keeps its default.
 bool readNumber(const CLI::App& app, const std::string& text, const char* name, double min, double max,
@@ -166,6 +177,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion&) {
     std::cout << cli.version() << "\n";
     return 0;
+  } catch (const CLI::ArgumentMismatch& e) {
+    return refuse(plainMismatch(e.what()));
   } catch (const CLI::ParseError& e) {
     return refuse(e.what());
   }

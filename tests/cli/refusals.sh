@@ -82,6 +82,8 @@ check 2 "--fps must be a whole number from 1 to 1000" --headless --fps ""
 for option in --data --config --trace --size --screenshot; do
   check 2 "$option needs a value" --headless --seconds 0 "$option" ""
 done
+check 2 "--seconds needs a value" --headless --seconds
+check 2 "--seed is given more than once" --headless --seconds 0 --seed 1 --seed 2
 check 2 "FILE needs a value" script ""
 check 2 "--json needs a value" bench --json ""
 check 2 "--soak must be a number from 0 to 1000" bench --soak ""
