@@ -90,8 +90,9 @@ struct SettingRange {
   double min, max;
 };
 constexpr SettingRange kServiceRanges[] = {
-    {"ads.latency", 0, 3600},         {"ads.video_seconds", 0, 3600}, {"display.width", 1, 16384},
-    {"display.height", 1, 16384},     {"display.device_scale", 0.1, 20}, {"net.connect_timeout", 0, 3600},
+    {"ads.latency", 0, 3600},         {"ads.video_seconds", 0, 3600},
+    {"display.width", 1, 16384},      {"display.height", 1, 16384},
+    {"display.device_scale", 0.1, 20}, {"net.connect_timeout", 0, 3600},
     {"net.timeout", 0, 3600},          {"mail.smtp_port", 1, 65535}};
 
 /// False with *error ("ads.latency must be a number from 0 to 3600") for the first setting out
