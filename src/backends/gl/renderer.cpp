@@ -196,6 +196,41 @@ std::vector<uint32_t> outwardIndices(const Mesh& mesh) {
 
 }  // namespace
 
+void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bottom, int* top) {
+  struct Bar {
+    float y0, y1;
+  };
+  std::vector<Bar> bars;
+  for (size_t q = 0; q + 6 <= ui.size(); q += 6) {
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    bool opaque = true;
+    for (size_t v = q; v < q + 6; ++v) {
+      const UiVertex& u = ui[v];
+      opaque = opaque && u.color.a >= 1.0f && u.uv.x < 0.0f && u.params.x == static_cast<float>(UiMode::Picture) &&
+               u.params.y <= 0.0f;
+      lo = glm::min(lo, u.position);
+      hi = glm::max(hi, u.position);
+    }
+    // Two triangles filling their bounds: every corner on the rectangle's corners.
+    for (size_t v = q; v < q + 6 && opaque; ++v)
+      opaque = (ui[v].position.x == lo.x || ui[v].position.x == hi.x) && (ui[v].position.y == lo.y || ui[v].position.y == hi.y);
+    if (opaque && lo.x <= 0.0f && hi.x >= static_cast<float>(width)) bars.push_back({lo.y, hi.y});
+  }
+  // A pixel row is drawn by a bar when its centre lies within it.
+  int b = 0, t = height;
+  for (bool grew = true; grew && b < t;) {
+    grew = false;
+    for (const Bar& bar : bars) {
+      if (bar.y0 <= static_cast<float>(b) + 0.5f && static_cast<int>(std::floor(bar.y1 + 0.5f)) > b)
+        b = static_cast<int>(std::floor(bar.y1 + 0.5f)), grew = true;
+      if (bar.y1 >= static_cast<float>(t) - 0.5f && static_cast<int>(std::ceil(bar.y0 - 0.5f)) < t)
+        t = static_cast<int>(std::ceil(bar.y0 - 0.5f)), grew = true;
+    }
+  }
+  *bottom = std::clamp(b, 0, height);
+  *top = std::clamp(t, *bottom, height);
+}
+
 int pickSamples(int asked, const std::vector<int>& offered) {
   if (asked <= 0) return 0;
   int up = 0, largest = 0;
@@ -666,11 +701,18 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   }
   times_.shadow = lap(mark);
 
-  // --- The scene into the back buffer.
+  // --- The scene into the back buffer, in the rows no opaque bar of the canvas hides (the ad
+  // banner along the bottom): what it would draw under one is painted over unseen.
+  int rowsFrom = 0, rowsTo = bh;
+  sceneRows(list.ui, bw, bh, &rowsFrom, &rowsTo);
+  const bool someScene = rowsFrom < rowsTo;
   Impl::makeTarget(r.scene, bw, bh, samples_);
   glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
   glViewport(0, 0, bw, bh);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  // The depth clears whole: the driver clears a whole buffer far faster than a part of it.
+  if (someScene) glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, rowsFrom, bw, rowsTo - rowsFrom);
   // The sky goes in after the opaque meshes, on the far plane, so it shades only the pixels they
   // left uncovered.
   auto drawSky = [&] {
@@ -681,11 +723,11 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     ++r.drawCalls;
     glDepthMask(GL_TRUE);
   };
-  if (!view.hasCamera) {
+  if (!view.hasCamera && someScene) {
     glDisable(GL_DEPTH_TEST);
     drawSky();
   }
-  if (view.hasCamera) {
+  if (view.hasCamera && someScene) {
     glEnable(GL_DEPTH_TEST);
     const glm::mat4 viewProjection = view.projection * view.view;
     for (GLuint p : {r.meshPrograms[0][0], r.meshPrograms[0][1], r.meshPrograms[1][0], r.meshPrograms[1][1]}) {
@@ -725,6 +767,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     }
     glDepthMask(GL_TRUE);
   }
+  glDisable(GL_SCISSOR_TEST);
   times_.scene = lap(mark);
 
   // --- Resolve the samples: the canvas needs none of its own (its edges are smoothed by the
@@ -740,7 +783,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}  // earlier errors are not this blit's
-      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBlitFramebuffer(0, rowsFrom, bw, rowsTo, 0, rowsFrom, bw, rowsTo, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       resolved = glGetError() == GL_NO_ERROR;
       if (!resolved) {
         r.directResolve = false;
@@ -754,7 +797,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       Impl::makeTarget(r.resolved, bw, bh, 0);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
-      glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBlitFramebuffer(0, rowsFrom, bw, rowsTo, 0, rowsFrom, bw, rowsTo, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       target = r.resolved.fbo;
     }
     ++r.drawCalls;

@@ -75,6 +75,12 @@ class Renderer {
   RenderCounters counters_;
 };
 
+/// The rows [*bottom, *top) of a back buffer of width × height pixels that the scene must draw:
+/// all but those that opaque solid canvas bars spanning the whole width (`ui`, quads of six
+/// vertices) paint over from the bottom or the top edge inward. *bottom >= *top when they hide
+/// it all.
+void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bottom, int* top);
+
 /// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;
 /// otherwise the smallest offered count >= asked, else the largest offered (0 when none).
 int pickSamples(int asked, const std::vector<int>& offered);
