@@ -516,7 +516,21 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
 }
 
 void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  events.push_back({call, {a.self, b.self, a.partOf, b.partOf}, point});
+  if (events.empty()) eventsDeleted = detail::collidersDeleted();
+  events.push_back({call, a.collider, b.collider,
+                    {a.self, b.self, a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr},
+                    point});
+}
+
+// The calls noted before a collider was deleted name their colliders through the object table
+// from then on; those noted since may read their pointers again.
+void PhysicsWorld::Impl::recheckEvents() {
+  if (eventsDeleted == detail::collidersDeleted()) return;
+  for (Event& event : events) {
+    event.a = event.pair.a.get();
+    event.b = event.pair.b.get();
+  }
+  eventsDeleted = detail::collidersDeleted();
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -585,72 +599,97 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
   if (!closing) touching.erase(pairKey(a, b));
 }
 
-void PhysicsWorld::Impl::deliver() {
-  // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
-  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead
-  // and then their objects four ahead are asked of the memory, so that the calls do not wait
-  // for it one after the other. Through their references: a call may have destroyed either.
-  constexpr size_t kAhead = 8;
-  auto ahead = [](const Ref<BoxCollider>& ref, bool object) {
-    if (BoxCollider* c = ref.get()) __builtin_prefetch(object ? static_cast<const void*>(&c->gameObject()) : c);
-  };
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (i + kAhead < events.size()) {
-      ahead(events[i + kAhead].pair.a, false);
-      ahead(events[i + kAhead].pair.b, false);
-    }
-    if (i + kAhead / 2 < events.size()) {
-      ahead(events[i + kAhead / 2].pair.a, true);
-      ahead(events[i + kAhead / 2].pair.b, true);
-    }
-    const Event event = events[i];
-    deliver(event);
-  }
-  events.clear();
+// What a call reads of a collider: its object and flags (in its first line) and its audience.
+void PhysicsWorld::Impl::ahead(const BoxCollider* collider) {
+  if (!collider) return;
+  __builtin_prefetch(collider);
+  __builtin_prefetch(&collider->audience_);
 }
 
-void PhysicsWorld::Impl::deliver(const Event& event) {
-  BoxCollider* a = event.pair.a.get();
-  BoxCollider* b = event.pair.b.get();
-  if (!a || !b) return;
-  tell(a->gameObject(), a->audience_, *a, *b, event);
-  if (Rigidbody* mover = event.pair.moverA.get(); mover && &mover->gameObject() != &a->gameObject())
-    tell(mover->gameObject(), mover->audience_, *a, *b, event);
-  tell(b->gameObject(), b->audience_, *b, *a, event);
-  if (Rigidbody* mover = event.pair.moverB.get(); mover && &mover->gameObject() != &b->gameObject())
-    tell(mover->gameObject(), mover->audience_, *b, *a, event);
+// What a call reads of the collider's object: its flags, tag and components, near its end.
+void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
+  if (!collider) return;
+  const auto* object = reinterpret_cast<const char*>(&collider->gameObject());
+  __builtin_prefetch(object + sizeof(GameObject) - 64);
+  __builtin_prefetch(object + sizeof(GameObject) - 1);
 }
 
-void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
-                              BoxCollider& other, const Event& event) {
-  if (audience.components != target.components().size()) hear(target, audience);
+// Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
+// made where the calls are handed out.
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
+                              BoxCollider& other, Call call, glm::vec3 point) {
+  const size_t count = target.components().size();
+  if (audience.components != count) hear(target, audience);
+  if (audience.listeners[static_cast<int>(call)] || audience.heard != count)
+    tellListeners(target, audience, self, other, call, point);
+}
+
+[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self,
+                                       BoxCollider& other, Call call, glm::vec3 point) {
   // Checked before every call: the previous one may have taken either side out.
-  auto call = [&](size_t i) {
+  auto callOne = [&](size_t i) {
     if (target.destroying() || !target.activeInHierarchy()) return false;
-    if (event.call != Call::TriggerExit && (!live(self) || !live(other))) return false;
+    if (call != Call::TriggerExit && (!live(self) || !live(other))) return false;
     Component& c = *target.components()[i];
     if (!c.isActiveAndEnabled()) return true;
     const uint8_t deafBefore = c.deafTo();
-    switch (event.call) {
+    switch (call) {
       case Call::TriggerEnter: c.OnTriggerEnter(other); break;
       case Call::TriggerStay: c.OnTriggerStay(other); break;
       case Call::TriggerExit: c.OnTriggerExit(other); break;
-      case Call::CollisionEnter:
-        c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point});
-        break;
+      case Call::CollisionEnter: c.OnCollisionEnter(Collision{&other.gameObject(), &other, point}); break;
     }
     // The base call just marked it deaf: skip it from now on. Components are only ever added,
     // so bit i still stands for this one.
     if (c.deafTo() != deafBefore && i < audience.heard)
-      audience.listeners[static_cast<int>(event.call)] &= ~(uint64_t{1} << i);
+      audience.listeners[static_cast<int>(call)] &= ~(uint64_t{1} << i);
     return true;
   };
   const size_t heard = audience.heard;
-  for (uint64_t rest = audience.listeners[static_cast<int>(event.call)]; rest; rest &= rest - 1)
-    if (!call(static_cast<size_t>(std::countr_zero(rest)))) return;
+  for (uint64_t rest = audience.listeners[static_cast<int>(call)]; rest; rest &= rest - 1)
+    if (!callOne(static_cast<size_t>(std::countr_zero(rest)))) return;
   // Components added by a call (or all of them, on an object with more than 64) may listen.
   for (size_t i = heard; i < target.components().size(); ++i)
-    if (!call(i)) return;
+    if (!callOne(i)) return;
+}
+
+void PhysicsWorld::Impl::deliver() {
+  // Indexing, and the event's fields read before its calls: a call that disables a collider adds
+  // its exits to the list. 34,000 stays a step reach cubes all over the field: the colliders of the
+  // calls eight ahead and then the parts of their objects that a call reads four ahead are asked of
+  // the memory, so that the calls do not wait for it one after the other.
+  constexpr size_t kAhead = 8;
+  recheckEvents();
+  for (size_t i = 0; i < events.size(); ++i) {
+    // A call may load a scene, which deletes colliders: the events' own pointers are good while
+    // none is deleted, and the table tells what is left otherwise.
+    if (eventsDeleted == detail::collidersDeleted()) {
+      if (i + kAhead < events.size()) {
+        ahead(events[i + kAhead].a);
+        ahead(events[i + kAhead].b);
+      }
+      if (i + kAhead / 2 < events.size()) {
+        aheadObject(events[i + kAhead / 2].a);
+        aheadObject(events[i + kAhead / 2].b);
+      }
+    } else {
+      recheckEvents();
+    }
+    const Event& event = events[i];
+    BoxCollider* a = event.a;
+    BoxCollider* b = event.b;
+    if (!a || !b) continue;
+    const Call call = event.call;
+    const glm::vec3 point = event.point;
+    const Ref<Rigidbody> moverA = event.pair.moverA, moverB = event.pair.moverB;
+    tell(a->gameObject(), a->audience_, *a, *b, call, point);
+    if (Rigidbody* mover = moverA.get(); mover && &mover->gameObject() != &a->gameObject())
+      tell(mover->gameObject(), mover->audience_, *a, *b, call, point);
+    tell(b->gameObject(), b->audience_, *b, *a, call, point);
+    if (Rigidbody* mover = moverB.get(); mover && &mover->gameObject() != &b->gameObject())
+      tell(mover->gameObject(), mover->audience_, *b, *a, call, point);
+  }
+  events.clear();
 }
 
 // A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
@@ -690,6 +729,7 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
+  impl_->recheckEvents();  // before the step notes calls whose colliders are all alive
   impl_->flush();
   impl_->syncAll(false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
@@ -795,6 +835,9 @@ Rigidbody::~Rigidbody() { assert(!body_ && "a rigidbody outlived its disabling")
 void BoxCollider::Fields(FieldVisitor& f) { f("isTrigger", isTrigger); }
 void BoxCollider::OnEnable() { Runtime::current().system<PhysicsWorld>().add(*this); }
 void BoxCollider::OnDisable() { Runtime::current().system<PhysicsWorld>().remove(*this); }
-BoxCollider::~BoxCollider() { assert(!body_ && "a collider outlived its disabling"); }
+BoxCollider::~BoxCollider() {
+  assert(!body_ && "a collider outlived its disabling");
+  ++detail::collidersDeleted();
+}
 
 }  // namespace cc

@@ -54,14 +54,26 @@ enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnt
 
 struct Pair {
   Ref<BoxCollider> a, b;
-  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::partOf)
+  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::part)
 };
 
 struct Event {
   Call call;
+  // The colliders as they were when the call was noted, read instead of `pair` while no collider
+  // has been deleted since (collidersDeleted): 34,000 stays a step looked each side up in the
+  // object table, which reads all over a table of every object and component.
+  BoxCollider* a;
+  BoxCollider* b;
   Pair pair;
   glm::vec3 point{0.0f};
 };
+
+/// Colliders deleted in this process so far: a pointer kept since the count was last read is
+/// still good while it has not changed.
+inline uint64_t& collidersDeleted() {
+  static uint64_t deleted = 0;
+  return deleted;
+}
 
 // What every step reads of all bodies, asleep ones too, comes first: the first two cache lines.
 struct alignas(64) Body {
@@ -110,14 +122,13 @@ struct alignas(64) Entry {
   int uid, group;
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
   bool trigger, dynamic;
+  bool part;  // moved by another object's Rigidbody (Body::mover), which its calls also tell
   Ref<BoxCollider> self;
   // The box test's, in the second line: the world placement, rows of the rotation as Bullet's.
   float basis[3][3];
   float origin[3];
   Body* body;
-  // A part's mover, whose object is told too when it is another; unset for the others, whose
-  // mover (if any) sits on their own object, so a call costs no look at it.
-  Ref<Rigidbody> partOf;
+  BoxCollider* collider;  // the body's, for the calls noted while no collider is deleted
 };
 static_assert(sizeof(Entry) == 128, "an entry is two cache lines");
 
@@ -312,10 +323,14 @@ struct PhysicsWorld::Impl {
   void unlink(Body& body, size_t link);
   Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
+  void recheckEvents();
   void deliver();
-  void deliver(const Event& event);
-  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-            const Event& event);
+  static void ahead(const BoxCollider* collider);
+  static void aheadObject(const BoxCollider* collider);
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, Call call,
+            glm::vec3 point);
+  void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
+                     Call call, glm::vec3 point);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;
@@ -354,6 +369,7 @@ struct PhysicsWorld::Impl {
   btNodeStack nodes;                          // scratch of addPairs
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
+  uint64_t eventsDeleted = 0;                // collidersDeleted() when `events` last named live colliders
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
   std::vector<btCollisionObject*> kinematicAwake;  // scratch of a step without a dynamic body awake
   // The broadphase entries of those, hashed: a pair is told to have an awake side without a visit

@@ -154,8 +154,9 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   entry.dynamic = dynamic(&object);
   placeEntry(entry, object.getWorldTransform());
   entry.body = &body;
+  entry.collider = body.collider;
   entry.self = body.self;
-  if (body.kind == Body::Kind::Part) entry.partOf = body.mover;
+  entry.part = body.kind == Body::Kind::Part;
   grid.put(body, entry);
 }
 
