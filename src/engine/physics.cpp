@@ -58,6 +58,9 @@ Pose worldPose(const Transform& t) {
 // cat came out 0.99999976, then 1.0000001, ...): a new shape at every step for nothing.
 bool sameScale(glm::vec3 a, glm::vec3 b) {
   constexpr float kScaleNoise = 1e-5f;  // relative
+  // Every body at rest, at every step. Differences, so that infinities (whose difference is NaN)
+  // still go to the test below, which never takes them for the same.
+  if (a.x - b.x == 0.0f && a.y - b.y == 0.0f && a.z - b.z == 0.0f) return true;
   return glm::all(glm::lessThanEqual(glm::abs(a - b), kScaleNoise * glm::max(glm::abs(a), glm::abs(b))));
 }
 
@@ -230,6 +233,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
     applyDynamics(*body);
   }
   const int group = groupOf(*body);
+  ++awakeEdits;  // Bullet's list grows
   world->addRigidBody(&object, group,
                       group == btBroadphaseProxy::StaticFilter
                           ? btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter
@@ -257,6 +261,7 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   grid.remove(*body);
   unlist(*body);
   world->removeRigidBody(body->object.get());  // drops its contact caches
+  ++awakeEdits;  // and moves Bullet's last body into its place
   if (body->rigidbody && body->rigidbody->body_ == body) body->rigidbody->body_ = nullptr;
   collider.body_ = nullptr;
   const size_t slot = body->slot;
@@ -403,6 +408,7 @@ void PhysicsWorld::Impl::wake(Body& body) {
 
 void PhysicsWorld::Impl::list(Body& body) {
   if (body.awakeSlot != Body::kUnlisted || body.kind == Body::Kind::Static) return;
+  ++awakeEdits;
   if (body.rigidbody) body.rigidbody->sleeping_ = false;
   body.awakeSlot = awake.size();
   awake.push_back(&body);
@@ -410,6 +416,7 @@ void PhysicsWorld::Impl::list(Body& body) {
 
 void PhysicsWorld::Impl::unlist(Body& body) {
   if (body.awakeSlot == Body::kUnlisted) return;
+  ++awakeEdits;
   awake[body.awakeSlot] = awake.back();
   awake[body.awakeSlot]->awakeSlot = body.awakeSlot;
   awake.pop_back();
@@ -695,13 +702,24 @@ void PhysicsWorld::Impl::deliver() {
 // A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
 // without Bullet's passes over every body; see World::stepKinematic.
 void PhysicsWorld::Impl::simulate(float seconds) {
-  kinematicAwake.clear();
+  // The same bodies awake and in the same places of Bullet's list as at the last such step (a
+  // thousand cats walking on): their order then still holds.
+  const bool again = sortedEdits != awakeEdits;
+  if (again) kinematicAwake.clear();
   for (Body* body : awake) {
     if (!body->object->isKinematicObject()) {
       world->stepSimulation(seconds, 0, seconds);
       return;
     }
-    kinematicAwake.push_back(body->object.get());
+    if (again) kinematicAwake.push_back(body->object.get());
+  }
+  if (again) {
+    // The broadphase's tree takes new bounds in the order of the collision objects, as
+    // updateAabbs gives them: in another order it grows another tree.
+    std::sort(kinematicAwake.begin(), kinematicAwake.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
+      return l->getWorldArrayIndex() < r->getWorldArrayIndex();
+    });
+    sortedEdits = awakeEdits;
   }
 #ifndef NDEBUG
   // It relies on Bullet having awake exactly the bodies listed: checked where a pass over every

@@ -213,7 +213,7 @@ struct PhysicsWorld::Impl {
     }
 
     // What stepSimulation(seconds, 0, seconds) does when every body Bullet has awake is kinematic
-    // (`active`: those bodies, in any order), without its passes over every body and pair, which
+    // (`active`: those bodies, in the order of Bullet's list of collision objects), without its passes over every body and pair, which
     // 10,000 cubes asleep made about a millisecond a step. With no dynamic body awake nothing is
     // integrated, solved or put in an island, and Bullet wakes nothing by itself (a kinematic
     // body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
@@ -221,7 +221,7 @@ struct PhysicsWorld::Impl {
     // the pairs, their sleep and their forces cleared, done here as Bullet does them, the bounds
     // in its own order. Bullet's other marks on bodies (island tags, companion ids, hit fractions)
     // are set afresh at the start of every full step before anything reads them.
-    void stepKinematic(btScalar seconds, std::vector<btCollisionObject*>& active) {
+    void stepKinematic(btScalar seconds, const std::vector<btCollisionObject*>& active) {
       m_localTime = m_latencyMotionStateInterpolation ? 0 : seconds;
       m_fixedTimeStep = 0;
       for (btCollisionObject* object : active)
@@ -232,11 +232,6 @@ struct PhysicsWorld::Impl {
       info.m_stepCount = 0;
       info.m_debugDraw = getDebugDrawer();
       releasePredictiveContacts();
-      // The broadphase's tree takes new bounds in the order of the collision objects, as
-      // updateAabbs gives them: in another order it grows another tree.
-      std::sort(active.begin(), active.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
-        return l->getWorldArrayIndex() < r->getWorldArrayIndex();
-      });
       for (btCollisionObject* object : active)
         if (object->isActive()) updateSingleAabb(object);
       computeOverlappingPairs();
@@ -371,7 +366,10 @@ struct PhysicsWorld::Impl {
   std::vector<Event> events;                 // made during and between steps, called after the next step
   uint64_t eventsDeleted = 0;                // collidersDeleted() when `events` last named live colliders
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
-  std::vector<btCollisionObject*> kinematicAwake;  // scratch of a step without a dynamic body awake
+  std::vector<btCollisionObject*> kinematicAwake;  // of the last step without a dynamic body awake
+  // Changes to the awake list or to Bullet's list of bodies, and their count when kinematicAwake
+  // was put in order.
+  uint64_t awakeEdits = 0, sortedEdits = ~uint64_t{0};
   // The broadphase entries of those, hashed: a pair is told to have an awake side without a visit
   // to either entry.
   std::vector<const btBroadphaseProxy*> awakeProxies;
