@@ -117,9 +117,11 @@ PhysicsWorld::Impl::Impl()
   dispatcher->setNearCallback(Dispatcher::nearCallback);
   broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&watcher);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  all().push_back(this);
 }
 
 PhysicsWorld::Impl::~Impl() {
+  std::erase(all(), this);
   closing = true;
   for (auto& body : bodies) {
     world->removeRigidBody(body->object.get());
@@ -523,21 +525,20 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
 }
 
 void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  if (events.empty()) eventsDeleted = detail::collidersDeleted();
-  events.push_back({call, a.collider, b.collider,
-                    {a.self, b.self, a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr},
-                    point});
+  uint32_t extra = 0;
+  if (a.part || b.part || call == Call::CollisionEnter) {
+    extras.push_back({a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr, point});
+    extra = static_cast<uint32_t>(extras.size());
+  }
+  events.push_back({call, extra, a.collider, b.collider});
 }
 
-// The calls noted before a collider was deleted name their colliders through the object table
-// from then on; those noted since may read their pointers again.
-void PhysicsWorld::Impl::recheckEvents() {
-  if (eventsDeleted == detail::collidersDeleted()) return;
+// Calls noted between steps may outlive a side: its object deleted at the end of the frame.
+void PhysicsWorld::Impl::forget(const BoxCollider& collider) {
   for (Event& event : events) {
-    event.a = event.pair.a.get();
-    event.b = event.pair.b.get();
+    if (event.a == &collider) event.a = nullptr;
+    if (event.b == &collider) event.b = nullptr;
   }
-  eventsDeleted = detail::collidersDeleted();
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -661,42 +662,34 @@ void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
 }
 
 void PhysicsWorld::Impl::deliver() {
-  // Indexing, and the event's fields read before its calls: a call that disables a collider adds
-  // its exits to the list. 34,000 stays a step reach cubes all over the field: the colliders of the
-  // calls eight ahead and then the parts of their objects that a call reads four ahead are asked of
-  // the memory, so that the calls do not wait for it one after the other.
+  // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
+  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead and
+  // then the parts of their objects that a call reads four ahead are asked of the memory, so that
+  // the calls do not wait for it one after the other.
   constexpr size_t kAhead = 8;
-  recheckEvents();
   for (size_t i = 0; i < events.size(); ++i) {
-    // A call may load a scene, which deletes colliders: the events' own pointers are good while
-    // none is deleted, and the table tells what is left otherwise.
-    if (eventsDeleted == detail::collidersDeleted()) {
-      if (i + kAhead < events.size()) {
-        ahead(events[i + kAhead].a);
-        ahead(events[i + kAhead].b);
-      }
-      if (i + kAhead / 2 < events.size()) {
-        aheadObject(events[i + kAhead / 2].a);
-        aheadObject(events[i + kAhead / 2].b);
-      }
-    } else {
-      recheckEvents();
+    if (i + kAhead < events.size()) {
+      ahead(events[i + kAhead].a);
+      ahead(events[i + kAhead].b);
     }
-    const Event& event = events[i];
-    BoxCollider* a = event.a;
-    BoxCollider* b = event.b;
-    if (!a || !b) continue;
-    const Call call = event.call;
-    const glm::vec3 point = event.point;
-    const Ref<Rigidbody> moverA = event.pair.moverA, moverB = event.pair.moverB;
-    tell(a->gameObject(), a->audience_, *a, *b, call, point);
-    if (Rigidbody* mover = moverA.get(); mover && &mover->gameObject() != &a->gameObject())
-      tell(mover->gameObject(), mover->audience_, *a, *b, call, point);
-    tell(b->gameObject(), b->audience_, *b, *a, call, point);
-    if (Rigidbody* mover = moverB.get(); mover && &mover->gameObject() != &b->gameObject())
-      tell(mover->gameObject(), mover->audience_, *b, *a, call, point);
+    if (i + kAhead / 2 < events.size()) {
+      aheadObject(events[i + kAhead / 2].a);
+      aheadObject(events[i + kAhead / 2].b);
+    }
+    const Event event = events[i];
+    if (!event.a || !event.b) continue;
+    BoxCollider& a = *event.a;
+    BoxCollider& b = *event.b;
+    const EventExtra extra = event.extra ? extras[event.extra - 1] : EventExtra{};
+    tell(a.gameObject(), a.audience_, a, b, event.call, extra.point);
+    if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
+      tell(mover->gameObject(), mover->audience_, a, b, event.call, extra.point);
+    tell(b.gameObject(), b.audience_, b, a, event.call, extra.point);
+    if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
+      tell(mover->gameObject(), mover->audience_, b, a, event.call, extra.point);
   }
   events.clear();
+  extras.clear();
 }
 
 // A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
@@ -747,7 +740,6 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
-  impl_->recheckEvents();  // before the step notes calls whose colliders are all alive
   impl_->flush();
   impl_->syncAll(false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
@@ -855,7 +847,7 @@ void BoxCollider::OnEnable() { Runtime::current().system<PhysicsWorld>().add(*th
 void BoxCollider::OnDisable() { Runtime::current().system<PhysicsWorld>().remove(*this); }
 BoxCollider::~BoxCollider() {
   assert(!body_ && "a collider outlived its disabling");
-  ++detail::collidersDeleted();
+  for (PhysicsWorld::Impl* world : PhysicsWorld::Impl::all()) world->forget(*this);
 }
 
 }  // namespace cc

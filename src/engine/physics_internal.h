@@ -52,28 +52,23 @@ inline bool silent(const btCollisionObject* o) { return !o->hasContactResponse()
 
 enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-struct Pair {
-  Ref<BoxCollider> a, b;
-  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::part)
-};
-
+// A contact call noted for after the step. 34,000 stays a step are written and read again: the
+// movers and the point, which few calls have, are kept aside (at 72 bytes with them, writing the
+// list was an eighth of the step).
 struct Event {
   Call call;
-  // The colliders as they were when the call was noted, read instead of `pair` while no collider
-  // has been deleted since (collidersDeleted): 34,000 stays a step looked each side up in the
-  // object table, which reads all over a table of every object and component.
+  uint32_t extra;  // 1 + its place in Impl::extras, or 0
+  // The colliders, forgotten (null) when deleted before the call: a call once noted names them
+  // without a look in the object table, which reads all over a table of every object.
   BoxCollider* a;
   BoxCollider* b;
-  Pair pair;
-  glm::vec3 point{0.0f};
 };
+static_assert(sizeof(Event) == 24);
 
-/// Colliders deleted in this process so far: a pointer kept since the count was last read is
-/// still good while it has not changed.
-inline uint64_t& collidersDeleted() {
-  static uint64_t deleted = 0;
-  return deleted;
-}
+struct EventExtra {
+  Ref<Rigidbody> moverA, moverB;  // of parts only (Entry::part)
+  glm::vec3 point{0.0f};          // of a collision
+};
 
 // What every step reads of all bodies, asleep ones too, comes first: the first two cache lines.
 struct alignas(64) Body {
@@ -150,7 +145,7 @@ using detail::dynamic;
 using detail::Event;
 using detail::kTouchDistance;
 using detail::NearCells;
-using detail::Pair;
+using detail::EventExtra;
 using detail::PairKind;
 using detail::pairKind;
 using detail::parked;
@@ -280,6 +275,12 @@ struct PhysicsWorld::Impl {
 
   Impl();
   ~Impl();
+  // Every physics world alive, so that a collider deleted with calls pending is forgotten by them.
+  // Main thread only, as the runtime.
+  static std::vector<Impl*>& all() {
+    static std::vector<Impl*> worlds;
+    return worlds;
+  }
 
   struct Placement {
     Body::Kind kind;
@@ -318,7 +319,7 @@ struct PhysicsWorld::Impl {
   void unlink(Body& body, size_t link);
   Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
-  void recheckEvents();
+  void forget(const BoxCollider& collider);
   void deliver();
   static void ahead(const BoxCollider* collider);
   static void aheadObject(const BoxCollider* collider);
@@ -364,7 +365,7 @@ struct PhysicsWorld::Impl {
   btNodeStack nodes;                          // scratch of addPairs
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
-  uint64_t eventsDeleted = 0;                // collidersDeleted() when `events` last named live colliders
+  std::vector<EventExtra> extras;            // of the events that have any
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
   std::vector<btCollisionObject*> kinematicAwake;  // of the last step without a dynamic body awake
   // Changes to the awake list or to Bullet's list of bodies, and their count when kinematicAwake
