@@ -533,12 +533,23 @@ void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::
   events.push_back({call, extra, a.collider, b.collider});
 }
 
-// Calls noted between steps may outlive a side: its object deleted at the end of the frame.
+// Calls noted between steps may outlive a side: its object deleted at the end of the frame. The
+// calls noted so far are looked through once, before they are made: a scene unloaded deletes
+// thousands of colliders, each of which noted exits.
 void PhysicsWorld::Impl::forget(const BoxCollider& collider) {
-  for (Event& event : events) {
-    if (event.a == &collider) event.a = nullptr;
-    if (event.b == &collider) event.b = nullptr;
+  if (events.empty()) return;
+  // The calls noted before the deletion: a collider made later at the same address is another.
+  size_t& before = gone[&collider];
+  before = std::max(before, events.size());
+}
+
+void PhysicsWorld::Impl::dropGone() {
+  for (size_t i = 0; i < events.size(); ++i) {
+    Event& event = events[i];
+    for (BoxCollider** side : {&event.a, &event.b})
+      if (auto it = gone.find(*side); it != gone.end() && i < it->second) *side = nullptr;
   }
+  gone.clear();
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -668,6 +679,7 @@ void PhysicsWorld::Impl::deliver() {
   // the calls do not wait for it one after the other.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < events.size(); ++i) {
+    if (!gone.empty()) dropGone();  // before the pointers are read, also those further on
     if (i + kAhead < events.size()) {
       ahead(events[i + kAhead].a);
       ahead(events[i + kAhead].b);
@@ -690,6 +702,7 @@ void PhysicsWorld::Impl::deliver() {
   }
   events.clear();
   extras.clear();
+  gone.clear();
 }
 
 // A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped

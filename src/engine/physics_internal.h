@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -320,6 +321,7 @@ struct PhysicsWorld::Impl {
   Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
   void forget(const BoxCollider& collider);
+  void dropGone();
   void deliver();
   static void ahead(const BoxCollider* collider);
   static void aheadObject(const BoxCollider* collider);
@@ -366,6 +368,8 @@ struct PhysicsWorld::Impl {
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
   std::vector<EventExtra> extras;            // of the events that have any
+  // Colliders deleted while calls were noted, and how many had been: those name them no more.
+  std::unordered_map<const BoxCollider*, size_t> gone;
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
   std::vector<btCollisionObject*> kinematicAwake;  // of the last step without a dynamic body awake
   // Changes to the awake list or to Bullet's list of bodies, and their count when kinematicAwake
