@@ -193,6 +193,7 @@ void PhysicsWorld::Impl::findTriggers() {
       const Body& next = *turns[i + 1].second;
       __builtin_prefetch(next.links.data());
       __builtin_prefetch(next.nearCells.cells.data());
+      __builtin_prefetch(next.nearCells.reach.data());
     }
     scan(*turns[i].second);
   }
