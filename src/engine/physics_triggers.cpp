@@ -217,12 +217,11 @@ void PhysicsWorld::Impl::scan(Body& body) {
     linked[s] = {turn, body.links[i].uid, static_cast<uint32_t>(i)};
   }
   met.clear();
-  // Bounds compared three axes at once, without a branch per axis whose outcome no processor can
-  // guess: a cat's look compares a hundred neighbours, half of which it meets.
-  const Lanes low = lanesAt<offsetof(Entry, lo)>(self), high = lanesAt<offsetof(Entry, hi)>(self);
   grid.near(self, body.nearCells, [&](Entry& other) {
-    if (other.uid == self.uid) return;
-    if (any3((low > lanesAt<offsetof(Entry, hi)>(other)) | (high < lanesAt<offsetof(Entry, lo)>(other)))) return;
+    if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
+        self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
+        self.hi[2] < other.lo[2])
+      return;
     meet(self, other);
   });
   // Linked after the look, so that the links keep their places during it.
