@@ -1,10 +1,12 @@
 #include "ads/admob_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game_manager.h"
 #include "platform/analytics.h"
 #include "platform/application.h"
+#include "platform/engine.h"
 #include "shell/pop_message.h"
 #include "shell/velmora_manager.h"
 
@@ -71,6 +73,9 @@ void AdmobManager::RequestBanner() {
   }
   float safeWidth = Screen::safeArea().width;
   widthInPixels = safeWidth > 0 ? safeWidth : static_cast<float>(Screen::width());
+  // A landscape screen keeps the banner to the middle of the bottom edge, between the controls.
+  widthInPixels = std::min(
+      widthInPixels, BannerSlotWidth({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}));
   int widthDp = static_cast<int>(widthInPixels / ads::MobileAds::DeviceScale());
   ads::AdSize size = ads::AnchoredAdaptiveBannerSize(widthDp);
   bannerView = std::make_shared<ads::BannerView>(ad_unit_banner, size, ads::AdPosition::Bottom);

@@ -9,6 +9,7 @@
 
 #include "app/game_app.h"
 #include "app/test_ad_screen.h"
+#include "engine/canvas.h"
 #include "platform/ads.h"
 #include "platform/application.h"
 #include "scenes/art.h"
@@ -81,11 +82,14 @@ void WindowRenderer::drawTestAds() {
   const float s = canvasScale(Screen::width(), Screen::height());
   const glm::vec4 ink(0.18f, 0.19f, 0.26f, 1), white(1.0f);
   if (sdk.bannerVisible()) {
+    // As wide as the slot the ad manager asks for, in the middle of the bottom edge.
     const float density = Screen::deviceScale();
-    const ads::AdSize size = ads::AnchoredAdaptiveBannerSize(static_cast<int>(w / density));
+    const float bannerWidth = BannerSlotWidth({w, h});
+    const ads::AdSize size = ads::AnchoredAdaptiveBannerSize(static_cast<int>(bannerWidth / density));
     const float bannerHeight = static_cast<float>(size.height) * density;
-    builder_.overlayRect(list_, {0, 0, w, bannerHeight}, glm::vec4(0.86f, 0.9f, 0.96f, 1));
-    builder_.overlayRect(list_, {0, bannerHeight - 2, w, bannerHeight}, ink);
+    const float left = (w - bannerWidth) / 2, right = left + bannerWidth;
+    builder_.overlayRect(list_, {left, 0, right, bannerHeight}, glm::vec4(0.86f, 0.9f, 0.96f, 1));
+    builder_.overlayRect(list_, {left, bannerHeight - 2, right, bannerHeight}, ink);
     builder_.overlayText(list_, "Test ad", {w / 2, bannerHeight / 2}, 44 * s, white);
   }
   if (sdk.adOpen()) {

@@ -9,4 +9,12 @@ uint64_t nextAssetId() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+void Mesh::readyToDraw() const {
+  if (!pendingBuild_) return;
+  // Taken out first: the build may leave another one waiting.
+  std::function<void(Mesh&)> build = std::move(pendingBuild_);
+  pendingBuild_ = nullptr;
+  build(const_cast<Mesh&>(*this));
+}
+
 }  // namespace cc

@@ -6,6 +6,7 @@
 // changes. Headless runs keep the assets and draw nothing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,20 @@ struct Mesh {
   /// rasteriser far less than a fine grid of coloured ones, and look the same.
   std::shared_ptr<const Texture> picture;
   glm::vec4 pictureArea{0.0f, 0.0f, 1.0f, 1.0f};
+
+  /// Leaves the geometry to be made when the mesh is next drawn, for a mesh that changes more
+  /// often than anyone looks at it (the house rises with the deliveries, and a headless run
+  /// draws nothing): `build` fills the mesh in and raises `version`. It replaces a build still
+  /// waiting; until it has run, the vertices and indices are what they were. Main thread only.
+  void buildWhenDrawn(std::function<void(Mesh&)> build) { pendingBuild_ = std::move(build); }
+  /// Runs the waiting build, if any: the frame's draw list calls it before the mesh is drawn.
+  /// Const because drawing sees meshes through const handles; a build can only be waiting on a
+  /// mesh that `buildWhenDrawn` reached as mutable, so the build may change it.
+  void readyToDraw() const;
+  bool buildPending() const { return static_cast<bool>(pendingBuild_); }
+
+ private:
+  mutable std::function<void(Mesh&)> pendingBuild_;
 };
 
 /// A rectangle of a texture, drawn on a UI image. `border` makes it a nine-slice picture whose

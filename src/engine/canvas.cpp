@@ -32,14 +32,16 @@ glm::vec2 screenSize() { return {static_cast<float>(Screen::width()), static_cas
 
 /// Lays the object's subtree out inside `parent`, the object's parent's rectangle, handing each
 /// rectangle down so that no control looks its parents up again.
-void followAnchors(GameObject& object, const Rect& parent) {
+void followAnchors(GameObject& object, const Rect& parent, bool landscape) {
   if (object.destroying()) return;
   Rect here{};
   if (RectTransform* rect = object.GetComponent<RectTransform>()) {
+    rect->FollowArrangement(landscape);
     rect->FollowAnchorsIn(parent);
     here = rect->rectIn(parent);
   }
-  for (int i = 0; i < object.transform.childCount(); ++i) followAnchors(*object.transform.GetChild(i), here);
+  for (int i = 0; i < object.transform.childCount(); ++i)
+    followAnchors(*object.transform.GetChild(i), here, landscape);
 }
 
 Rect boundsOf(const std::array<glm::vec2, 4>& points) {
@@ -112,7 +114,11 @@ bool catchesPointers(const UiElement& e) {
 
 float Canvas::scaleFactor() const {
   if (renderMode == RenderMode::WorldSpace) return 1.0f;
-  return CanvasScaleFactor(screenSize(), referenceResolution);
+  return ArrangedScaleFactor(screenSize(), referenceResolution, landscapeReference);
+}
+
+bool Canvas::landscape() const {
+  return renderMode == RenderMode::ScreenSpace && LandscapeArrangement(screenSize(), referenceResolution, landscapeReference);
 }
 
 glm::vec2 Canvas::size() const {
@@ -142,7 +148,8 @@ void Canvas::FollowAnchors() {
   GameObject& root = gameObject();
   const RectTransform* own = root.GetComponent<RectTransform>();
   const Rect here = own ? own->rect() : Rect{};
-  for (int i = 0; i < root.transform.childCount(); ++i) followAnchors(*root.transform.GetChild(i), here);
+  const bool wide = landscape();
+  for (int i = 0; i < root.transform.childCount(); ++i) followAnchors(*root.transform.GetChild(i), here, wide);
 }
 
 void Canvas::UpdateLayout() {
@@ -180,6 +187,20 @@ void Canvas::Fields(FieldVisitor& f) {
 float CanvasScaleFactor(glm::vec2 screen, glm::vec2 reference) {
   if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
   return std::min(screen.x / reference.x, screen.y / reference.y);
+}
+
+bool LandscapeArrangement(glm::vec2 screen, glm::vec2 reference, glm::vec2 landscape) {
+  if (landscape.x <= 0 || landscape.y <= 0 || screen.x <= screen.y) return false;
+  return CanvasScaleFactor(screen, landscape) > CanvasScaleFactor(screen, reference);
+}
+
+float ArrangedScaleFactor(glm::vec2 screen, glm::vec2 reference, glm::vec2 landscape) {
+  return CanvasScaleFactor(screen, LandscapeArrangement(screen, reference, landscape) ? landscape : reference);
+}
+
+float BannerSlotWidth(glm::vec2 screen) {
+  if (!LandscapeArrangement(screen, kReferenceResolution, kLandscapeReference)) return screen.x;
+  return std::min(screen.x, kReferenceResolution.x * CanvasScaleFactor(screen, kLandscapeReference));
 }
 
 glm::vec2 CanvasToScreenPoint(const Canvas& canvas, glm::vec2 canvasUnits) {

@@ -11,9 +11,16 @@
 // A canvas stands at the root of the scene; canvases do not nest. A screen-space canvas covers
 // the screen. It is scaled by one factor, screen pixels per canvas unit, chosen so that the whole
 // reference rectangle fits on the screen: min(width / 1080, height / 1920). So the canvas is the
-// reference size on a 1080 × 1920 screen and grows on the other axis on any other shape (a
-// landscape window gets a wide canvas), and a control anchored to an edge follows that edge. The canvas's object stands at the world origin; the world
-// position of a control on it is in canvas units.
+// reference size on a 1080 × 1920 screen and grows on the other axis on any other shape, and a
+// control anchored to an edge follows that edge. The canvas's object stands at the world origin;
+// the world position of a control on it is in canvas units.
+//
+// A canvas may also have a landscape arrangement (`landscapeReference`): controls that are given
+// a landscape place (RectTransform::SetLandscapeLayout) stand there instead, and the rectangle
+// that must fit is the landscape reference. The canvas takes the arrangement that shows its
+// controls larger: a screen wide enough to fit the landscape reference at a larger factor than
+// the portrait one is landscape. So a 1280 × 720 window draws its controls at 720 / 1500 = 0.48
+// pixels a unit in the landscape arrangement rather than 720 / 1920 = 0.375 in the portrait one.
 //
 // A world-space canvas stands in the scene: its controls' rectangles are placed by their
 // transforms in metres (give the canvas's object a small scale, e.g. 0.001 metres per unit) and
@@ -46,12 +53,16 @@ class Canvas : public Component {
   RenderMode renderMode = RenderMode::ScreenSpace;
   /// Canvas units the layout was made for. [Limit: > 0 on each axis]
   glm::vec2 referenceResolution{1080.0f, 1920.0f};
+  /// Canvas units the landscape arrangement was made for; zero: the canvas has none.
+  glm::vec2 landscapeReference{0.0f, 0.0f};
   /// Canvases with a higher order are drawn over and pressed before lower ones.
   int sortingOrder = 0;
 
   /// Screen pixels per canvas unit of a screen-space canvas on the screen as it is now; 1 for a
   /// world-space canvas.
   float scaleFactor() const;
+  /// Whether a screen-space canvas is in its landscape arrangement on the screen as it is now.
+  bool landscape() const;
   /// The canvas's own size in canvas units: the screen over the scale factor for a screen-space
   /// canvas, its RectTransform's size for a world-space one.
   glm::vec2 size() const;
@@ -61,7 +72,8 @@ class Canvas : public Component {
   /// The nearest canvas at or above the object (active or not), or null.
   static Canvas* Of(const GameObject& object);
 
-  /// Brings every control's local position in line with its anchors (RectTransform::FollowAnchors),
+  /// Puts every control with a landscape place in the arrangement the canvas is in
+  /// (RectTransform::FollowArrangement) and brings its local position in line with its anchors (RectTransform::FollowAnchors),
   /// hidden ones too, parents first.
   void FollowAnchors();
   /// FollowAnchors on every canvas that has woken, shown or not, when the screen changed size or
@@ -81,6 +93,26 @@ class Canvas : public Component {
 /// Screen pixels per canvas unit for a screen of `screen` pixels and a layout made for
 /// `reference` canvas units: the larger factor that still fits all of the reference on screen.
 float CanvasScaleFactor(glm::vec2 screen, glm::vec2 reference);
+
+/// The game's screen-space canvases: the portrait reference and the landscape arrangement's. The
+/// landscape one holds the side columns and the popups at a larger scale than the portrait layout
+/// would get: 1500 units keep the tallest popup (the win popup, 1240 units with its balloon) and
+/// the settings panel (1440) on screen, and 2400 keep the columns at both sides clear of the
+/// banner's slot in the middle of the bottom edge.
+inline constexpr glm::vec2 kReferenceResolution{1080.0f, 1920.0f};
+inline constexpr glm::vec2 kLandscapeReference{2400.0f, 1500.0f};
+
+/// Whether a screen of `screen` pixels shows a canvas with these references in its landscape
+/// arrangement: it has one (`landscape` not zero), the screen is wider than tall, and the
+/// landscape reference fits at a larger factor than the portrait one.
+bool LandscapeArrangement(glm::vec2 screen, glm::vec2 reference, glm::vec2 landscape);
+/// The factor of the arrangement the screen takes (CanvasScaleFactor of its reference).
+float ArrangedScaleFactor(glm::vec2 screen, glm::vec2 reference, glm::vec2 landscape);
+/// The width in screen pixels the banner along the bottom edge gets on a screen of `screen` pixels
+/// with the game's references: the whole width in the portrait arrangement; in the landscape one
+/// the middle of the edge, as wide as the portrait reference, so that the controls at the sides
+/// reach down past it.
+float BannerSlotWidth(glm::vec2 screen);
 
 /// A canvas-unit point of a screen-space canvas (relative to its centre) in screen pixels, and back.
 glm::vec2 CanvasToScreenPoint(const Canvas& canvas, glm::vec2 canvasUnits);

@@ -24,7 +24,6 @@ namespace cc {
 
 namespace {
 
-constexpr glm::vec2 kReference{1080.0f, 1920.0f};
 // The sun stands to the upper left of the game's view (which looks along +x, so its left is +z)
 // and a little toward the camera: shadows fall back and to the right, away from the player.
 const glm::vec3 kToSun = glm::normalize(glm::vec3(-0.35f, 1.0f, 0.6f));
@@ -151,7 +150,7 @@ glm::vec2 axisScale(const glm::mat4& m) { return {glm::length(glm::vec3(m[0])), 
 }  // namespace
 
 float canvasScale(int width, int height) {
-  return std::min(static_cast<float>(width) / kReference.x, static_cast<float>(height) / kReference.y);
+  return ArrangedScaleFactor(glm::vec2(width, height), kReferenceResolution, kLandscapeReference);
 }
 
 glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height) {
@@ -254,10 +253,12 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       std::vector<MeshBatch>& list = transparent ? out.transparent : out.opaque;
       const uint64_t key = renderer->mesh->id * 4 + (renderer->receiveShadows ? 2 : 0) + (transparent ? 1 : 0);
       auto [slot, fresh] = slots.try_emplace(key, list.size());
-      if (fresh)
+      if (fresh) {
+        renderer->mesh->readyToDraw();
         list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent,
                                  .castsShadow = renderer->castShadows && !transparent,
                                  .receivesShadow = renderer->receiveShadows, .instances = {}});
+      }
       list[slot->second].instances.push_back(MeshInstance{.model = renderer->transform().localToWorld(),
                                                           .color = renderer->color,
                                                           .pose = poseOf(renderer->gameObject(), time)});

@@ -126,7 +126,8 @@ class DrawListBuilder {
 
 /// Canvas units (from the canvas centre, the 1080 × 1920 reference) to back-buffer pixels.
 glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height);
-/// Back-buffer pixels per canvas unit for a back buffer of that size.
+/// Back-buffer pixels per canvas unit of the game's screen canvases (engine/canvas.h's
+/// references, portrait or landscape) for a back buffer of that size.
 float canvasScale(int width, int height);
 
 }  // namespace cc

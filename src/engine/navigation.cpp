@@ -50,14 +50,22 @@ Vec3 toDetour(glm::vec3 p) { return {{p.x * kScale, p.y * kScale, p.z * kScale}}
 glm::vec3 fromDetour(const float* p) { return glm::vec3(p[0], p[1], p[2]) / kScale; }
 
 dtObstacleAvoidanceParams avoidance(const dtObstacleAvoidanceParams& defaults, int quality) {
-  // Adaptive sampling as Detour's own crowd demo tunes it, from cheapest to best.
-  static constexpr unsigned char kLevels[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-  const auto& level = kLevels[std::clamp(quality, 0, 3)];
+  // Adaptive sampling from cheapest to best; the last four are Detour's own crowd demo's. The
+  // lowest tries the desired velocity, one at 60 % of it, and two sidesteps 120° either side of
+  // going straight on: a head-on meeting needs a sidestep, which two directions alone (ahead and
+  // back) do not give.
+  struct Level {
+    unsigned char divs, rings, depth;
+    float bias;  // how far toward the desired velocity the samples are centred, 0 to 1
+  };
+  static constexpr Level kLevels[5] = {
+      {3, 1, 1, 0.6f}, {5, 2, 1, 0.5f}, {5, 2, 2, 0.5f}, {7, 2, 3, 0.5f}, {7, 3, 3, 0.5f}};
+  const Level& level = kLevels[std::clamp(quality, 0, 4)];
   dtObstacleAvoidanceParams p = defaults;
-  p.velBias = 0.5f;
-  p.adaptiveDivs = level[0];
-  p.adaptiveRings = level[1];
-  p.adaptiveDepth = level[2];
+  p.velBias = level.bias;
+  p.adaptiveDivs = level.divs;
+  p.adaptiveRings = level.rings;
+  p.adaptiveDepth = level.depth;
   return p;
 }
 

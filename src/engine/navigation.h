@@ -138,10 +138,13 @@ struct NavMeshBuildSettings {
   /// Shortcuts along straight lines of sight every frame: 0.3 to 0.7 µs more per agent, and
   /// little to gain on open ground, whose paths are already straight.
   bool optimizeVisibility = false;
-  /// Velocity samples for avoiding other agents: 0 low (11), 1 medium (22), 2 good (45),
-  /// 3 high (66). Medium costs about 0.5 µs more per agent than low. Low is what cats need
-  /// (`catcrew bench --only crowd_spacing_whole_game`, a whole game with the team of ten on
-  /// every level): no two agents come closer than 1.5 radii. That takes the world's own pass
+  /// Velocity samples for avoiding other agents: 0 lowest (4), 1 low (11), 2 medium (22),
+  /// 3 good (45), 4 high (66). Lowest is what cats need (`catcrew bench --only
+  /// crowd_spacing_whole_game`, a whole game with the team of ten on every level): no two agents
+  /// come closer than 1.39 radii (1.5 at low), and the crowd costs a sixth less than at low over
+  /// the game. Two directions alone (ahead and back) leave two agents meeting head on nose to
+  /// nose, and the same four samples centred half way to the desired velocity instead of 60 %
+  /// let cats come within 1.04 radii. Holding the spacing takes the world's own pass
   /// after the crowd's update, which parts agents pressed together against a wall: without it
   /// walking cats came within 0.57 radii of each other, closer than one radius in 9 to 14 of
   /// about 30,800 frames, all at the jambs of the house's door, where cats going in meet cats

@@ -62,6 +62,30 @@ void RectTransform::SetAnchoredPosition(glm::vec2 position) {
 }
 
 void RectTransform::SetLayout(const RectLayout& layout) {
+  if (landscape_) {
+    portrait_ = layout;
+    if (inLandscape_) return;
+  }
+  apply(layout);
+}
+
+void RectTransform::SetLandscapeLayout(const RectLayout& layout) {
+  if (!portrait_) {
+    portrait_ = RectLayout{.anchorMin = anchorMin, .anchorMax = anchorMax, .pivot = pivot, .sizeDelta = sizeDelta,
+                           .anchoredPosition = anchoredPosition()};
+  }
+  landscape_ = layout;
+  if (inLandscape_) apply(layout);
+  Canvas::LayoutChanged();
+}
+
+void RectTransform::FollowArrangement(bool landscape) {
+  if (!landscape_ || landscape == inLandscape_) return;
+  inLandscape_ = landscape;
+  apply(landscape ? *landscape_ : *portrait_);
+}
+
+void RectTransform::apply(const RectLayout& layout) {
   anchorMin = layout.anchorMin;
   anchorMax = layout.anchorMax;
   pivot = layout.pivot;

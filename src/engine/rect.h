@@ -12,6 +12,8 @@
 // A `ScrollRect` is a window onto a larger `content` rectangle that slides beneath it: code or a
 // drag (engine/input.h) moves the content, and what the window shows follows.
 
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "engine/scene.h"
@@ -88,8 +90,17 @@ class RectTransform : public Component {
   glm::vec2 anchoredPositionIn(const Rect& parent) const;
   /// Moves the control so that its pivot stands `position` from its anchors' reference point.
   void SetAnchoredPosition(glm::vec2 position);
-  /// Sets anchors, pivot, size and anchored position in one go.
+  /// Sets anchors, pivot, size and anchored position in one go: the control's place, or its
+  /// portrait place when it has a landscape one.
   void SetLayout(const RectLayout& layout);
+  /// Gives the control a second place for its canvas's landscape arrangement (Canvas::landscape).
+  /// The canvas moves it between the two as the screen changes shape; a move of the control's
+  /// own (SetAnchoredPosition) lasts until then.
+  void SetLandscapeLayout(const RectLayout& layout);
+  /// Puts the control at its landscape place or back at its portrait place; nothing for a control
+  /// with one place, or one already there. The canvas calls it, parents first, before
+  /// FollowAnchors.
+  void FollowArrangement(bool landscape);
   /// The object's position in the world.
   glm::vec3 position() const { return transform().position(); }
 
@@ -110,8 +121,11 @@ class RectTransform : public Component {
  private:
   glm::vec2 anchorReference() const;  // in the parent's units, relative to the parent's pivot
   glm::vec2 anchorReferenceIn(const Rect& parent) const;
+  void apply(const RectLayout& layout);
   bool placed_ = false;
   glm::vec2 placedReference_{0.0f};
+  std::optional<RectLayout> portrait_, landscape_;  // both set, or neither
+  bool inLandscape_ = false;
 };
 
 /// A scroll view: `content` is the rectangle that slides under the view's window. The view does not

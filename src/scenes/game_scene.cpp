@@ -34,6 +34,11 @@ GameObject* makeButtonObject(const char* name, GameObject* parent, const RectLay
   return &makeButton(name, parent, layout, sprite)->gameObject();
 }
 
+/// Gives a control its place in the landscape arrangement.
+void inLandscape(GameObject* control, const RectLayout& layout) {
+  control->GetComponent<RectTransform>()->SetLandscapeLayout(layout);
+}
+
 /// An upgrade button: a highlight as child 0, its price below and its level above.
 Button* makeUpgradeButton(const char* name, float x, GameObject* canvas, const char* sprite, Text** price,
                           Text** level, const char* levelName, const char* priceName) {
@@ -183,6 +188,8 @@ void buildGameScene() {
   makeLabel("bt1_text", &bt1->gameObject(), layout::kButtonName, "SPEED", layout::kButtonNameSize);
   makeLabel("bt2_text", &bt2->gameObject(), layout::kButtonName, "CATS", layout::kButtonNameSize);
   Text* bt3Text = makeLabel("bt3_text", &bt3->gameObject(), layout::kButtonName, "CARRIER", layout::kButtonNameSize);
+  int row = 0;
+  for (Button* card : {bt1, bt2, bt3}) inLandscape(&card->gameObject(), layout::landscapeUpgradeCard(row++));
 
   // The boost offers, shown while a rewarded video is ready; a pressed offer stays, as the
   // video may not be there when it is pressed.
@@ -192,6 +199,9 @@ void buildGameScene() {
       makeButtonObject("DoubleSpeedButton", canvas, layout::kDoubleSpeedButton, "button_double_speed");
   GameObject* catTeam = makeButtonObject("CatTeamButton", canvas, layout::kCatTeamButton, "button_cat_team");
   for (GameObject* offer : {doubleProfit, doubleSpeed, catTeam}) offer->SetActive(false);
+  inLandscape(doubleProfit, layout::kLandscapeDoubleProfitButton);
+  inLandscape(doubleSpeed, layout::kLandscapeDoubleSpeedButton);
+  inLandscape(catTeam, layout::kLandscapeCatTeamButton);
   // The boosts' markers are made while the game runs; they go in here, under every panel.
   GameObject* markers = makeObject("Markers", canvas, layout::kFill);
 
@@ -250,11 +260,14 @@ void buildGameScene() {
 
   GameObject* bannerBG = makeObject("BannerBG", canvas, layout::kBannerBackground);
   bannerBG->AddComponent<Image>()->sprite = art::sprite("banner_background");
+  inLandscape(bannerBG, layout::kLandscapeBannerBackground);
+  bannerBG->AddComponent<BannerStrip>();
   bannerBG->SetActive(false);
   GameObject* rateUs = makePopup("RateUsPanel", canvas, layout::kRateUsPanel, "rate_us_panel");
   rateUs->SetActive(false);
 
   GameObject* settingsMenu = makePopup("SettingsMenu", canvas, layout::kSettingsPanel, "settings_panel");
+  inLandscape(settingsMenu, layout::kLandscapeSettingsPanel);
   makeLabel("SettingsTitle", settingsMenu, layout::kSettingsTitle, "SETTINGS", 72)->color = art::kTitleInk;
   const char* rowNames[] = {"SOUND", "VIBRATION", "FULL SCREEN", "QUALITY"};
   for (size_t row = 0; row < 4; ++row)

@@ -48,7 +48,8 @@ void HouseLook::rebuild(int units, int full) {
   const long stage = art::houseStage(units, std::max(full, 1));
   if (stage == stage_) return;
   stage_ = stage;
-  art::buildHouse(*mesh_, units, std::max(full, 1));
+  // Made when drawn: a headless run would build every stage for nobody.
+  mesh_->buildWhenDrawn([units, full](Mesh& mesh) { art::buildHouse(mesh, units, std::max(full, 1)); });
 }
 
 }  // namespace cc

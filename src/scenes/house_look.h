@@ -1,5 +1,5 @@
 #pragma once
-// The house as the player sees it: a mesh of its own that is rebuilt whenever the level's
+// The house as the player sees it: a mesh of its own, rebuilt when next drawn whenever the level's
 // delivered units raise it by a piece, so the walls rise course by course and the roof goes on
 // in the last tenth; a burst of confetti when it is finished. A look only: the walls' colliders stand full
 // height from the start.

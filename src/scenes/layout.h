@@ -31,8 +31,9 @@ constexpr RectLayout centred(glm::vec2 size, glm::vec2 at = {0, 0}) { return pin
 inline constexpr RectLayout kFill{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .pivot = kCentre, .sizeDelta = {0, 0}};
 
 inline constexpr float kTopBarHeight = 200;
-// The banner's strip at the reference scale: the tallest adaptive banner (90 dp at the reference
-// 2.625 pixels a dp is 236 units), which a wide or landscape window gets; a narrower one is lower.
+// The banner's strip at the reference scale, which the cards stand above: the tallest adaptive
+// banner (90 dp at the reference 2.625 pixels a dp is 236 units), which a wide window gets; a
+// narrower one is lower, and the banner's backdrop is only as tall as the banner (BannerStrip).
 inline constexpr float kBannerHeight = 240;
 
 // Top bar and what hangs under it: the boost markers beside the money.
@@ -77,6 +78,24 @@ inline constexpr RectLayout kMapButton = pinned(kBottomLeft, {160, 160}, {120, k
 inline constexpr RectLayout kBannerBackground{
     .anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .sizeDelta = {0, kBannerHeight}};
 
+// The landscape arrangement (engine/canvas.h: a canvas at least 2400 × 1500 units): the top bar as
+// in portrait; the offers stand lower at the left edge, under the boost markers, with the map
+// button below them; the upgrade cards are a column at the right, beside the edge's column of more
+// games and the daily gift, which keep their portrait places; the banner takes the middle of the
+// bottom edge only, as wide as the portrait canvas, so both columns reach down past it and the
+// yard fills the height between.
+inline constexpr RectLayout kLandscapeDoubleProfitButton = pinned(kLeft, kOfferSize, {115, 250});
+inline constexpr RectLayout kLandscapeDoubleSpeedButton = pinned(kLeft, kOfferSize, {115, 50});
+inline constexpr RectLayout kLandscapeCatTeamButton = pinned(kLeft, kOfferSize, {115, -150});
+inline constexpr RectLayout kLandscapeMapButton = pinned(kBottomLeft, {160, 160}, {120, 300});
+inline constexpr float kLandscapeCardsX = -420;  // the column's centre from the right edge
+inline constexpr float kLandscapeCardSpacing = 400;
+/// Card `row` of the column: 0 at the top.
+constexpr RectLayout landscapeUpgradeCard(int row) {
+  return pinned(kRight, kButtonSize, {kLandscapeCardsX, kLandscapeCardSpacing * static_cast<float>(1 - row)});
+}
+inline constexpr RectLayout kLandscapeBannerBackground = pinned(kBottom, {1080, kBannerHeight}, {0, 0}, {0.5f, 0});
+
 // Transient messages and the start screen.
 inline constexpr RectLayout kMessagePopup = centred({860, 160}, {0, 300});
 // The title screen: the name over the sky, the cat on the yard between, a big PLAY below.
@@ -99,6 +118,8 @@ inline constexpr float kTitleCatTurn = 25;  // degrees a second
 // and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
 // little above the middle so that all of it stays clear of the banner's strip.
 inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
+// The landscape canvas is only a little taller than the card: it stands in the middle.
+inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440});
 inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
 inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
@@ -189,9 +210,9 @@ inline constexpr glm::vec3 kCarryPoint{0, 0.07f, 0};
 inline constexpr glm::vec3 kCameraTarget{0.12f, 0, -0.05f};
 inline constexpr glm::vec3 kCamera{-2.1f, 1.93f, -0.64f};
 inline constexpr float kCameraFieldOfView = 35;
-// A 16:9 window keeps about the portrait share of its height for the top bar and the cards, and
-// the yard from the house counter down to the cats' walk fills what is left with a narrower lens
-// turned a little toward the house.
+// A 16:9 window has the top bar above the yard and the banner's slot below it, the controls in
+// columns at the sides: the yard from the house counter down to the cats' walk fills the height
+// between with a narrower lens turned a little toward the house.
 inline constexpr float kCameraWideFieldOfView = 30;
 inline constexpr glm::vec3 kCameraWideTarget = kCameraTarget + glm::vec3(0.12f, 0, 0);
 
@@ -227,6 +248,8 @@ inline constexpr RectLayout kMapCloseButton = pinned(kTopRight, {140, 140}, {-10
 inline constexpr RectLayout kCatBallon = pinned(kBottomLeft, {220, 220}, {220, 400});
 inline constexpr RectLayout kBalloon = centred({360, 200}, {0, 260});  // above the cat
 inline constexpr RectLayout kWinPopUp = centred({900, 1200});
+// On the landscape canvas the popup stands level with the world entries, clear of the banner.
+inline constexpr RectLayout kLandscapeWinPopUp = centred({900, 1200}, kMapScrollView.anchoredPosition);
 inline constexpr RectLayout kWinLevelBonus = centred({700, 120}, {0, 120});
 inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -20});
 inline constexpr RectLayout kWinRewardVideoX3 = centred({620, 150}, {0, -200});

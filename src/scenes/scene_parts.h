@@ -18,7 +18,8 @@ Text* makeLabel(const std::string& name, GameObject* parent, const RectLayout& l
                 float fontSize = 48);
 /// A pressable picture.
 Button* makeButton(const std::string& name, GameObject* parent, const RectLayout& layout, const std::string& sprite);
-/// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout.
+/// A screen-space canvas at the scene root, for the 1080 × 1920 reference layout and the
+/// landscape arrangement (engine/canvas.h).
 Canvas* makeCanvas(const std::string& name);
 
 /// What a panel's show animation calls: `action` runs each time its object is shown (not when the
@@ -39,6 +40,29 @@ class SwitchLook : public Component {
 
  private:
   int shown_ = -1;  // 1 on, 0 off, -1 not drawn yet
+};
+
+/// A world-space label kept whole on the screen, on an object of its own under the thing it
+/// labels: while that thing is off the screen the label hides (by its alpha, so its text stays as
+/// the game set it), and while the thing is on screen but near the edge the label moves in just
+/// far enough to be read whole. The money cat's bonus walks in from beyond the edge and sits near
+/// it, and a number cut by the edge ("27" of "270") would be read wrong.
+/// [Limit: the label's width is judged from its length at `advance` ems a character, which holds
+/// for the digits of the game's faces]
+class WholeLabelOnScreen : public Component {
+  CC_COMPONENT(WholeLabelOnScreen)
+ public:
+  float advance = 0.7f;  ///< ems, a character's width and the margin it is judged with
+  void Update() override;
+};
+
+/// The banner's backdrop along the bottom edge: as tall as the banner the ad manager asks for on
+/// the screen as it is now (an adaptive banner's height follows its slot's width), so that no
+/// empty band shows above the banner.
+class BannerStrip : public Component {
+  CC_COMPONENT(BannerStrip)
+ public:
+  void Update() override;
 };
 
 /// The town camera's lens for the window's shape. The yard is framed for portrait; a wider window

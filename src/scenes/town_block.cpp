@@ -121,9 +121,11 @@ GameObject* moneyCat(GameObject* world) {
   GameObject* bag = GameObject::Create("Moneybag", cat);
   bag->transform.localPosition = layout::kMoneyBag;
   bag->AddComponent<MeshRenderer>()->mesh = art::mesh("money_bag");
-  Text* value = bag->AddComponent<Text>();
+  GameObject* label = GameObject::Create("Value", bag);
+  Text* value = label->AddComponent<Text>();
   value->worldSpace = true;
   value->fontSize = 0.04f;
+  label->AddComponent<WholeLabelOnScreen>();
 
   MoneyCat* controller = cat->AddComponent<MoneyCat>();
   controller->target = spot;

@@ -70,6 +70,7 @@ TownMap buildTownMap(GameObject* canvas) {
   TownMap map{};
   // Made first, so that the open panel draws over it.
   GameObject* mapButton = &makeButton("PauseGame", canvas, layout::kMapButton, "button_map")->gameObject();
+  mapButton->GetComponent<RectTransform>()->SetLandscapeLayout(layout::kLandscapeMapButton);
   GameObject* tolvane = makeObject("Tolvane", canvas, layout::kFill);
   TolvaneController* controller = tolvane->AddComponent<TolvaneController>();
   Ref<TolvaneController> controllerRef = controller;
@@ -132,6 +133,7 @@ TownMap buildTownMap(GameObject* canvas) {
   // world also goes on once it shows.
   GameObject* winPopUp = &makeImage("WinPopUp", worldsUI, layout::kWinPopUp, "win_popup_panel")->gameObject();
   winPopUp->GetComponent<RectTransform>()->raycastTarget = true;
+  winPopUp->GetComponent<RectTransform>()->SetLandscapeLayout(layout::kLandscapeWinPopUp);
   // The popups' own words are in the panels' ink: white letters would vanish on the white card.
   map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "");
   map.levelBonus->color = art::kTitleInk;

@@ -168,6 +168,55 @@ TEST_F(CanvasTest, AMoveByCodeSurvivesAResizeAndScaleShrinksTowardThePivot) {
   expectRect(ScreenRect(*card), {746.25f, 84.375f, 90, 106.875f}, "after the resize");
 }
 
+TEST_F(CanvasTest, ALandscapeScreenPutsControlsAtTheirLandscapePlacesAndBack) {
+  canvas->landscapeReference = kLandscapeReference;
+  // A card at the bottom in portrait, in a column at the right in landscape; a label on it follows
+  // the card; a gear with one place stays at it.
+  GameObject* card = button("Card", &canvas->gameObject(), pinned({0.5f, 0}, {320, 380}, {-340, 250}, {0.5f, 0}));
+  card->GetComponent<RectTransform>()->SetLandscapeLayout(pinned({1, 0.5f}, {320, 380}, {-420, 400}));
+  GameObject* price = control("Price", card, pinned({0.5f, 0.5f}, {280, 64}, {0, -140}));
+  GameObject* gear = button("Gear", &canvas->gameObject(), pinned({1, 1}, {150, 150}, {-100, -100}));
+  struct Case {
+    glm::ivec2 screen;
+    bool landscape;
+    Rect card, price, gear;
+  };
+  const Case cases[] = {
+      {{540, 960}, false, {20, 125, 160, 190}, {30, 134, 140, 32}, {452.5f, 872.5f, 75, 75}},
+      // 0.48 pixels a unit: the card's centre 420 units in from the right edge, 400 above the middle.
+      {{1280, 720}, true, {1001.6f, 460.8f, 153.6f, 182.4f}, {1011.2f, 469.44f, 134.4f, 30.72f}, {1196, 636, 72, 72}},
+      // Barely wider than tall: the portrait arrangement draws larger, so it stays.
+      {{1100, 1000}, false, {289.5833f, 130.2083f, 166.6667f, 197.9167f}, {300, 139.5833f, 145.8333f, 33.3333f},
+       {1008.8542f, 908.8542f, 78.125f, 78.125f}},
+      {{540, 960}, false, {20, 125, 160, 190}, {30, 134, 140, 32}, {452.5f, 872.5f, 75, 75}},
+  };
+  for (const Case& c : cases) {
+    Screen::configure(c.screen.x, c.screen.y, 2.625f);
+    frames(1);
+    const std::string at = std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y);
+    EXPECT_EQ(canvas->landscape(), c.landscape) << at;
+    expectRect(ScreenRect(*card), c.card, "card on " + at);
+    expectRect(ScreenRect(*price), c.price, "its price on " + at);
+    expectRect(ScreenRect(*gear), c.gear, "gear on " + at);
+  }
+  // A layout set while in landscape is the portrait place, taken on the way back.
+  Screen::configure(1280, 720, 2.625f);
+  frames(1);
+  card->GetComponent<RectTransform>()->SetLayout(pinned({0.5f, 0}, {320, 380}, {0, 250}, {0.5f, 0}));
+  frames(1);
+  expectRect(ScreenRect(*card), {1001.6f, 460.8f, 153.6f, 182.4f}, "still at its landscape place");
+  Screen::configure(540, 960, 2.625f);
+  frames(1);
+  expectRect(ScreenRect(*card), {190, 125, 160, 190}, "the new portrait place");
+}
+
+TEST(BannerSlotWidth, TheWholeWidthInPortraitTheMiddleInLandscape) {
+  EXPECT_FLOAT_EQ(BannerSlotWidth({540, 960}), 540);
+  EXPECT_FLOAT_EQ(BannerSlotWidth({1000, 1000}), 1000);
+  EXPECT_FLOAT_EQ(BannerSlotWidth({1280, 720}), 1080 * 0.48f);
+  EXPECT_FLOAT_EQ(BannerSlotWidth({1920, 1080}), 1080 * 0.72f);
+}
+
 TEST_F(CanvasTest, PointsConvertBothWaysAndObjectsOffCanvasHaveNoRect) {
   Screen::configure(1920, 1080, 2.625f);
   for (glm::vec2 units : {glm::vec2(0, 0), glm::vec2(-1706.6667f, -960), glm::vec2(100, 250)}) {

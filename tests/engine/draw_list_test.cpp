@@ -314,9 +314,45 @@ TEST_F(DrawListTest, WalkingCatsSwingTheirLegsAndSittingCatsSit) {
   EXPECT_EQ(sit.y, 0);
 }
 
+TEST_F(DrawListTest, TheHouseIsBuiltWhenDrawnAndShowsTheUnitsDeliveredByThen) {
+  GameManager* gm = GameManager::Instance.get();
+  GameObject* house = object("House");
+  ASSERT_TRUE(gm && house);
+  const MeshRenderer* look = house->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(look && look->mesh);
+  const Mesh& mesh = *look->mesh;
+  build();
+  const size_t bare = mesh.vertices.size();
+  const uint32_t version = mesh.version;
+  EXPECT_GT(bare, 0u);
+  EXPECT_FALSE(mesh.buildPending());
+
+  // Two stages pass undrawn: only the last is built, once, when the frame is described.
+  gm->house_units = gm->house_full / 3;
+  frames(1);
+  gm->house_units = gm->house_full - 1;
+  frames(1);
+  EXPECT_TRUE(mesh.buildPending());
+  EXPECT_EQ(mesh.vertices.size(), bare) << "built before anyone drew it";
+  build();
+  EXPECT_FALSE(mesh.buildPending());
+  EXPECT_EQ(mesh.version, version + 1) << "the renderer uploads it again";
+  Mesh nearlyDone;
+  art::buildHouse(nearlyDone, gm->house_units, gm->house_full);
+  EXPECT_EQ(mesh.vertices.size(), nearlyDone.vertices.size());
+  EXPECT_GT(mesh.vertices.size(), bare);
+  build();
+  EXPECT_EQ(mesh.version, version + 1) << "an unchanged house is not built again";
+}
+
 TEST(CanvasScale, MatchesWidthOrHeightWhicheverKeepsEveryControlOnScreen) {
   EXPECT_FLOAT_EQ(canvasScale(540, 960), 0.5f);
-  EXPECT_FLOAT_EQ(canvasScale(1920, 1080), 1080.0f / 1920);  // landscape: the height decides
+  // Landscape screens take the landscape arrangement (2400 × 1500) where it draws larger.
+  EXPECT_FLOAT_EQ(canvasScale(1920, 1080), 1080.0f / 1500);  // 16:9: its height decides
+  EXPECT_FLOAT_EQ(canvasScale(1280, 720), 0.48f);
+  EXPECT_FLOAT_EQ(canvasScale(1024, 768), 1024.0f / 2400);   // 4:3: its width
+  EXPECT_FLOAT_EQ(canvasScale(1100, 1000), 1000.0f / 1920);  // barely wider than tall: portrait draws larger
+  EXPECT_FLOAT_EQ(canvasScale(1000, 1000), 1000.0f / 1920);  // square: portrait
   EXPECT_FLOAT_EQ(canvasScale(1080, 3000), 1.0f);            // tall: the width decides
   EXPECT_EQ(canvasToPixels({0, 0}, 540, 960), glm::vec2(270, 480));
   EXPECT_EQ(canvasToPixels({540, -960}, 540, 960), glm::vec2(540, 0));

@@ -328,7 +328,13 @@ class WindowMouseTest : public WindowTest {
   std::unique_ptr<DesktopLoop> loop_;
 };
 
-TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnoreThem) {
+/// The mouse in a portrait and a landscape window: each control is pressed where it is drawn.
+class WindowMouseShapeTest : public WindowMouseTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  std::pair<int, int> windowSize() const override { return GetParam(); }
+};
+
+TEST_P(WindowMouseShapeTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnoreThem) {
   // No video ever loads, so the offers stay hidden until shown here.
   app_.ads().setFill(LocalAdsSdk::Format::Rewarded, false);
   frames(360);  // the pile has fallen and the first cat walks
@@ -406,7 +412,26 @@ TEST_F(WindowMouseTest, ClicksBuyTapACatAndDragTheMapHiddenOrLockedControlsIgnor
   push(SDL_MOUSEBUTTONUP, from - glm::vec2(150, 0));
   frames(2);
   EXPECT_TRUE(map->activeInHierarchy()) << "a drag is not a click on the world it began on";
+
+  // The map's close control closes it; the gear opens the settings and their close control
+  // closes them again.
+  click(centreOf("MapCloseButton"));
+  frames(10);
+  EXPECT_FALSE(map->activeInHierarchy()) << "the map closed";
+  while (app_.ads().adOpen() && app_.ads().close()) frames(6);  // the interstitial of leaving the map
+  GameObject* settings = app_.runtime().findObject("SettingsMenu", true);
+  click(centreOf("SettingsButton"));
+  frames(30);
+  ASSERT_TRUE(settings->activeInHierarchy()) << "the gear opened the settings";
+  click(centreOf("SettingsCloseButton"));
+  frames(10);
+  EXPECT_FALSE(settings->activeInHierarchy()) << "and their close control closed them";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowMouseShapeTest, ::testing::Values(std::pair{540, 960}, std::pair{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(WindowMouseTest, ARewardedVideoCountsDownAndItsCloseControlEndsItUnpaid) {
   // As in the window: the video plays its countdown rather than completing at once.
@@ -569,6 +594,45 @@ TEST_F(WindowTest, TheAtlasLeavesTheCpuOnceDrawnAndIsPaintedAgainForANewSize) {
   EXPECT_GT(count(price, isWhite), 15) << "and the glyphs";
 }
 
+TEST_F(WindowTest, TheMoneyCatsBonusIsReadWholeOrNotAtAll) {
+  seconds(1);
+  GameObject* cat = app_.runtime().findObject("MoneyCat", true);
+  ASSERT_NE(cat, nullptr);
+  GameObject* bag = app_.runtime().findObject("Moneybag", true);
+  Text* bonus = app_.runtime().findObject("Value", true)->GetComponent<Text>();
+  ASSERT_NE(bonus, nullptr);
+  bonus->text = "270";
+  const Camera* camera = Camera::main();
+  // Along the cat's walk from beyond the right edge to its seat, which is near that edge.
+  const glm::vec3 home = app_.runtime().findObject("MoneyCatHome", true)->transform.position();
+  const glm::vec3 seat = app_.runtime().findObject("MoneyCatTarget", true)->transform.position();
+  const glm::vec3 above = bag->transform.localPosition;
+  auto bagX = [&](float t) { return camera->WorldToScreenPoint(home + (seat - home) * t + above).x; };
+  ASSERT_GT(bagX(0), static_cast<float>(kWidth)) << "the cat walks in from beyond the edge";
+  const float em = camera->WorldToScreenPoint(seat + above + glm::vec3(0, bonus->fontSize, 0)).y -
+                   camera->WorldToScreenPoint(seat + above).y;
+  ASSERT_GT(em, 5);
+  float lo = 0, hi = 1;  // the point of the walk where the bag is a quarter of the label inside
+  for (int i = 0; i < 30; ++i) ((bagX((lo + hi) / 2) > static_cast<float>(kWidth) - em * 0.5f) ? lo : hi) = (lo + hi) / 2;
+  struct Case {
+    float t;
+    bool shown;
+    const char* where;
+  };
+  cat->SetActive(true);
+  for (const Case& c : {Case{0, false, "beyond the edge"}, Case{lo, true, "just in"}, Case{1, true, "seated"}}) {
+    cat->GetComponent<NavMeshAgent>()->Warp(home + (seat - home) * c.t);
+    seconds(2.0 / 60);
+    EXPECT_EQ(bonus->color.a > 0.5f, c.shown) << c.where;
+    if (!c.shown) continue;
+    // "270" is about two ems wide: all of it lies inside the edge.
+    const glm::vec3 drawn = camera->WorldToScreenPoint(bonus->transform().position());
+    EXPECT_LE(drawn.x + em, static_cast<float>(kWidth)) << c.where << ": the label stands in from the edge";
+    EXPECT_LT(std::abs(drawn.y - camera->WorldToScreenPoint(bag->transform.position()).y), 2) << c.where
+                                                                                              << ": level with the bag";
+  }
+}
+
 /// The same game in windows of other shapes: portrait, landscape and square.
 class WindowShapeTest : public WindowTest, public ::testing::WithParamInterface<std::pair<int, int>> {
  protected:
@@ -612,9 +676,93 @@ TEST_P(WindowShapeTest, EveryPanelKeepsItsControlsOnTheScreen) {
   }
 }
 
+TEST_P(WindowShapeTest, TheTownsControlsStandApartClearOfTheBannerAndLargeEnoughToPress) {
+  seconds(2);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  // Every control the town can show, shown at once: the offers and both boost markers too.
+  for (const char* offer : {"DoubleProfitButton", "DoubleSpeedButton", "CatTeamButton"})
+    app_.runtime().findObject(offer, true)->SetActive(true);
+  Instantiate(gm->DoubleProfitFlag);
+  Instantiate(gm->DoubleSpeedFlag);
+  gm->money = 100000;
+  gm->UpgradeCheck();  // the cards at their full size
+  seconds(0.6);
+  snap();
+  const bool wide = width_ > height_ && Canvas::InDrawOrder().front()->landscape();
+  EXPECT_EQ(wide, width_ >= 960) << "a 16:9 or 4:3 window takes the landscape arrangement, portrait and square do not";
+
+  // What the player sees of the town's screen: the canvas's own controls and the markers.
+  struct Shown {
+    std::string name;
+    Rect r;
+  };
+  std::vector<Shown> shown;
+  const Rect screen{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+  for (Canvas* canvas : Canvas::InDrawOrder())
+    ForEachInDrawOrder(*canvas, [&](const UiElement& e) {
+      // Pictures and buttons: a label's box is wider than its words. The banner's own strip lies
+      // under it, and the closed ribbon waits past the edge.
+      const GameObject* parent = e.object->transform.parent();
+      const bool top = e.depth == 1 || (e.depth == 2 && parent && parent->name == "Markers");
+      const Rect& r = e.screenRect;
+      if (!top || !e.rect || e.object->name == "BannerBG") return;
+      if (!e.object->GetComponent<Image>() && !e.object->GetComponent<Button>()) return;
+      if (r.width <= 0 || r.width >= screen.width || r.x >= screen.width || r.max().x <= 0) return;
+      shown.push_back({e.object->name, r});
+    });
+  ASSERT_GE(shown.size(), 12u);
+
+  // The banner as the window draws it: as wide as its slot, centred on the bottom edge.
+  ASSERT_TRUE(app_.ads().bannerVisible());
+  const float slot = BannerSlotWidth({screen.width, screen.height});
+  auto isBannerFace = [](Rgb c) { return c.b > 225 && c.r > 200 && c.r < 235; };
+  const int faceX = static_cast<int>((screen.width - slot) / 2) + 6;  // clear of its words
+  int bannerTop = 2;
+  while (bannerTop < height_ / 3 && isBannerFace(at(faceX, bannerTop))) ++bannerTop;
+  bannerTop += 2;  // its top line
+  EXPECT_GT(bannerTop, 30) << "the banner is drawn";
+  const Rect banner{(screen.width - slot) / 2, 0, slot, static_cast<float>(bannerTop)};
+  const Rect strip = ScreenRect(*app_.runtime().findObject("BannerBG", true));
+  EXPECT_NEAR(strip.height, banner.height, 3) << "the banner's backdrop is as tall as the banner: no empty band";
+  EXPECT_NEAR(strip.width, banner.width, 2) << "and as wide";
+  if (wide) {
+    EXPECT_LE(slot, screen.width * 0.6f) << "the landscape banner keeps to the middle";
+    EXPECT_EQ(count({2, 2, banner.x - 4, 12}, isBannerFace), 0) << "beside it the town shows";
+  }
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return std::min(a.max().x, b.max().x) - std::max(a.x, b.x) > 1 && std::min(a.max().y, b.max().y) - std::max(a.y, b.y) > 1;
+  };
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Rect& r = shown[i].r;
+    EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.max().x <= screen.width + 1 && r.max().y <= screen.height + 1)
+        << shown[i].name << " leaves the " << width_ << " x " << height_ << " window";
+    EXPECT_FALSE(overlap(r, banner)) << shown[i].name << " lies under the banner";
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(overlap(r, shown[j].r)) << shown[i].name << " and " << shown[j].name << " overlap in a " << width_
+                                           << " x " << height_ << " window";
+  }
+
+  // Large enough to read and press: a card a fifth of a portrait or square window's height, more
+  // of a landscape one's (a quarter at 16:9, where the portrait layout drew it at a fifth), and
+  // the offers and the map button a tenth of a 16:9 window's height.
+  const float cardScale = gm->BT1->transform().localScale.y;  // its pressed or locked look aside
+  ASSERT_GT(cardScale, 0.5f);
+  Rect bt1 = ScreenRect(gm->BT1->gameObject());
+  bt1.height /= cardScale;
+  const Rect offer = ScreenRect(*app_.runtime().findObject("DoubleProfitButton", true));
+  const Rect map = ScreenRect(*app_.runtime().findObject("PauseGame", true));
+  const bool sixteenNine = width_ * 9 >= height_ * 16;
+  EXPECT_GE(bt1.height, screen.height * (sixteenNine ? 0.25f : wide ? 0.21f : 0.19f)) << "BT1";
+  if (sixteenNine) {
+    EXPECT_GE(offer.height, screen.height * 0.1f) << "the offers";
+    EXPECT_GE(map.height, screen.height * 0.1f) << "the map button";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapeTest,
                          ::testing::Values(std::pair{540, 960}, std::pair{960, 540}, std::pair{800, 800},
-                                           std::pair{1280, 720}),
+                                           std::pair{1280, 720}, std::pair{1024, 768}),
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
