@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -479,6 +481,31 @@ nlohmann::ordered_json soak(double hours) {
 }  // namespace
 
 int runBench(const BenchOptions& options) {
+  const bool quick = options.quick;
+  // In the order they run. The whole game goes first, while this process is small: the child's
+  // peak memory starts from what it inherits.
+  using Figure = std::pair<const char*, std::function<nlohmann::ordered_json()>>;
+  const std::vector<Figure> all = {
+      {"whole_game_with_autoplay", [] { return wholeGame(); }},
+      {"routine_resume", [&] { return routineResumes(quick ? 20 : 200); }},
+      {"idle_components", [&] { return componentFrames<IdleComponent>(quick ? 100 : 1000); }},
+      {"components_with_empty_update", [&] { return componentFrames<TickingComponent>(quick ? 100 : 1000); }},
+      {"save_17_keys", [&] { return saves(quick ? 100 : 1000); }},
+      {"cold_start_to_game_scene", [&] { return coldStart(quick ? 3 : 10); }},
+      {"first_level_with_autoplay", [] { return levelSpeed(true); }},
+      {"first_level_with_autoplay_no_videos", [] { return levelSpeed(false); }},
+      {"crowd_spacing_whole_game", [] { return crowdSpacing(); }},
+      {"stress_1000_cats_10000_cubes", [&] { return stressScene(quick ? 60 : 300); }},
+  };
+  // A misspelt name would otherwise measure nothing and print an empty result.
+  for (const std::string& name : options.only) {
+    if (std::none_of(all.begin(), all.end(), [&](const Figure& f) { return name == f.first; })) {
+      std::string names;
+      for (const Figure& f : all) names += std::string(names.empty() ? "" : ", ") + f.first;
+      std::fprintf(stderr, "catcrew: bench --only: no figure \"%s\"; the figures are %s\n", name.c_str(), names.c_str());
+      return 2;
+    }
+  }
   std::FILE* json = nullptr;
   if (!options.jsonFile.empty() && !(json = std::fopen(options.jsonFile.c_str(), "w"))) {
     std::fprintf(stderr, "catcrew: cannot write %s\n", options.jsonFile.c_str());
@@ -500,24 +527,9 @@ int runBench(const BenchOptions& options) {
     show();
     return figures["soak"].contains("error") ? 1 : 0;
   }
-  const bool quick = options.quick;
-  auto wanted = [&](const char* name) {
-    return options.only.empty() || std::find(options.only.begin(), options.only.end(), name) != options.only.end();
-  };
-  auto measure = [&](const char* name, auto&& figure) {
-    if (wanted(name)) figures[name] = figure();
-  };
-  // First, while this process is small: the child's peak memory starts from what it inherits.
-  measure("whole_game_with_autoplay", [] { return wholeGame(); });
-  measure("routine_resume", [&] { return routineResumes(quick ? 20 : 200); });
-  measure("idle_components", [&] { return componentFrames<IdleComponent>(quick ? 100 : 1000); });
-  measure("components_with_empty_update", [&] { return componentFrames<TickingComponent>(quick ? 100 : 1000); });
-  measure("save_17_keys", [&] { return saves(quick ? 100 : 1000); });
-  measure("cold_start_to_game_scene", [&] { return coldStart(quick ? 3 : 10); });
-  measure("first_level_with_autoplay", [] { return levelSpeed(true); });
-  measure("first_level_with_autoplay_no_videos", [] { return levelSpeed(false); });
-  measure("crowd_spacing_whole_game", [] { return crowdSpacing(); });
-  measure("stress_1000_cats_10000_cubes", [&] { return stressScene(quick ? 60 : 300); });
+  for (const auto& [name, figure] : all)
+    if (options.only.empty() || std::find(options.only.begin(), options.only.end(), name) != options.only.end())
+      figures[name] = figure();
   show();
   return 0;
 }

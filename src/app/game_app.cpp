@@ -81,6 +81,35 @@ GameApp::~GameApp() {
   log::removeListener(logListener_);
 }
 
+namespace {
+
+/// The services' numbers that have a sensible range, with it: a latency of 10^308 seconds or a
+/// screen -5 pixels wide is a typing error, refused as the scenario's own commands refuse it.
+struct SettingRange {
+  const char* key;
+  double min, max;
+};
+constexpr SettingRange kServiceRanges[] = {
+    {"ads.latency", 0, 3600},         {"ads.video_seconds", 0, 3600},
+    {"display.width", 1, 16384},      {"display.height", 1, 16384},
+    {"display.device_scale", 0.1, 20}, {"net.connect_timeout", 0, 3600},
+    {"net.timeout", 0, 3600},          {"mail.smtp_port", 1, 65535}};
+
+/// False with *error ("ads.latency must be a number from 0 to 3600") for the first setting out
+/// of its range. A value of the wrong type was refused when it was read.
+bool serviceSettingsInRange(const Settings& settings, std::string* error) {
+  for (const SettingRange& range : kServiceRanges) {
+    const double value = settings.getFloat(range.key, range.min);
+    if (!(value >= range.min && value <= range.max)) {
+      if (error) *error = numberRangeMessage(range.key, range.min, range.max);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool GameApp::init(const AppOptions& options, std::string* error) {
   // The runtime comes first so that whatever set-up logs (a damaged store) reaches the trace.
   runtime_ = std::make_unique<Runtime>();
@@ -109,6 +138,7 @@ bool GameApp::init(const AppOptions& options, std::string* error) {
   for (const std::string& message : settings_.applyEnvironment()) log::warning(message);
   for (const std::string& assignment : options.assignments)
     if (!settings_.assign(assignment, error)) return false;
+  if (!serviceSettingsInRange(settings_, error)) return false;
 
   window_ = options.window;
   verbose_ = options.verbose;
@@ -211,7 +241,12 @@ MailClientOptions GameApp::mailOptions(const NetSettings& net) const {
 }
 
 bool GameApp::assign(const std::string& key, const std::string& value, std::string* error) {
+  const std::optional<SettingValue> before = settings_.get(key);
   if (!settings_.assign(key + "=" + value, error)) return false;
+  if (!serviceSettingsInRange(settings_, error)) {
+    if (before) settings_.set(key, *before);
+    return false;
+  }
   applyServiceSettings();
   // The presets and the starting knobs, as the settings file would give them; `quality.fixed`
   // is the governor's to read and leaves the knobs in force alone.

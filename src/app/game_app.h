@@ -81,8 +81,9 @@ class GameApp {
   /// Applies `key=value` as `--set` does (a scenario's `config`), and with the same effect as the
   /// settings file: the services' settings (ads, display, log level, links, the network's
   /// time-outs, certificate authorities, mail server and `net.offline`) take it at once, and a
-  /// `Type.field` key sets that field on what scenes build from then on. False with *error when it
-  /// does not fit.
+  /// `Type.field` key sets that field on what scenes build from then on. False with *error, and
+  /// the setting as it was, when it does not fit: a wrong type, or a service's number out of its
+  /// range (`ads.latency` 0 to 3600 s, `display.width` 1 to 16384 pixels; init checks the same).
   bool assign(const std::string& key, const std::string& value, std::string* error);
   /// A cold start at the start scene.
   void boot();

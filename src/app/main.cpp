@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -51,9 +54,11 @@ Keys in the window:
 
 Exit status:
   0  the run ended normally (a scenario's checks passed, the screenshot was saved)
-  1  a scenario's until or --expect check failed; no window could be opened; no screenshot
-  2  bad input: an option or number out of range, a settings file or value that does not fit,
-     a scenario file that cannot be read or a line that names nothing, an unwritable --trace
+  1  a scenario's until or --expect check failed; no window could be opened; no screenshot;
+     save reset answered no; a benchmark could not run
+  2  bad input: an option or number out of range or empty, a settings file or value that does
+     not fit, a --data that is a file, a scenario file that cannot be read or a line that names
+     nothing, an unwritable --trace, a save command that cannot be done
 
 Saves live in $XDG_DATA_HOME/catcrew, settings in $XDG_CONFIG_HOME/catcrew/settings.toml,
 the choices made in the game's settings panel (window size, full screen, quality) beside it in
@@ -64,10 +69,22 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-/// A number option given as text, read strictly once the command line has parsed.
-bool readNumber(const std::string& text, const char* name, double min, double max, double* out,
-                std::string* error) {
-  if (text.empty()) return true;
+/// CLI11's words for an option with too few or too many values ("--seconds: 1 required S
+/// missing", "--seed: At Most 1 required but received 2") in plain ones.
+std::string plainMismatch(const std::string& text) {
+  const size_t colon = text.find(": ");
+  if (colon == std::string::npos || text.rfind("--", 0) != 0) return text;
+  const std::string name = text.substr(0, colon);
+  if (text.find(" missing", colon) != std::string::npos) return name + " needs a value";
+  if (text.find("At Most", colon) != std::string::npos) return name + " is given more than once";
+  return text;
+}
+
+/// A number option given as text, read strictly once the command line has parsed; an empty text
+/// is refused like any other that is not a number, and only an option not given keeps its default.
+bool readNumber(const CLI::App& app, const std::string& text, const char* name, double min, double max,
+                double* out, std::string* error) {
+  if (app.count(name) == 0) return true;
   std::optional<double> value = cc::parseNumberIn(text, min, max);
   if (!value) {
     *error = cc::numberRangeMessage(name, min, max);
@@ -160,23 +177,36 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion&) {
     std::cout << cli.version() << "\n";
     return 0;
+  } catch (const CLI::ArgumentMismatch& e) {
+    return refuse(plainMismatch(e.what()));
   } catch (const CLI::ParseError& e) {
     return refuse(e.what());
   }
 
+  // An empty value (a shell variable left unset) is not the option left out: it is refused, never
+  // quietly replaced by the default.
+  const std::vector<std::tuple<const CLI::App*, const char*, const std::string*>> texts = {
+      {&cli, "--data", &dataDir},           {&cli, "--config", &configFile},  {&cli, "--trace", &traceFile},
+      {&cli, "--screenshot", &screenshot},  {&cli, "--size", &size},          {script, "FILE", &scenarioFile},
+      {script, "--expect", &expectFile},    {bench, "--json", &benchOptions.jsonFile}};
+  for (const auto& [app, name, text] : texts)
+    if (app->count(name) > 0 && text->empty()) return refuse(std::string(name) + " needs a value, not an empty text");
+  for (const std::string& name : benchOptions.only)
+    if (name.empty()) return refuse("--only needs a figure's name, not an empty text");
+
   double seconds = 10, after = 1, fpsValue = 60;
   std::string error;
-  if (!readNumber(secondsText, "--seconds", 0, cc::kMaxSeconds, &seconds, &error) ||
-      !readNumber(afterText, "--after", 0, cc::kMaxSeconds, &after, &error) ||
-      !readNumber(soakText, "--soak", 0, 1000, &benchOptions.soakHours, &error))
+  if (!readNumber(cli, secondsText, "--seconds", 0, cc::kMaxSeconds, &seconds, &error) ||
+      !readNumber(cli, afterText, "--after", 0, cc::kMaxSeconds, &after, &error) ||
+      !readNumber(*bench, soakText, "--soak", 0, 1000, &benchOptions.soakHours, &error))
     return refuse(error);
-  if (!fpsText.empty()) {
+  if (cli.count("--fps") > 0) {
     std::optional<int64_t> fps = cc::parseWholeIn(fpsText, 1, 1000);
     if (!fps) return refuse(cc::wholeRangeMessage("--fps", 1, 1000));
     fpsValue = static_cast<double>(*fps);
   }
   const bool window = !headless && !*script && !*bench;
-  bool seeded = !seedText.empty();
+  const bool seeded = cli.count("--seed") > 0;
   if (seeded) {
     std::optional<uint64_t> seed = cc::parseSeed(seedText);
     if (!seed) return refuse(cc::seedMessage("--seed"));
@@ -185,7 +215,7 @@ int main(int argc, char** argv) {
     options.seed = clockSeed();
   }
 
-  if (!size.empty()) {
+  if (cli.count("--size") > 0) {
     int w = 0, h = 0;
     char x = 0, rest = 0;
     if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < kMinSide ||
@@ -197,7 +227,17 @@ int main(int argc, char** argv) {
     options.assignments.push_back("window.width=" + std::to_string(w));
     options.assignments.push_back("window.height=" + std::to_string(h));
   }
-  if (!dataDir.empty()) options.dataDir = dataDir;
+  if (!dataDir.empty()) {
+    // The saves and logs go in there: a file of that name, or a folder that cannot be made, stops
+    // the run here rather than playing a game that is never saved.
+    std::error_code ec;
+    if (std::filesystem::exists(dataDir, ec) && !std::filesystem::is_directory(dataDir, ec))
+      return refuse("--data " + dataDir + " is not a folder");
+    if (!save.chosen() && !std::filesystem::is_directory(dataDir, ec) &&
+        !std::filesystem::create_directories(dataDir, ec))
+      return refuse("cannot make the data folder " + dataDir + ": " + ec.message());
+    options.dataDir = dataDir;
+  }
   if (!configFile.empty()) options.configFile = configFile;
 
   // The trace file is opened before anything runs, in every mode, so a bad path stops at once.

@@ -345,6 +345,12 @@ int runRenderBench(const BenchOptions& options) {
       failed = failed || r.contains("error");
       runs.push_back(std::move(r));
     }
+  if (runs.empty()) {
+    std::string words;
+    for (const std::string& word : options.only) words += " " + word;
+    std::fprintf(stderr, "catcrew: bench --render --only: no configuration's name holds all of%s\n", words.c_str());
+    return 2;
+  }
   const nlohmann::ordered_json all{{"render", runs}};
   if (!options.jsonFile.empty()) {
     std::ofstream file(options.jsonFile);

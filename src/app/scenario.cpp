@@ -114,7 +114,10 @@ class Runner {
   Runtime& rt() { return app_.runtime(); }
 
   /// The run stops: an `error` record, and the same on stderr where a person looks first.
-  int fail(int status, const std::string& text) {
+  int fail(int status, const std::string& whole) {
+    // A line may name a megabyte of text; a few hundred bytes of it say which line it was.
+    constexpr size_t kShown = 300;
+    const std::string text = whole.size() > kShown ? whole.substr(0, kShown) + "..." : whole;
     TraceRecord("error").add("line", lineNo_).add("text", text).emit();
     // Read back from the trace's quoting, so a stray byte of the file shows escaped here too.
     const json shown = json::parse(TraceRecord::quote(text), nullptr, false);

@@ -20,7 +20,7 @@ namespace cc {
 WindowRenderer::WindowRenderer(GameApp& app)
     : app_(app),
       referenceDensity_(static_cast<float>(app.settings().getFloat("display.device_scale", 2.625))) {}
-WindowRenderer::~WindowRenderer() = default;
+WindowRenderer::~WindowRenderer() { awaitSounds(); }
 
 void WindowRenderer::prepare() {
   if (art_.valid()) return;

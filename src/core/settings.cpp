@@ -324,6 +324,11 @@ void addValue(const std::string& key, const toml::key& tomlKey, const toml::node
     case toml::node_type::boolean: keep(key, node.as_boolean()->get(), where, current, out, problem); return;
     case toml::node_type::integer: keep(key, node.as_integer()->get(), where, current, out, problem); return;
     case toml::node_type::floating_point:
+      // TOML has nan and inf; no setting means either, and `--set` refuses them too.
+      if (!std::isfinite(node.as_floating_point()->get())) {
+        keepEarliest(problem, where, "\"" + key + "\" is not a finite number");
+        return;
+      }
       keep(key, node.as_floating_point()->get(), where, current, out, problem);
       return;
     case toml::node_type::string: keep(key, node.as_string()->get(), where, current, out, problem); return;

@@ -513,4 +513,13 @@ void prepareSounds() {
   });
 }
 
+void awaitSounds() {
+  ClipStore& store = clipStore();
+  std::unique_lock<std::mutex> hold(store.lock);
+  if (!store.making.valid()) return;
+  std::future<void> making = std::move(store.making);
+  hold.unlock();
+  making.wait();
+}
+
 }  // namespace cc

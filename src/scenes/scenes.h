@@ -20,5 +20,9 @@ void buildGameScene();
 /// Starts making the game's sounds (a few tens of milliseconds) on a thread of their own, so the
 /// first level finds them made; a window calls it as it opens. The clips are the same either way.
 void prepareSounds();
+/// Waits until the sounds prepareSounds started are made. The making thread reads names and
+/// tables that live until the program ends, so a window that closes or fails to open at once
+/// calls this before it returns.
+void awaitSounds();
 
 }  // namespace cc

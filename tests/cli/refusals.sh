@@ -68,6 +68,30 @@ printf '[display]\nwidth = "wide"\n' > "$work/wrong_type.toml"
 check 2 "wrong_type.toml:2:9: display.width expects an integer, not a string" \
   --config "$work/wrong_type.toml" --headless --seconds 0
 check 2 "display.width expects an integer" --set display.width=wide --headless --seconds 0
+printf '[ads]\nlatency = nan\n' > "$work/nan.toml"
+check 2 "nan.toml:2:11: \"ads.latency\" is not a finite number" --config "$work/nan.toml" --headless --seconds 0
+printf '[ads]\nlatency = 1e308\n' > "$work/huge.toml"
+check 2 "ads.latency must be a number from 0 to 3600" --config "$work/huge.toml" --headless --seconds 0
+check 2 "display.width must be a number from 1 to 16384" --set display.width=-5 --headless --seconds 0
+check 2 "display.device_scale must be a number from 0.1 to 20" --set display.device_scale=1e308 --headless --seconds 0
+
+# Empty values are refused, never taken for the option left out.
+check 2 "$seconds" --headless --seconds ""
+check 2 "$seed" --headless --seconds 0 --seed ""
+check 2 "--fps must be a whole number from 1 to 1000" --headless --fps ""
+for option in --data --config --trace --size --screenshot; do
+  check 2 "$option needs a value" --headless --seconds 0 "$option" ""
+done
+check 2 "--seconds needs a value" --headless --seconds
+check 2 "--seed is given more than once" --headless --seconds 0 --seed 1 --seed 2
+check 2 "FILE needs a value" script ""
+check 2 "--json needs a value" bench --json ""
+check 2 "--soak must be a number from 0 to 1000" bench --soak ""
+check 2 "bench --only: no figure \"whole_gmae\"" bench --only whole_gmae
+check 2 "bench --render --only: no configuration's name holds all of q5 heavy_levle" bench --render --only q5 --only heavy_levle
+: > "$work/a_file"
+check 2 "--data $work/a_file is not a folder" --headless --seconds 0 --data "$work/a_file"
+check 2 "cannot make the data folder $work/a_file/below" --headless --seconds 0 --data "$work/a_file/below"
 
 # Scenario lines: refused with exit 2, the error also on stderr with the file and line.
 check 2 "run_nan.scn:2: run must be a number from 0 to 10^7" script "$(scn run_nan "load 1" "run nan")"
@@ -81,10 +105,31 @@ check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_neg "s
 check 2 "seed must be a whole number from 0 to 2^64-1" script "$(scn seed_big "seed 18446744073709551616")"
 check 2 "prefs set float must be a number" script "$(scn prefs_nan "prefs set speed float nan")"
 check 2 "argument 1 'nan' does not fit" script "$(scn call_nan "load 1" "frames 1" "call StatusBar.Add nan")"
+check 2 "config_huge.scn:2: ads.latency must be a number from 0 to 3600" \
+  script "$(scn config_huge "load 1" "config ads.latency 1e308")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
+long_name=$(head -c 100000 /dev/zero | tr '\0' x)
+check 2 "long_name.scn:2: no button xxx" script "$(scn long_name "load 1" "press $long_name")"
+if [ "$(wc -c < "$work/err")" -gt 1000 ]; then
+  echo "FAIL: a line naming 100 kB of text echoed $(wc -c < "$work/err") bytes on stderr"
+  failures=$((failures + 1))
+fi
 check 1 "until_late.scn:2: until GameManager.money > 100000 did not hold" \
   script "$(scn until_late "load 1" "until GameManager.money > 100000 1")"
+
+# Without a display the window says so plainly, with nothing else on stderr, and leaves cleanly
+# while the sounds it started making are still being made.
+for round in 1 2 3; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    "$catcrew" --data "$work/no_display" > "$work/out" 2> "$work/err" < /dev/null
+  status=$?
+  if [ "$status" -ne 1 ] || [ "$(wc -l < "$work/err")" -ne 1 ] || ! grep -q "no display available" "$work/err"; then
+    echo "FAIL: a window run without a display -> exit $status (want 1 and one line), stderr:"
+    sed 's/^/    /' "$work/err"
+    failures=$((failures + 1))
+  fi
+done
 
 # stderr carries errors only, unless --verbose.
 check 0 "" --headless --autoplay --seconds 40 --data "$work/quiet"

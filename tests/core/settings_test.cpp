@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"inline table in a section", "[a]\nb = { c = 1 }\n", 2, "nested table"},
         BrokenCase{"array value", "[display]\nwidth = 1\nsizes = [1, 2]\n", 3, "array"},
         BrokenCase{"array of tables", "[a]\nx = 1\n[[b]]\ny = 2\n", 3, "array"},
+        BrokenCase{"nan", "[ads]\nlatency = nan\n", 2, "finite"},
+        BrokenCase{"negative infinity", "[ads]\nlatency = 0.5\n[net]\ntimeout = -inf\n", 4, "finite"},
         BrokenCase{"date value", "[DailyReward]\n\nstart = 1979-05-27\n", 3, "date"},
         BrokenCase{"dot inside a quoted key", "[a]\n\"b.c\" = 1\n", 2, "'.'"},
         BrokenCase{"earliest of two problems", "[z]\nlist = [1]\n[a]\nb.c = 1\n", 2, "array"},

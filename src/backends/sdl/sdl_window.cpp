@@ -1,5 +1,6 @@
 #include "backends/sdl/sdl_window.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,15 @@ std::string failure(const char* what) { return std::string(what) + " (SDL: " + S
 bool invisibleDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+/// Whether SDL's Wayland driver has anywhere to connect. Without it libwayland prints an error of
+/// its own on stderr ("XDG_RUNTIME_DIR is invalid or not set") while SDL probes for a display.
+bool waylandReachable() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display && display[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && runtime[0] != '\0';
 }
 
 /// The screen the game sees is the back buffer; a size SDL reports as empty (a minimised window)
@@ -79,8 +89,14 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::open(int width, int height, std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = failure("no display available");
+  // Unless the player picked a driver, one that cannot connect is left out, and with it its noise.
+  const bool withoutWayland = !SDL_GetHint(SDL_HINT_VIDEODRIVER) && !waylandReachable();
+  if (withoutWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  const int started = SDL_Init(SDL_INIT_VIDEO);
+  if (withoutWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
+    *error = withoutWayland ? std::string("no display available (no X display, and no Wayland session)")
+                            : failure("no display available");
     return false;
   }
   sdl_ = true;
