@@ -58,6 +58,9 @@ Pose worldPose(const Transform& t) {
 // cat came out 0.99999976, then 1.0000001, ...): a new shape at every step for nothing.
 bool sameScale(glm::vec3 a, glm::vec3 b) {
   constexpr float kScaleNoise = 1e-5f;  // relative
+  // Every body at rest, at every step. Differences, so that infinities (whose difference is NaN)
+  // still go to the test below, which never takes them for the same.
+  if (a.x - b.x == 0.0f && a.y - b.y == 0.0f && a.z - b.z == 0.0f) return true;
   return glm::all(glm::lessThanEqual(glm::abs(a - b), kScaleNoise * glm::max(glm::abs(a), glm::abs(b))));
 }
 
@@ -114,9 +117,11 @@ PhysicsWorld::Impl::Impl()
   dispatcher->setNearCallback(Dispatcher::nearCallback);
   broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(&watcher);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  all().push_back(this);
 }
 
 PhysicsWorld::Impl::~Impl() {
+  std::erase(all(), this);
   closing = true;
   for (auto& body : bodies) {
     world->removeRigidBody(body->object.get());
@@ -230,6 +235,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
     applyDynamics(*body);
   }
   const int group = groupOf(*body);
+  ++awakeEdits;  // Bullet's list grows
   world->addRigidBody(&object, group,
                       group == btBroadphaseProxy::StaticFilter
                           ? btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter
@@ -257,6 +263,7 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   grid.remove(*body);
   unlist(*body);
   world->removeRigidBody(body->object.get());  // drops its contact caches
+  ++awakeEdits;  // and moves Bullet's last body into its place
   if (body->rigidbody && body->rigidbody->body_ == body) body->rigidbody->body_ = nullptr;
   collider.body_ = nullptr;
   const size_t slot = body->slot;
@@ -403,6 +410,7 @@ void PhysicsWorld::Impl::wake(Body& body) {
 
 void PhysicsWorld::Impl::list(Body& body) {
   if (body.awakeSlot != Body::kUnlisted || body.kind == Body::Kind::Static) return;
+  ++awakeEdits;
   if (body.rigidbody) body.rigidbody->sleeping_ = false;
   body.awakeSlot = awake.size();
   awake.push_back(&body);
@@ -410,6 +418,7 @@ void PhysicsWorld::Impl::list(Body& body) {
 
 void PhysicsWorld::Impl::unlist(Body& body) {
   if (body.awakeSlot == Body::kUnlisted) return;
+  ++awakeEdits;
   awake[body.awakeSlot] = awake.back();
   awake[body.awakeSlot]->awakeSlot = body.awakeSlot;
   awake.pop_back();
@@ -516,7 +525,31 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
 }
 
 void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  events.push_back({call, {a.self, b.self, a.partOf, b.partOf}, point});
+  uint32_t extra = 0;
+  if (a.part || b.part || call == Call::CollisionEnter) {
+    extras.push_back({a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr, point});
+    extra = static_cast<uint32_t>(extras.size());
+  }
+  events.push_back({call, extra, a.collider, b.collider});
+}
+
+// Calls noted between steps may outlive a side: its object deleted at the end of the frame. The
+// calls noted so far are looked through once, before they are made: a scene unloaded deletes
+// thousands of colliders, each of which noted exits.
+void PhysicsWorld::Impl::forget(const BoxCollider& collider) {
+  if (events.empty()) return;
+  // The calls noted before the deletion: a collider made later at the same address is another.
+  size_t& before = gone[&collider];
+  before = std::max(before, events.size());
+}
+
+void PhysicsWorld::Impl::dropGone() {
+  for (size_t i = 0; i < events.size(); ++i) {
+    Event& event = events[i];
+    for (BoxCollider** side : {&event.a, &event.b})
+      if (auto it = gone.find(*side); it != gone.end() && i < it->second) *side = nullptr;
+  }
+  gone.clear();
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
@@ -585,84 +618,114 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
   if (!closing) touching.erase(pairKey(a, b));
 }
 
-void PhysicsWorld::Impl::deliver() {
-  // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
-  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead
-  // and then their objects four ahead are asked of the memory, so that the calls do not wait
-  // for it one after the other. Through their references: a call may have destroyed either.
-  constexpr size_t kAhead = 8;
-  auto ahead = [](const Ref<BoxCollider>& ref, bool object) {
-    if (BoxCollider* c = ref.get()) __builtin_prefetch(object ? static_cast<const void*>(&c->gameObject()) : c);
-  };
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (i + kAhead < events.size()) {
-      ahead(events[i + kAhead].pair.a, false);
-      ahead(events[i + kAhead].pair.b, false);
-    }
-    if (i + kAhead / 2 < events.size()) {
-      ahead(events[i + kAhead / 2].pair.a, true);
-      ahead(events[i + kAhead / 2].pair.b, true);
-    }
-    const Event event = events[i];
-    deliver(event);
-  }
-  events.clear();
+// What a call reads of a collider: its object and flags (in its first line) and its audience.
+void PhysicsWorld::Impl::ahead(const BoxCollider* collider) {
+  if (!collider) return;
+  __builtin_prefetch(collider);
+  __builtin_prefetch(&collider->audience_);
 }
 
-void PhysicsWorld::Impl::deliver(const Event& event) {
-  BoxCollider* a = event.pair.a.get();
-  BoxCollider* b = event.pair.b.get();
-  if (!a || !b) return;
-  tell(a->gameObject(), a->audience_, *a, *b, event);
-  if (Rigidbody* mover = event.pair.moverA.get(); mover && &mover->gameObject() != &a->gameObject())
-    tell(mover->gameObject(), mover->audience_, *a, *b, event);
-  tell(b->gameObject(), b->audience_, *b, *a, event);
-  if (Rigidbody* mover = event.pair.moverB.get(); mover && &mover->gameObject() != &b->gameObject())
-    tell(mover->gameObject(), mover->audience_, *b, *a, event);
+// What a call reads of the collider's object: its flags, tag and components, near its end.
+void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
+  if (!collider) return;
+  const auto* object = reinterpret_cast<const char*>(&collider->gameObject());
+  __builtin_prefetch(object + sizeof(GameObject) - 64);
+  __builtin_prefetch(object + sizeof(GameObject) - 1);
 }
 
-void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
-                              BoxCollider& other, const Event& event) {
-  if (audience.components != target.components().size()) hear(target, audience);
+// Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
+// made where the calls are handed out.
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
+                              BoxCollider& other, Call call, glm::vec3 point) {
+  const size_t count = target.components().size();
+  if (audience.components != count) hear(target, audience);
+  if (audience.listeners[static_cast<int>(call)] || audience.heard != count)
+    tellListeners(target, audience, self, other, call, point);
+}
+
+[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self,
+                                       BoxCollider& other, Call call, glm::vec3 point) {
   // Checked before every call: the previous one may have taken either side out.
-  auto call = [&](size_t i) {
+  auto callOne = [&](size_t i) {
     if (target.destroying() || !target.activeInHierarchy()) return false;
-    if (event.call != Call::TriggerExit && (!live(self) || !live(other))) return false;
+    if (call != Call::TriggerExit && (!live(self) || !live(other))) return false;
     Component& c = *target.components()[i];
     if (!c.isActiveAndEnabled()) return true;
     const uint8_t deafBefore = c.deafTo();
-    switch (event.call) {
+    switch (call) {
       case Call::TriggerEnter: c.OnTriggerEnter(other); break;
       case Call::TriggerStay: c.OnTriggerStay(other); break;
       case Call::TriggerExit: c.OnTriggerExit(other); break;
-      case Call::CollisionEnter:
-        c.OnCollisionEnter(Collision{&other.gameObject(), &other, event.point});
-        break;
+      case Call::CollisionEnter: c.OnCollisionEnter(Collision{&other.gameObject(), &other, point}); break;
     }
     // The base call just marked it deaf: skip it from now on. Components are only ever added,
     // so bit i still stands for this one.
     if (c.deafTo() != deafBefore && i < audience.heard)
-      audience.listeners[static_cast<int>(event.call)] &= ~(uint64_t{1} << i);
+      audience.listeners[static_cast<int>(call)] &= ~(uint64_t{1} << i);
     return true;
   };
   const size_t heard = audience.heard;
-  for (uint64_t rest = audience.listeners[static_cast<int>(event.call)]; rest; rest &= rest - 1)
-    if (!call(static_cast<size_t>(std::countr_zero(rest)))) return;
+  for (uint64_t rest = audience.listeners[static_cast<int>(call)]; rest; rest &= rest - 1)
+    if (!callOne(static_cast<size_t>(std::countr_zero(rest)))) return;
   // Components added by a call (or all of them, on an object with more than 64) may listen.
   for (size_t i = heard; i < target.components().size(); ++i)
-    if (!call(i)) return;
+    if (!callOne(i)) return;
+}
+
+void PhysicsWorld::Impl::deliver() {
+  // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
+  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead and
+  // then the parts of their objects that a call reads four ahead are asked of the memory, so that
+  // the calls do not wait for it one after the other.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (!gone.empty()) dropGone();  // before the pointers are read, also those further on
+    if (i + kAhead < events.size()) {
+      ahead(events[i + kAhead].a);
+      ahead(events[i + kAhead].b);
+    }
+    if (i + kAhead / 2 < events.size()) {
+      aheadObject(events[i + kAhead / 2].a);
+      aheadObject(events[i + kAhead / 2].b);
+    }
+    const Event event = events[i];
+    if (!event.a || !event.b) continue;
+    BoxCollider& a = *event.a;
+    BoxCollider& b = *event.b;
+    const EventExtra extra = event.extra ? extras[event.extra - 1] : EventExtra{};
+    tell(a.gameObject(), a.audience_, a, b, event.call, extra.point);
+    if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
+      tell(mover->gameObject(), mover->audience_, a, b, event.call, extra.point);
+    tell(b.gameObject(), b.audience_, b, a, event.call, extra.point);
+    if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
+      tell(mover->gameObject(), mover->audience_, b, a, event.call, extra.point);
+  }
+  events.clear();
+  extras.clear();
+  gone.clear();
 }
 
 // A world whose awake bodies are all kinematic (cats walking over cubes at rest) is stepped
 // without Bullet's passes over every body; see World::stepKinematic.
 void PhysicsWorld::Impl::simulate(float seconds) {
-  kinematicAwake.clear();
+  // The same bodies awake and in the same places of Bullet's list as at the last such step (a
+  // thousand cats walking on): their order then still holds.
+  const bool again = sortedEdits != awakeEdits;
+  if (again) kinematicAwake.clear();
   for (Body* body : awake) {
     if (!body->object->isKinematicObject()) {
       world->stepSimulation(seconds, 0, seconds);
       return;
     }
-    kinematicAwake.push_back(body->object.get());
+    if (again) kinematicAwake.push_back(body->object.get());
+  }
+  if (again) {
+    // The broadphase's tree takes new bounds in the order of the collision objects, as
+    // updateAabbs gives them: in another order it grows another tree.
+    std::sort(kinematicAwake.begin(), kinematicAwake.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
+      return l->getWorldArrayIndex() < r->getWorldArrayIndex();
+    });
+    sortedEdits = awakeEdits;
   }
 #ifndef NDEBUG
   // It relies on Bullet having awake exactly the bodies listed: checked where a pass over every
@@ -795,6 +858,9 @@ Rigidbody::~Rigidbody() { assert(!body_ && "a rigidbody outlived its disabling")
 void BoxCollider::Fields(FieldVisitor& f) { f("isTrigger", isTrigger); }
 void BoxCollider::OnEnable() { Runtime::current().system<PhysicsWorld>().add(*this); }
 void BoxCollider::OnDisable() { Runtime::current().system<PhysicsWorld>().remove(*this); }
-BoxCollider::~BoxCollider() { assert(!body_ && "a collider outlived its disabling"); }
+BoxCollider::~BoxCollider() {
+  assert(!body_ && "a collider outlived its disabling");
+  for (PhysicsWorld::Impl* world : PhysicsWorld::Impl::all()) world->forget(*this);
+}
 
 }  // namespace cc

@@ -54,7 +54,14 @@
 //     step. A pair's two sides know where the other keeps it, so an exit costs no search.
 //   - The pair test is the separating-axis test over the boxes' 15 axes, three at a time in SIMD
 //     lanes, each sum in the order Bullet's matrix products make it, so that it decides every pair
-//     as the same test in Bullet's types does, to the last bit.
+//     as the same test in Bullet's types does, to the last bit. Before it, a pair whose boxes surely
+//     share a point (the ball inside one, its smallest half extent about its centre, reaches into
+//     the other box, with a thousandth of the reach to spare for rounding) is taken to meet: that
+//     settles nearly every cube under a cat, whose full test would say the same.
+//   - A noted call is 24 bytes (the movers of parts and a collision's point kept aside) and names
+//     its colliders by pointer, not through the object table: a collider deleted with calls pending
+//     (at the end of a frame, after its exits were noted) is dropped from them before they are made.
+//     A side on which no component listens to the call is passed over after a look at its audience.
 //   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
 //     Bullet's step, which passes over every body and pair: it does what that step would do for
 //     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
@@ -105,23 +112,26 @@
 //   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.3 to 0.5 ms a step, reading
 //     every body's transform and fields (Bullet is not stepped while nothing is awake; its pass
 //     over every body for islands was 1 ms more); with 1,000 cat boxes walking through them and
-//     2,100 trigger calls a step, 2.8 to 4.5 ms (4.5 to 7 before a step with only kinematic bodies
-//     awake left Bullet's step out): about a third the cats' trigger look, a fifth reading every
-//     body, a fifth the calls, a tenth what is left of Bullet's work.
+//     2,100 trigger calls a step, 1.9 to 3 ms (2.8 to 4.5 before the calls' and the pair test's
+//     shortcuts): 3.4 M instructions a step, of which the cats' trigger pass takes 45 %, reading
+//     every body 28 %, Bullet's own work for the cats (velocities, bounds, the tree) 12 %.
 //   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
-//     (CatsOnACarpet): 6 to 8 ms a step (8.2 to 10 before the reused cells, the links that know
-//     their other side and the memory asked for ahead), 20 to 24 ms before the trigger pass was
-//     our own.
+//     (CatsOnACarpet): 4 to 6 ms a step, 15.8 M instructions (6 to 8 ms and 21 M before a pair
+//     surely meeting skipped the fifteen axes and the calls went by pointer; 8.2 to 10 ms before
+//     the reused cells, the links that know their other side and the memory asked for ahead, 20 to
+//     24 ms before the trigger pass was our own).
 //   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which
-//     the cats' own calls also cost): 12 to 15 ms a step, a tenth less than before the above, of
-//     it about half finding the trigger pairs (76,000 pairs tested, most of that the separating-
-//     axis test), two fifths making the calls (waiting for the cubes' colliders and objects), the
-//     rest reading transforms and Bullet.
+//     the cats' own calls also cost): 7 to 9 ms of physics a frame, 34 M instructions a step (43 M
+//     before): the pass waits on the memory more than it computes, so time fell by a seventh where
+//     instructions fell by a fifth. Of those instructions the look through the cells takes a fifth,
+//     the box test a sixth, handing out the calls a quarter, the cats' own calls a tenth, Bullet a
+//     tenth.
 //   - In instructions (callgrind), which a busy machine does not blur: the 15 axes three at a time
 //     took a fifth off the pair test (CatsOnACarpet: 14.4 to 11.4 M instructions a step for the
 //     test and its caller, the whole step 35.7 to 33.7 M, reads missing the first-level cache 375
 //     to 343 thousand); looks that keep their cells while cats make new ones elsewhere took
-//     choosing cells from 1.4 M instructions a step to 0.27 M among the resting piles.
+//     choosing cells from 1.4 M instructions a step to 0.27 M among the resting piles. In the
+//     first level, Bullet's steps while the pile falls are 45 % of the physics' 92 M instructions.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

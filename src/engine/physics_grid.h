@@ -143,6 +143,15 @@ class Grid {
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
   static constexpr uint64_t kCoordMask = (uint64_t{1} << 28) - 1;  // of a coordinate in a key
 
+  // std::popcount is a library call on processors the build does not assume to count bits, and a
+  // thousand walking cats ask it for every cell made near them.
+  static uint32_t bitCount(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return (x * 0x01010101u) >> 24;
+  }
+
   // Whether the cells made since `last` was chosen leave its choice as it is, so that choosing
   // again would give the same cells in the same order: each lies in a level looked up by place
   // (whose choice a bigger level keeps: it is read whole only while it has fewer cells than the
@@ -156,7 +165,7 @@ class Grid {
       const int level = levelOf(key);
       if (level == kLevels || (last.whole >> level & 1) || !(last.used >> level & 1)) return false;
       // This level's place in the reach: one group of four for every level looked up before it.
-      const size_t at = 4 * static_cast<size_t>(std::popcount(last.reached & ((uint32_t{1} << level) - 1)));
+      const size_t at = 4 * static_cast<size_t>(bitCount(last.reached & ((uint32_t{1} << level) - 1)));
       const int64_t x = static_cast<int64_t>(key >> 28 & kCoordMask) - kReach;
       const int64_t z = static_cast<int64_t>(key & kCoordMask) - kReach;
       if (x >= last.reach[at] && x <= last.reach[at + 1] && z >= last.reach[at + 2] && z <= last.reach[at + 3])

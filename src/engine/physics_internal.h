@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,15 +53,22 @@ inline bool silent(const btCollisionObject* o) { return !o->hasContactResponse()
 
 enum class Call : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-struct Pair {
-  Ref<BoxCollider> a, b;
-  Ref<Rigidbody> moverA, moverB;  // set for parts only (Entry::partOf)
-};
-
+// A contact call noted for after the step. 34,000 stays a step are written and read again: the
+// movers and the point, which few calls have, are kept aside (at 72 bytes with them, writing the
+// list was an eighth of the step).
 struct Event {
   Call call;
-  Pair pair;
-  glm::vec3 point{0.0f};
+  uint32_t extra;  // 1 + its place in Impl::extras, or 0
+  // The colliders, forgotten (null) when deleted before the call: a call once noted names them
+  // without a look in the object table, which reads all over a table of every object.
+  BoxCollider* a;
+  BoxCollider* b;
+};
+static_assert(sizeof(Event) == 24);
+
+struct EventExtra {
+  Ref<Rigidbody> moverA, moverB;  // of parts only (Entry::part)
+  glm::vec3 point{0.0f};          // of a collision
 };
 
 // What every step reads of all bodies, asleep ones too, comes first: the first two cache lines.
@@ -110,14 +118,13 @@ struct alignas(64) Entry {
   int uid, group;
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
   bool trigger, dynamic;
+  bool part;  // moved by another object's Rigidbody (Body::mover), which its calls also tell
   Ref<BoxCollider> self;
   // The box test's, in the second line: the world placement, rows of the rotation as Bullet's.
   float basis[3][3];
   float origin[3];
   Body* body;
-  // A part's mover, whose object is told too when it is another; unset for the others, whose
-  // mover (if any) sits on their own object, so a call costs no look at it.
-  Ref<Rigidbody> partOf;
+  BoxCollider* collider;  // the body's, for the calls noted while no collider is deleted
 };
 static_assert(sizeof(Entry) == 128, "an entry is two cache lines");
 
@@ -139,7 +146,7 @@ using detail::dynamic;
 using detail::Event;
 using detail::kTouchDistance;
 using detail::NearCells;
-using detail::Pair;
+using detail::EventExtra;
 using detail::PairKind;
 using detail::pairKind;
 using detail::parked;
@@ -202,7 +209,7 @@ struct PhysicsWorld::Impl {
     }
 
     // What stepSimulation(seconds, 0, seconds) does when every body Bullet has awake is kinematic
-    // (`active`: those bodies, in any order), without its passes over every body and pair, which
+    // (`active`: those bodies, in the order of Bullet's list of collision objects), without its passes over every body and pair, which
     // 10,000 cubes asleep made about a millisecond a step. With no dynamic body awake nothing is
     // integrated, solved or put in an island, and Bullet wakes nothing by itself (a kinematic
     // body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
@@ -210,7 +217,7 @@ struct PhysicsWorld::Impl {
     // the pairs, their sleep and their forces cleared, done here as Bullet does them, the bounds
     // in its own order. Bullet's other marks on bodies (island tags, companion ids, hit fractions)
     // are set afresh at the start of every full step before anything reads them.
-    void stepKinematic(btScalar seconds, std::vector<btCollisionObject*>& active) {
+    void stepKinematic(btScalar seconds, const std::vector<btCollisionObject*>& active) {
       m_localTime = m_latencyMotionStateInterpolation ? 0 : seconds;
       m_fixedTimeStep = 0;
       for (btCollisionObject* object : active)
@@ -221,11 +228,6 @@ struct PhysicsWorld::Impl {
       info.m_stepCount = 0;
       info.m_debugDraw = getDebugDrawer();
       releasePredictiveContacts();
-      // The broadphase's tree takes new bounds in the order of the collision objects, as
-      // updateAabbs gives them: in another order it grows another tree.
-      std::sort(active.begin(), active.end(), [](const btCollisionObject* l, const btCollisionObject* r) {
-        return l->getWorldArrayIndex() < r->getWorldArrayIndex();
-      });
       for (btCollisionObject* object : active)
         if (object->isActive()) updateSingleAabb(object);
       computeOverlappingPairs();
@@ -274,6 +276,12 @@ struct PhysicsWorld::Impl {
 
   Impl();
   ~Impl();
+  // Every physics world alive, so that a collider deleted with calls pending is forgotten by them.
+  // Main thread only, as the runtime.
+  static std::vector<Impl*>& all() {
+    static std::vector<Impl*> worlds;
+    return worlds;
+  }
 
   struct Placement {
     Body::Kind kind;
@@ -312,10 +320,15 @@ struct PhysicsWorld::Impl {
   void unlink(Body& body, size_t link);
   Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
+  void forget(const BoxCollider& collider);
+  void dropGone();
   void deliver();
-  void deliver(const Event& event);
-  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-            const Event& event);
+  static void ahead(const BoxCollider* collider);
+  static void aheadObject(const BoxCollider* collider);
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, Call call,
+            glm::vec3 point);
+  void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
+                     Call call, glm::vec3 point);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;
@@ -354,8 +367,14 @@ struct PhysicsWorld::Impl {
   btNodeStack nodes;                          // scratch of addPairs
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step
+  std::vector<EventExtra> extras;            // of the events that have any
+  // Colliders deleted while calls were noted, and how many had been: those name them no more.
+  std::unordered_map<const BoxCollider*, size_t> gone;
   std::vector<Body*> touchedWhileParked;     // noted during the step, woken after it
-  std::vector<btCollisionObject*> kinematicAwake;  // scratch of a step without a dynamic body awake
+  std::vector<btCollisionObject*> kinematicAwake;  // of the last step without a dynamic body awake
+  // Changes to the awake list or to Bullet's list of bodies, and their count when kinematicAwake
+  // was put in order.
+  uint64_t awakeEdits = 0, sortedEdits = ~uint64_t{0};
   // The broadphase entries of those, hashed: a pair is told to have an awake side without a visit
   // to either entry.
   std::vector<const btBroadphaseProxy*> awakeProxies;

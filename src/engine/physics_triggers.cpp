@@ -56,6 +56,29 @@ Lanes splat(Lanes v, int i) {
 Lanes turned1(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
 Lanes turned2(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
 
+// Of the square of the reach within which two boxes surely meet: (0.999)².
+constexpr float kSureShare = 0.998001f;
+
+Lanes least(Lanes v) {
+  const Lanes m = v < turned1(v) ? v : turned1(v);
+  return m < turned2(v) ? m : turned2(v);
+}
+
+// Whether the ball inside b (its smallest half extent about its centre, `t` in a's frame) reaches
+// into a's box (half extents `ea`): then the boxes share a point, no axis can part them, and the
+// full test says they meet. The last thousandth of the reach is left to the full test, so that
+// float rounding, far smaller (and below the 1e-6 that each |r_ij| gains there), never decides it.
+// Either way round, a cat's box settles nearly all of the cubes under it here, without the fifteen
+// axes.
+bool surelyMeet(Lanes t, Lanes ea, Lanes eb) {
+  const Lanes out = magnitude(t) - ea;
+  const Lanes beyond = out > 0.0f ? out : Lanes{0.0f, 0.0f, 0.0f, 0.0f};
+  const Lanes square = beyond * beyond;
+  const Lanes reach = least(eb);
+  // NaN anywhere fails the comparison: the full test decides.
+  return square[0] + square[1] + square[2] < reach[0] * reach[0] * kSureShare;
+}
+
 }  // namespace
 
 void detail::placeEntry(Entry& entry, const btTransform& place) {
@@ -77,17 +100,21 @@ bool detail::boxesMeet(const Entry& a, const Entry& b) {
   const Lanes toB = lanesAt<offsetof(Entry, origin)>(b) - lanesAt<offsetof(Entry, origin)>(a);
   const Lanes A[3] = {lanesAt<offsetof(Entry, basis)>(a), lanesAt<offsetof(Entry, basis) + 12>(a),
                       lanesAt<offsetof(Entry, basis) + 24>(a)};
+  // t = toB·A, where b's centre lies in a's frame.
+  const Lanes t = A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
+  if (surelyMeet(t, ea, eb)) return true;
   const Lanes B[3] = {lanesAt<offsetof(Entry, basis)>(b), lanesAt<offsetof(Entry, basis) + 12>(b),
                       lanesAt<offsetof(Entry, basis) + 24>(b)};
+  // And the ball inside a reaching into b: a's centre in b's frame, its sign aside.
+  if (surelyMeet(B[0] * splat(toB, 0) + B[1] * splat(toB, 1) + B[2] * splat(toB, 2), eb, ea)) return true;
   // r = Aᵀ·B, b's axes in a's frame (r_ij = Σ_k A_ki·B_kj), by rows and by columns, each element
-  // summed over k in order; t = toB·A, where b's centre lies in that frame.
+  // summed over k in order.
   Lanes r[3], abs[3], column[3];
   for (int i = 0; i < 3; ++i) {
     r[i] = splat(A[0], i) * B[0] + splat(A[1], i) * B[1] + splat(A[2], i) * B[2];
     abs[i] = magnitude(r[i]) + 1e-6f;  // parallel edges stay robust
     column[i] = magnitude(A[0] * splat(B[0], i) + A[1] * splat(B[1], i) + A[2] * splat(B[2], i)) + 1e-6f;
   }
-  const Lanes t = A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
   // a's faces, lane i: |t_i| > ea_i + Σ_j eb_j·|r_ij|, summed over j in order.
   LaneBits apart =
       magnitude(t) > ea + splat(eb, 0) * column[0] + splat(eb, 1) * column[1] + splat(eb, 2) * column[2];
@@ -127,8 +154,9 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   entry.dynamic = dynamic(&object);
   placeEntry(entry, object.getWorldTransform());
   entry.body = &body;
+  entry.collider = body.collider;
   entry.self = body.self;
-  if (body.kind == Body::Kind::Part) entry.partOf = body.mover;
+  entry.part = body.kind == Body::Kind::Part;
   grid.put(body, entry);
 }
 
@@ -165,6 +193,7 @@ void PhysicsWorld::Impl::findTriggers() {
       const Body& next = *turns[i + 1].second;
       __builtin_prefetch(next.links.data());
       __builtin_prefetch(next.nearCells.cells.data());
+      __builtin_prefetch(next.nearCells.reach.data());
     }
     scan(*turns[i].second);
   }

@@ -1,10 +1,11 @@
 // The trigger pass's box test against the same test written with Bullet's types: every trigger
 // pair's enter, stay and exit rests on it, so the two must agree on every pair to the last bit, at
 // the touching boundary too, for boxes turned about y (cats, cubes at rest), tilted cubes and any
-// turn.
+// turn, and where centres are close enough for the pair to be taken as meeting without the full test.
 #include <bullet/btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -121,6 +122,9 @@ TEST(PhysicsBoxTest, AgreesWithTheTestInBulletsTypesForEveryTurnAndAtTheBoundary
             // Each side of the boundary and spots inside and outside, in both orders.
             std::vector<float> distances = {in, out, std::nextafter(in, 0.0f), std::nextafter(out, 1e9f),
                                             in * 0.5f, out * 1.5f, 0.0f};
+            // And across the band below the boundary, where the boxes' centres are close enough for
+            // a pair to be taken as meeting without the fifteen axes, or not quite.
+            for (int k = 0; k < 12; ++k) distances.push_back(in * (0.4f + 0.05f * static_cast<float>(k)));
             for (float d : distances) {
               const Box b = at(d);
               const detail::Entry ea = entryOf(a), eb = entryOf(b);
