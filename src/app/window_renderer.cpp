@@ -75,18 +75,17 @@ void WindowRenderer::draw() {
 }
 
 void WindowRenderer::drawTestAds() {
-  // The local ads SDK's ads, clearly marked as test ads: the banner in the size the ad manager
-  // asked for, along the bottom; a full-screen ad over everything while it is open.
+  // The local ads SDK's ads, clearly marked as test ads: the banner in its slot along the bottom,
+  // as large as the ad manager asks for it on this screen; a full-screen ad over everything while
+  // it is open.
   const LocalAdsSdk& sdk = app_.ads();
   const auto w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
   const float s = canvasScale(Screen::width(), Screen::height());
   const glm::vec4 ink(0.18f, 0.19f, 0.26f, 1), white(1.0f);
   if (sdk.bannerVisible()) {
     // As wide as the slot the ad manager asks for, in the middle of the bottom edge.
-    const float density = Screen::deviceScale();
     const float bannerWidth = BannerSlotWidth({w, h});
-    const ads::AdSize size = ads::AnchoredAdaptiveBannerSize(static_cast<int>(bannerWidth / density));
-    const float bannerHeight = static_cast<float>(size.height) * density;
+    const float bannerHeight = ads::AnchoredAdaptiveBannerHeight(bannerWidth, Screen::deviceScale());
     const float left = (w - bannerWidth) / 2, right = left + bannerWidth;
     builder_.overlayRect(list_, {left, 0, right, bannerHeight}, glm::vec4(0.86f, 0.9f, 0.96f, 1));
     builder_.overlayRect(list_, {left, bannerHeight - 2, right, bannerHeight}, ink);

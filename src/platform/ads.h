@@ -41,6 +41,9 @@ struct AdSize {
 /// of 15 % of it rounded to the nearest dp and held within [50, 90] dp. A width of 0 or less gives
 /// the empty size {0, 0}.
 AdSize AnchoredAdaptiveBannerSize(int widthDp);
+/// That banner's height in screen pixels for a slot `widthPixels` wide on a screen of `density`
+/// pixels a dp (the slot's whole dp, as a banner is asked for).
+float AnchoredAdaptiveBannerHeight(float widthPixels, float density);
 
 /// The SDK as a whole.
 struct MobileAds {

@@ -90,9 +90,8 @@ void BannerStrip::Update() {
   const Canvas* canvas = Canvas::Of(gameObject());
   if (!rect || !canvas) return;
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-  const float density = Screen::deviceScale();
-  const ads::AdSize size = ads::AnchoredAdaptiveBannerSize(static_cast<int>(BannerSlotWidth(screen) / density));
-  const float height = static_cast<float>(size.height) * density / canvas->scaleFactor();
+  const float height =
+      ads::AnchoredAdaptiveBannerHeight(BannerSlotWidth(screen), Screen::deviceScale()) / canvas->scaleFactor();
   if (std::abs(rect->sizeDelta.y - height) < 0.01f) return;
   rect->sizeDelta.y = height;
   Canvas::LayoutChanged();

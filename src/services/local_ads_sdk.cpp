@@ -35,6 +35,10 @@ AdSize AnchoredAdaptiveBannerSize(int widthDp) {
   return {widthDp, static_cast<int>(std::clamp(height, 50LL, 90LL))};
 }
 
+float AnchoredAdaptiveBannerHeight(float widthPixels, float density) {
+  return static_cast<float>(AnchoredAdaptiveBannerSize(static_cast<int>(widthPixels / density)).height) * density;
+}
+
 void MobileAds::Initialize(std::function<void()> done) {
   if (LocalAdsSdk* sdk = LocalAdsSdk::current()) sdk->initialize(std::move(done));
 }
