@@ -204,10 +204,11 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
   std::vector<float> verts;
   std::vector<int> tris;
   std::vector<Cut> cuts;
+  std::vector<Box> surfaces;
   runtime_.forEachComponent([&](Component& c) {
     if (!c.isActiveAndEnabled()) return;
     if (auto* s = dynamic_cast<NavMeshSurface*>(&c)) {
-      detail::addBoxTriangles(detail::worldBox(c.transform(), s->center, s->size), verts, tris);
+      surfaces.push_back(detail::worldBox(c.transform(), s->center, s->size));
       s->inMesh_ = true;
       impl_->inMesh.emplace_back(&c);
     } else if (auto* o = dynamic_cast<NavMeshObstacle*>(&c)) {
@@ -220,6 +221,25 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
       impl_->inMesh.emplace_back(&c);
     }
   });
+
+  // A surface's underside is voxelised only over another surface, where it is that ground's
+  // ceiling: under the lone ground of a level it would double the build's work for nothing.
+  auto bounds = [](const Box& box) {
+    glm::vec3 low = box.corners[0], high = box.corners[0];
+    for (const glm::vec3& p : box.corners) low = glm::min(low, p), high = glm::max(high, p);
+    return std::pair{low, high};
+  };
+  for (const Box& box : surfaces) {
+    const auto [low, high] = bounds(box);
+    bool over = false;
+    for (const Box& other : surfaces) {
+      if (&other == &box) continue;
+      const auto [otherLow, otherHigh] = bounds(other);
+      over = over || (otherLow.y < low.y && otherLow.x < high.x && low.x < otherHigh.x && otherLow.z < high.z &&
+                      low.z < otherHigh.z);
+    }
+    detail::addBoxTriangles(box, verts, tris, over);
+  }
 
   // The crowd is made anew below, and with it every agent's place in it.
   for (NavMeshAgent* a : agents_) a->slot_ = -1;

@@ -87,7 +87,7 @@ Box worldBox(const Transform& transform, glm::vec3 center, glm::vec3 size) {
 
 // A box's twelve triangles, each wound so its normal points out of the box: Recast tells
 // walkable from steep by the normal, and a mirrored object would flip the winding otherwise.
-void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris) {
+void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris, bool underside) {
   static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
   int base = static_cast<int>(verts.size() / 3);
@@ -102,7 +102,9 @@ void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>
       const glm::vec3& a = box.corners[static_cast<size_t>(t[0])];
       const glm::vec3& b = box.corners[static_cast<size_t>(t[1])];
       const glm::vec3& c = box.corners[static_cast<size_t>(t[2])];
-      bool outward = glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - middle) >= 0.0f;
+      const glm::vec3 normal = glm::cross(b - a, c - a);
+      bool outward = glm::dot(normal, (a + b + c) / 3.0f - middle) >= 0.0f;
+      if (!underside && (outward ? normal.y : -normal.y) < -0.7f * glm::length(normal)) continue;
       tris.insert(tris.end(), {base + t[0], base + (outward ? t[1] : t[2]), base + (outward ? t[2] : t[1])});
     }
   }

@@ -40,7 +40,9 @@ Box worldBox(const Transform& transform, glm::vec3 center, glm::vec3 size);
 
 /// A box's twelve triangles, each wound so its normal points out of the box: Recast tells
 /// walkable from steep by the normal, and a mirrored object would flip the winding otherwise.
-void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris);
+/// Without `underside` the faces that look down are left out: they are never walked on, and
+/// matter only as the ceiling of ground beneath the box.
+void addBoxTriangles(const Box& box, std::vector<float>& verts, std::vector<int>& tris, bool underside = true);
 
 /// The footprint of a box seen from above: the convex hull of its corners on the ground plane.
 std::vector<float> footprint(const Box& box);

@@ -231,6 +231,21 @@ TEST_F(Navigation, AnObstacleSwitchedOnOrOffChangesTheMeshByTheNextQuery) {
   EXPECT_TRUE(nav.SamplePosition({0, 0, 0}, 0.01f));
 }
 
+// A surface over the ground (a thick table top) is walked on, and its underside is the ceiling of
+// the ground beneath it: 3 cm of headroom there is too little for a 5 cm agent.
+TEST_F(Navigation, GroundUnderAnotherSurfaceHasItsUndersideForCeiling) {
+  GameObject* table = GameObject::Create("Table");
+  table->transform.localPosition = {0, 0.07f, 0};
+  table->transform.localScale = {0.4f, 0.06f, 0.4f};
+  table->AddComponent<NavMeshSurface>();
+  ASSERT_TRUE(nav.Build());
+  auto top = nav.SamplePosition({0, 0.1f, 0}, 0.01f);
+  ASSERT_TRUE(top);
+  EXPECT_NEAR(top->y, 0.1f, 0.005f);
+  EXPECT_FALSE(nav.SamplePosition({0, kGroundTop, 0}, 0.02f));
+  EXPECT_TRUE(nav.SamplePosition({0.5f, kGroundTop, 0}, 0.01f));
+}
+
 TEST_F(Navigation, AgentsWalkWithoutAnExplicitBuild) {
   NavMeshAgent* a = agent({0, 0, 0});
   EXPECT_FALSE(nav.built());
