@@ -115,6 +115,12 @@ struct NavigationWorld::Impl {
   std::vector<Ref<Component>> inMesh;  // the surfaces and obstacles the mesh was built from
   int inCrowd = 0;
   bool warnedFull = false;  // the crowd at its limit has said so; said again once room frees up
+  // The wall pass's look-ups by crowd slot: Detour's agent entries stay put while their crowd
+  // lives, and the count of moves made in this pass when each agent last moved and when its
+  // push was last worked out.
+  const dtCrowd* slotsOf = nullptr;
+  std::vector<dtCrowdAgent*> bySlot;
+  std::vector<unsigned> movedAt, pushedAt;
 
   // The nearest mesh point within `reach` (m) of `p`, as a polygon and a point in Detour units.
   bool nearest(glm::vec3 p, float reach, dtPolyRef* ref, Vec3* point) const {
@@ -253,6 +259,7 @@ bool NavigationWorld::Build(const NavMeshBuildSettings& settings) {
     const int room = std::clamp(static_cast<int>(agents_.size()), std::max(1, settings_.maxAgents),
                                 std::max(settings_.maxAgents, settings_.maxAgentsLimit));
     ok = impl_->crowd && impl_->crowd->init(room, settings_.agentRadius * kScale, mesh.get());
+    impl_->slotsOf = nullptr;  // init made the agents anew
   }
   if (!ok) {
     impl_->crowd.reset();
@@ -358,6 +365,7 @@ bool NavigationWorld::growCrowd() {
 
   Owned<dtCrowd, dtFreeCrowd> old = std::move(impl_->crowd);
   impl_->crowd = std::move(crowd);
+  impl_->slotsOf = nullptr;
   std::vector<std::pair<NavMeshAgent*, int>> moving;
   for (NavMeshAgent* a : agents_)
     if (a->slot_ >= 0) moving.emplace_back(a, std::exchange(a->slot_, -1));
@@ -452,15 +460,38 @@ void NavigationWorld::separateAlongWalls() {
   constexpr int kIterations = 8;  // rounds at most: the pass ends with the first in which nobody moves
   constexpr float kDeepOverlap = 0.75f;  // of the distance at which two agents touch
   dtCrowd* crowd = impl_->crowd.get();
+  std::vector<dtCrowdAgent*>& bySlot = impl_->bySlot;
+  if (impl_->slotsOf != crowd) {
+    impl_->slotsOf = crowd;
+    bySlot.resize(static_cast<size_t>(crowd->getAgentCount()));
+    for (size_t i = 0; i < bySlot.size(); ++i) bySlot[i] = crowd->getEditableAgent(static_cast<int>(i));
+    impl_->movedAt.assign(bySlot.size(), 0);
+    impl_->pushedAt.assign(bySlot.size(), 0);
+  }
+  // An agent whose push was worked out since it and every neighbour last moved would get the
+  // same push again, and make the same move or none: in a dense crowd most agents of a round.
+  std::vector<unsigned>& movedAt = impl_->movedAt;
+  std::vector<unsigned>& pushedAt = impl_->pushedAt;
+  for (const NavMeshAgent* a : agents_)
+    if (a->slot_ >= 0) movedAt[static_cast<size_t>(a->slot_)] = pushedAt[static_cast<size_t>(a->slot_)] = 0;
+  unsigned moves = 1;
   for (int iteration = 0; iteration < kIterations; ++iteration) {
     bool moved = false;
     for (NavMeshAgent* a : agents_) {
       if (a->slot_ < 0) continue;
-      dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
+      const size_t self = static_cast<size_t>(a->slot_);
+      dtCrowdAgent* ag = bySlot[self];
       if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+      if (pushedAt[self] != 0) {
+        bool changed = movedAt[self] > pushedAt[self];
+        for (int j = 0; j < ag->nneis && !changed; ++j)
+          changed = movedAt[static_cast<size_t>(ag->neis[j].idx)] > pushedAt[self];
+        if (!changed) continue;
+      }
+      pushedAt[self] = moves;
       float push[3] = {0, 0, 0};
       for (int j = 0; j < ag->nneis; ++j) {
-        const dtCrowdAgent* other = crowd->getAgent(ag->neis[j].idx);
+        const dtCrowdAgent* other = bySlot[static_cast<size_t>(ag->neis[j].idx)];
         float apart[3];
         dtVsub(apart, ag->npos, other->npos);
         apart[1] = 0;
@@ -472,9 +503,9 @@ void NavigationWorld::separateAlongWalls() {
         if (distance < 1e-4f * reach) {
           // Two agents standing on the very same spot (both arrived at one destination) have no
           // direction apart: each pair gets one of its own, the two agents taking opposite ends.
-          const int self = a->slot_, them = ag->neis[j].idx;
-          const float angle = 2.39996f * static_cast<float>(std::min(self, them) * 31 + std::max(self, them));
-          const float side = self < them ? 1.0f : -1.0f;
+          const int mine = a->slot_, them = ag->neis[j].idx;
+          const float angle = 2.39996f * static_cast<float>(std::min(mine, them) * 31 + std::max(mine, them));
+          const float side = mine < them ? 1.0f : -1.0f;
           apart[0] = side * std::cos(angle);
           apart[2] = side * std::sin(angle);
           distance = 0;
@@ -488,6 +519,7 @@ void NavigationWorld::separateAlongWalls() {
       dtVadd(to, ag->npos, push);
       if (!ag->corridor.movePosition(to, impl_->query.get(), &impl_->filter)) continue;
       dtVcopy(ag->npos, ag->corridor.getPos());
+      movedAt[self] = ++moves;
       moved = true;
     }
     if (!moved) return;
