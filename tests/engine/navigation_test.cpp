@@ -334,6 +334,24 @@ TEST_F(Navigation, AgentsOnTheSameSpotPart) {
           << "agents " << i << " and " << j;
 }
 
+// A crowd that grows mid-walk is a new crowd: the pass that parts agents deep inside each other
+// must part them in it too.
+TEST_F(Navigation, AgentsOnOneSpotPartInACrowdThatGrew) {
+  NavMeshBuildSettings small;
+  small.maxAgents = 2;
+  ASSERT_TRUE(nav.Build(small));
+  std::vector<NavMeshAgent*> all;
+  for (int i = 0; i < 2; ++i) all.push_back(agent({0.1f, 0, 0.1f}));
+  rt.frame(kFrame);
+  for (int i = 0; i < 4; ++i) all.push_back(agent({0.1f, 0, 0.1f}));
+  EXPECT_EQ(nav.stats().capacity, 8);
+  run(2);
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      EXPECT_GE(flat(all[i]->transform().position(), all[j]->transform().position()), all[i]->radius)
+          << "agents " << i << " and " << j;
+}
+
 TEST_F(Navigation, TheCrowdTakesElevenHundredCats) {
   for (int i = 0; i < 34; ++i)
     for (int j = 0; j < 34; ++j)
