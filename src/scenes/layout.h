@@ -250,8 +250,10 @@ inline constexpr RectLayout kBalloon = centred({360, 200}, {0, 260});  // above 
 inline constexpr RectLayout kWinPopUp = centred({900, 1200});
 // On the landscape canvas the popup stands level with the world entries, clear of the banner.
 inline constexpr RectLayout kLandscapeWinPopUp = centred({900, 1200}, kMapScrollView.anchoredPosition);
-inline constexpr RectLayout kWinLevelBonus = centred({700, 120}, {0, 120});
-inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -20});
+inline constexpr RectLayout kWinTitle = centred({820, 120}, {0, 470});
+inline constexpr RectLayout kWinCoin = centred({170, 170}, {0, 310});
+inline constexpr RectLayout kWinLevelBonus = centred({700, 140}, {0, 140});
+inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -30});
 inline constexpr RectLayout kWinRewardVideoX3 = centred({620, 150}, {0, -200});
 inline constexpr RectLayout kWinNextButton = centred({520, 130}, {0, -360});
 inline constexpr RectLayout kWinNoThanks = centred({420, 100}, {0, -480});
