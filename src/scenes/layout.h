@@ -118,8 +118,10 @@ inline constexpr float kTitleCatTurn = 25;  // degrees a second
 // and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
 // little above the middle so that all of it stays clear of the banner's strip.
 inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
-// The landscape canvas is only a little taller than the card: it stands in the middle.
-inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440});
+// The landscape canvas above the banner is shorter than the card with its games strip: drawn at
+// kLandscapeSettingsScale, it stands in the middle of what the banner leaves.
+inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440}, {0, 90});
+inline constexpr float kLandscapeSettingsScale = 0.82f;
 inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
 inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
