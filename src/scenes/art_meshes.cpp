@@ -94,8 +94,8 @@ struct CatFacets {
 // A cat seen large: 1,076 triangles.
 constexpr CatFacets kFullCat{8, 4, 8, 8, 14, 4, 8, 3, 6, 6, 5, 8, 8, 4, 12, 6};
 // A cat a few dozen pixels tall (its whole height, ears to paws, under kSmallCatPixels): 509
-// triangles. Its outline strays from the full cat's by under half a pixel at that size, and the
-// same points of the coat carry its colours, so a player sees the same cat.
+// triangles. Its outline strays from the full cat's by under a pixel at that size and its
+// colours are the coat's at the same places, so a player sees the same cat.
 constexpr CatFacets kSmallCat{5, 3, 5, 6, 10, 3, 6, 2, 4, 4, 3, 4, 5, 3, 8, 4};
 // Metres from the paws to the tips of the ears and tail: the span the choice of facets measures.
 constexpr float kCatSpan = 0.08f;
@@ -155,8 +155,15 @@ void makeCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
   addCat(mesh, look, bandana, collar, kFullCat);
   auto small = std::make_shared<Mesh>();
   small->name = mesh.name + " (small)";
-  small->buildWhenDrawn([look, bandana, collar](Mesh& m) {
-    addCat(m, look, bandana, collar, kSmallCat);
+  // Patches and spots are the coat's colours at the body's and head's corners, a pattern a
+  // coarser grid would lay out differently: those keep their grid.
+  CatFacets facets = kSmallCat;
+  if (look.pattern == Pattern::Patches || look.pattern == Pattern::Spots) {
+    facets.bodyRings = kFullCat.bodyRings;
+    facets.bodySegments = kFullCat.bodySegments;
+  }
+  small->buildWhenDrawn([look, bandana, collar, facets](Mesh& m) {
+    addCat(m, look, bandana, collar, facets);
     m.version += 1;
   });
   mesh.coarser = std::move(small);
