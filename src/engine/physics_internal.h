@@ -82,6 +82,9 @@ struct alignas(64) Body {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool trigger = false, kinematic = false, gravity = true, parked = false;
   float mass = 0, drag = 0, angularDrag = 0;
+  // The collider's transform, which the collider reaches only through its object: the look at
+  // every body before a step reads one cache line less of each.
+  const Transform* transform = nullptr;
   Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
@@ -296,6 +299,10 @@ struct PhysicsWorld::Impl {
   void refresh(GameObject& object, bool descendants);
 
   void syncAll(bool bounds);
+  // Visits bodies[from, to) in order, asking the memory ahead for what sync() reads.
+  template <class Visit>
+  void look(size_t from, size_t to, Visit&& visit);
+  bool unchanged(const Body& body) const;
   void sync(Body& body, bool bounds);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
@@ -341,6 +348,11 @@ struct PhysicsWorld::Impl {
   // count. Each leaves this list in its OnDisable at the latest.
   std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
+  // Threads that help look for the bodies changed before a step, in a world of thousands; see
+  // syncAll. Made on first need.
+  class Lookouts;
+  std::unique_ptr<Lookouts> lookouts;
+  std::vector<std::vector<uint32_t>> changed;  // per share of `bodies`: the changed ones
   // Every body not asleep and not static, so that the work of a step follows what moves, not the
   // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
   // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);
