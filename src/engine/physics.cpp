@@ -822,7 +822,13 @@ void PhysicsWorld::Impl::deliver() {
     if (!event.a || !event.b) continue;
     BoxCollider& a = *event.a;
     BoxCollider& b = *event.b;
-    const EventExtra extra = event.extra ? extras[event.extra - 1] : EventExtra{};
+    // Nearly every call (a cat on a cube) has no movers and no point.
+    if (!event.extra) {
+      tell(a.gameObject(), a.audience_, a, b, event.call, glm::vec3(0.0f));
+      tell(b.gameObject(), b.audience_, b, a, event.call, glm::vec3(0.0f));
+      continue;
+    }
+    const EventExtra extra = extras[event.extra - 1];
     tell(a.gameObject(), a.audience_, a, b, event.call, extra.point);
     if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
       tell(mover->gameObject(), mover->audience_, a, b, event.call, extra.point);
