@@ -142,15 +142,13 @@ BENCHMARK(BM_CubeDrop)->Iterations(40)->Unit(benchmark::kMillisecond);
 /// Steps the world once per iteration: the mean step, and what the world and the cats saw.
 void measureSteps(benchmark::State& state, Runtime& rt, PhysicsWorld& physics) {
   CatCounter::stays = 0;
-  double stepMs = 0, stepCpuMs = 0;
+  double stepMs = 0;
   for (auto _ : state) {
     rt.frame(0.02);
     stepMs += physics.stats().lastStepMs;
-    stepCpuMs += physics.stats().lastStepCpuMs;
   }
   const auto steps = static_cast<double>(state.iterations());
   state.counters["step_ms"] = stepMs / steps;
-  state.counters["step_cpu_ms"] = stepCpuMs / steps;
   state.counters["bodies"] = physics.stats().bodies;
   state.counters["awake"] = physics.stats().awake;
   state.counters["touching_pairs"] = physics.stats().touchingPairs;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -887,17 +886,8 @@ void PhysicsWorld::SyncTransforms() {
   impl_->syncAll(true);
 }
 
-namespace {
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-}  // namespace
-
 void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = threadCpuMs();
   impl_->flush();
   impl_->syncAll(false);
   // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
@@ -921,7 +911,6 @@ void PhysicsWorld::Step(float seconds) {
       impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs() + impl_->nearTriggers;
   stats_.lastStepMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  stats_.lastStepCpuMs = threadCpuMs() - cpuStart;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance) {

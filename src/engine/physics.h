@@ -265,8 +265,6 @@ class PhysicsWorld : public System {
 
   struct Stats {
     double lastStepMs = 0;  ///< wall-clock milliseconds of the last Step, contact calls included
-    /// The same in the thread's processor time, which other programs on a busy machine blur less.
-    double lastStepCpuMs = 0;
     int bodies = 0;         ///< colliders in the world
     int awake = 0;          ///< of those, not asleep (statics count as asleep)
     int touchingPairs = 0;  ///< collider pairs in contact, asleep or not
