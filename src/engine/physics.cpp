@@ -3,16 +3,11 @@
 #include <bullet/btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/fields.h"
@@ -97,83 +92,6 @@ void hear(const GameObject& object, detail::Audience& audience) {
 }
 
 }  // namespace
-
-// A few threads that take shares of a job the main thread hands out, for the look at every body
-// before a step (see syncAll). The main thread takes shares too, from the same counter: when the
-// helpers are slow to wake, as on a busy machine, it does every share itself and waits for none.
-// A share is claimed only in its own round, so a helper late from the last round claims nothing
-// of this one.
-class PhysicsWorld::Impl::Lookouts {
- public:
-  explicit Lookouts(unsigned helpers) {
-    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
-  }
-  ~Lookouts() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  Lookouts(const Lookouts&) = delete;
-  Lookouts& operator=(const Lookouts&) = delete;
-
-  /// Calls job(share) once for every share in [0, shares), here and on the helpers; returns when
-  /// every call has returned. [Limit: shares < 2^32; main thread only]
-  void run(uint32_t shares, const std::function<void(uint32_t)>& job) {
-    {
-      std::lock_guard lock(mutex_);
-      ++round_;
-      job_.store(&job, std::memory_order_relaxed);
-      shares_.store(shares, std::memory_order_relaxed);
-      done_.store(0, std::memory_order_relaxed);
-      ticket_.store(uint64_t{round_} << 32, std::memory_order_release);
-    }
-    wake_.notify_all();
-    work(round_);
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == shares; });
-  }
-
- private:
-  // Claims and does shares of `round` until none is left.
-  void work(uint32_t round) {
-    for (;;) {
-      uint64_t ticket = ticket_.load(std::memory_order_acquire);
-      do {
-        if (ticket >> 32 != round || (ticket & 0xFFFFFFFFu) >= shares_.load(std::memory_order_relaxed)) return;
-      } while (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel));
-      (*job_.load(std::memory_order_relaxed))(static_cast<uint32_t>(ticket & 0xFFFFFFFFu));
-      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == shares_.load(std::memory_order_relaxed)) {
-        std::lock_guard lock(mutex_);
-        finished_.notify_one();
-      }
-    }
-  }
-  void serve() {
-    uint32_t seen = 0;
-    for (;;) {
-      uint32_t round;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return quit_ || round_ != seen; });
-        if (quit_) return;
-        seen = round = round_;
-      }
-      work(round);
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  uint32_t round_ = 0;  // under mutex_
-  bool quit_ = false;   // under mutex_
-  std::atomic<uint64_t> ticket_{0};  // the round, then the next share to claim
-  std::atomic<uint32_t> shares_{0}, done_{0};
-  std::atomic<const std::function<void(uint32_t)>*> job_{nullptr};
-};
 
 PhysicsWorld::Impl::Impl()
     : config(std::make_unique<btDefaultCollisionConfiguration>()),
@@ -391,70 +309,27 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
 
 // Every body, asleep or not: anything may have moved a transform or switched a field. What each
 // reads is spread over four objects (the body, its collider, its transform, its rigidbody); asked
-// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2. In a world of thousands
-// the look is shared with helper threads: it only reads, and each share notes its changed bodies,
-// which are then brought in here one by one in the order of `bodies`, as a look by one thread
-// would. Bringing one in changes nothing another's look reads (it may wake a body, whose fields it
-// takes then), so the same bodies are brought in as by a look that went one by one.
+// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2. (Shared with helper
+// threads, the look was slower on a busy machine: a helper put off in the middle of its share held
+// up the step.)
 void PhysicsWorld::Impl::syncAll(bool bounds) {
-  const size_t n = bodies.size();
-  constexpr size_t kManyBodies = 4096;  // below that, waking the helpers costs more than they save
-  constexpr uint32_t kShares = 16;
-  if (n < kManyBodies) {
-    look(0, n, [&](Body& body) { sync(body, bounds); });
-    return;
-  }
-  if (!lookouts) {
-    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
-    lookouts = std::make_unique<Lookouts>(helpers);
-  }
-  changed.resize(kShares);
-  const size_t share = (n + kShares - 1) / kShares;
-  lookouts->run(kShares, [&](uint32_t k) {
-    std::vector<uint32_t>& mine = changed[k];
-    mine.clear();
-    look(k * share, std::min(n, (k + 1) * share), [&](Body& body) {
-      if (!unchanged(body)) mine.push_back(static_cast<uint32_t>(body.slot));
-    });
-  });
-  for (const std::vector<uint32_t>& share : changed)
-    for (uint32_t slot : share) sync(*bodies[slot], bounds);
-}
-
-template <class Visit>
-void PhysicsWorld::Impl::look(size_t from, size_t to, Visit&& visit) {
   constexpr size_t kAhead = 4;
-  for (size_t i = from; i < to; ++i) {
-    if (i + 3 * kAhead < to) {
+  const size_t n = bodies.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 3 * kAhead < n) {
       const char* far = reinterpret_cast<const char*>(bodies[i + 3 * kAhead].get());
       __builtin_prefetch(far);
       __builtin_prefetch(far + 64);
     }
-    if (i + 2 * kAhead < to) {
+    // The lines read of the collider (its box, not its object) and of the rigidbody.
+    if (i + 2 * kAhead < n) {
       const Body& far = *bodies[i + 2 * kAhead];
       __builtin_prefetch(&far.collider->center);
       __builtin_prefetch(far.transform);
       if (far.rigidbody) __builtin_prefetch(&far.rigidbody->isKinematic);
     }
-    visit(*bodies[i]);
+    sync(*bodies[i], bounds);
   }
-}
-
-// Whether sync() would leave the body as it is. Reads only.
-bool PhysicsWorld::Impl::unchanged(const Body& body) const {
-  const BoxCollider& collider = *body.collider;
-  if (body.kind == Body::Kind::Rigid && body.rigidbody) {
-    const Rigidbody& rb = *body.rigidbody;
-    if (rb.isKinematic != body.kinematic) return false;
-    if (!body.kinematic && !body.parked &&
-        (std::max(rb.mass, kMinMass) != body.mass || rb.useGravity != body.gravity || rb.drag != body.drag ||
-         rb.angularDrag != body.angularDrag))
-      return false;
-  }
-  if (collider.isTrigger != body.trigger) return false;
-  const Pose pose = worldPose(*body.transform);
-  return sameScale(pose.scale, body.scale) && collider.size == body.size && collider.center == body.center &&
-         pose.position == body.position && pose.rotation == body.rotation;
 }
 
 // `bounds`: update the broadphase bounds of moved bodies now, for queries; a step does it itself.
@@ -633,7 +508,7 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
     if (body.kind == Body::Kind::Rigid && !body.kinematic) {
       const btTransform& t = body.object->getWorldTransform();
       const glm::quat rotation = toGlm(t.getRotation());
-      Transform& transform = body.collider->transform();  // not body.transform: written here
+      Transform& transform = body.collider->transform();
       transform.SetPosition(toGlm(t.getOrigin()) - rotation * (body.center * body.scale));
       transform.SetRotation(rotation);
       // Kept as the transform reads them back, so an untouched transform is no teleport.

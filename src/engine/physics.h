@@ -76,12 +76,6 @@
 //     ever gain components, so an object's listeners are worked out again when its number of
 //     components changes.
 //
-// Before every step each collider's transform and fields are read, as said above: in a world of
-// 4,096 bodies or more that look is shared with up to three helper threads (made at the first such
-// step, ended with the world), which only read; the bodies found changed are then brought in on
-// the calling thread in the order a look by one thread would, so the outcome is the same. Do not
-// fork a process while such a world exists and go on stepping it in the child.
-//
 // Sleep: a dynamic body sleeps when it and every body it touches stayed below 0.05 m/s and
 // 0.5 rad/s for 0.5 s (Bullet's defaults, 0.8 m/s, 1 rad/s and 2 s, are for metre-sized bodies:
 // 0.8 m/s is 25 cube widths a second). Dropped 25 at a time as a level does, every cube slept

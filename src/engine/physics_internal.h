@@ -299,10 +299,6 @@ struct PhysicsWorld::Impl {
   void refresh(GameObject& object, bool descendants);
 
   void syncAll(bool bounds);
-  // Visits bodies[from, to) in order, asking the memory ahead for what sync() reads.
-  template <class Visit>
-  void look(size_t from, size_t to, Visit&& visit);
-  bool unchanged(const Body& body) const;
   void sync(Body& body, bool bounds);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
@@ -348,11 +344,6 @@ struct PhysicsWorld::Impl {
   // count. Each leaves this list in its OnDisable at the latest.
   std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
-  // Threads that help look for the bodies changed before a step, in a world of thousands; see
-  // syncAll. Made on first need.
-  class Lookouts;
-  std::unique_ptr<Lookouts> lookouts;
-  std::vector<std::vector<uint32_t>> changed;  // per share of `bodies`: the changed ones
   // Every body not asleep and not static, so that the work of a step follows what moves, not the
   // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
   // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);

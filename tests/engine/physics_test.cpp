@@ -26,7 +26,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using ::testing::UnorderedElementsAre;
 
 constexpr float kCube = 0.03f;
 
@@ -305,33 +304,6 @@ TEST_F(Contacts, ATriggerPairIsToldOncePerStepOnBothSides) {
                           "house2.Stay:cat", "cat.Stay:house"));
   EXPECT_THAT(std::vector(calls.end() - 3, calls.end()),
               ElementsAre("house.Exit:cat", "house2.Exit:cat", "cat.Exit:house"));
-}
-
-// Thousands of bodies: the look for what changed before a step is shared among threads, each with
-// a share of the bodies. A change in any share, the first body and the last included, is seen at
-// the next step.
-TEST_F(Contacts, InAWorldOfThousandsAChangeToAnyBodyIsSeenAtTheNextStep) {
-  record(house(), "house");
-  std::vector<GameObject*> cubes;
-  for (int i = 0; i < 5000; ++i) {
-    GameObject* c = cube("cube" + std::to_string(i),
-                         {-2 + 0.05f * static_cast<float>(i % 80), kCube / 2, 1 + 0.05f * static_cast<float>(i / 80)});
-    body(c).isKinematic = true;
-    c->GetComponent<BoxCollider>()->isTrigger = true;
-    cubes.push_back(c);
-  }
-  frames(60);  // all asleep
-  ASSERT_THAT(take(), IsEmpty());
-
-  cubes[4999]->transform.localPosition = {0.1f, 0.1f, 0};
-  cubes[0]->transform.localPosition = {-0.1f, 0.1f, 0};
-  cubes[2500]->GetComponent<BoxCollider>()->size = glm::vec3(6.0f);  // grown over the house
-  body(cubes[1234]).isKinematic = false;                              // a trigger falls through
-  rt.frame(0.02);
-  EXPECT_THAT(take(), UnorderedElementsAre("house.Enter:cube0", "house.Stay:cube0", "house.Enter:cube2500",
-                                           "house.Stay:cube2500", "house.Enter:cube4999", "house.Stay:cube4999"));
-  rt.frame(0.02);
-  EXPECT_LT(cubes[1234]->transform.localPosition.y, kCube / 2);
 }
 
 TEST_F(Contacts, ACatThatCrossesATriggerWithinOneStepIsStillTold) {
