@@ -204,6 +204,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   body->collider = &collider;
   body->self = &collider;
   body->rigidbody = where.rigidbody;
+  body->transform = &collider.transform();
   body->mover = where.mover;
   body->position = pose.position;
   body->rotation = pose.rotation;
@@ -308,7 +309,9 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
 
 // Every body, asleep or not: anything may have moved a transform or switched a field. What each
 // reads is spread over four objects (the body, its collider, its transform, its rigidbody); asked
-// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2.
+// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2. (Shared with helper
+// threads, the look was slower on a busy machine: a helper put off in the middle of its share held
+// up the step.)
 void PhysicsWorld::Impl::syncAll(bool bounds) {
   constexpr size_t kAhead = 4;
   const size_t n = bodies.size();
@@ -318,12 +321,13 @@ void PhysicsWorld::Impl::syncAll(bool bounds) {
       __builtin_prefetch(far);
       __builtin_prefetch(far + 64);
     }
+    // The lines read of the collider (its box, not its object) and of the rigidbody.
     if (i + 2 * kAhead < n) {
       const Body& far = *bodies[i + 2 * kAhead];
-      __builtin_prefetch(far.collider);
-      if (far.rigidbody) __builtin_prefetch(far.rigidbody);
+      __builtin_prefetch(&far.collider->center);
+      __builtin_prefetch(far.transform);
+      if (far.rigidbody) __builtin_prefetch(&far.rigidbody->isKinematic);
     }
-    if (i + kAhead < n) __builtin_prefetch(&bodies[i + kAhead]->collider->transform());
     sync(*bodies[i], bounds);
   }
 }
@@ -352,7 +356,7 @@ void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
     if (!body.trigger) addPairs(body);
     mirror(body);
   }
-  const Pose pose = worldPose(collider.transform());
+  const Pose pose = worldPose(*body.transform);
   if (!sameScale(pose.scale, body.scale) || collider.size != body.size || collider.center != body.center)
     reshape(body, pose);
   else if (pose.position != body.position || pose.rotation != body.rotation)
@@ -692,7 +696,13 @@ void PhysicsWorld::Impl::deliver() {
     if (!event.a || !event.b) continue;
     BoxCollider& a = *event.a;
     BoxCollider& b = *event.b;
-    const EventExtra extra = event.extra ? extras[event.extra - 1] : EventExtra{};
+    // Nearly every call (a cat on a cube) has no movers and no point.
+    if (!event.extra) {
+      tell(a.gameObject(), a.audience_, a, b, event.call, glm::vec3(0.0f));
+      tell(b.gameObject(), b.audience_, b, a, event.call, glm::vec3(0.0f));
+      continue;
+    }
+    const EventExtra extra = extras[event.extra - 1];
     tell(a.gameObject(), a.audience_, a, b, event.call, extra.point);
     if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
       tell(mover->gameObject(), mover->audience_, a, b, event.call, extra.point);

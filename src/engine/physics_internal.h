@@ -82,6 +82,9 @@ struct alignas(64) Body {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool trigger = false, kinematic = false, gravity = true, parked = false;
   float mass = 0, drag = 0, angularDrag = 0;
+  // The collider's transform, which the collider reaches only through its object: the look at
+  // every body before a step reads one cache line less of each.
+  const Transform* transform = nullptr;
   Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
