@@ -96,7 +96,8 @@ constexpr SettingRange kServiceRanges[] = {
     {"net.timeout", 0, 3600},          {"mail.smtp_port", 1, 65535}};
 
 /// False with *error ("ads.latency must be a number from 0 to 3600") for the first setting out
-/// of its range. A value of the wrong type was refused when it was read.
+/// of its range, or for a log level that is not one of the three words. A value of the wrong
+/// type was refused when it was read.
 bool serviceSettingsInRange(const Settings& settings, std::string* error) {
   for (const SettingRange& range : kServiceRanges) {
     const double value = settings.getFloat(range.key, range.min);
@@ -104,6 +105,11 @@ bool serviceSettingsInRange(const Settings& settings, std::string* error) {
       if (error) *error = numberRangeMessage(range.key, range.min, range.max);
       return false;
     }
+  }
+  // A misspelt level would otherwise leave stderr at "error" without a word.
+  if (!log::parseLevel(settings.getString("log.level", "error"))) {
+    if (error) *error = "log.level must be one of \"info\", \"warning\" or \"error\"";
+    return false;
   }
   return true;
 }
@@ -244,7 +250,10 @@ bool GameApp::assign(const std::string& key, const std::string& value, std::stri
   const std::optional<SettingValue> before = settings_.get(key);
   if (!settings_.assign(key + "=" + value, error)) return false;
   if (!serviceSettingsInRange(settings_, error)) {
-    if (before) settings_.set(key, *before);
+    if (before)
+      settings_.set(key, *before);
+    else
+      settings_.erase(key);
     return false;
   }
   applyServiceSettings();

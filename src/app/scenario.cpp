@@ -25,6 +25,27 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+enum class LineRead { Line, End, TooLong };
+
+/// One line of a scenario or expectation file, without its newline. A line longer than
+/// kMaxScenarioLineBytes is not kept whole: the rest of it is skipped and TooLong returned, so
+/// a file of one endless line costs no more memory than the limit.
+LineRead readLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  bool any = false, tooLong = false;
+  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
+    any = true;
+    if (c == '\n') return tooLong ? LineRead::TooLong : LineRead::Line;
+    if (line.size() < kMaxScenarioLineBytes)
+      line.push_back(static_cast<char>(c));
+    else
+      tooLong = true;
+  }
+  if (!any) return LineRead::End;
+  return tooLong ? LineRead::TooLong : LineRead::Line;
+}
+
 /// Splits on spaces; "quoted text" is one word; `#` outside quotes ends the line.
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
@@ -97,8 +118,9 @@ class Runner {
 
   int run(std::istream& in) {
     std::string line;
-    while (std::getline(in, line)) {
+    for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
       ++lineNo_;
+      if (read == LineRead::TooLong) return bad("the line is longer than 1 MiB");
       std::vector<std::string> w = words(line);
       if (w.empty()) continue;
       int status = command(w);
@@ -570,8 +592,12 @@ std::vector<std::string> checkExpectations(const std::filesystem::path& expectFi
   };
 
   std::string line;
-  while (std::getline(in, line)) {
+  for (LineRead read; (read = readLine(in, line)) != LineRead::End;) {
     ++lineNo;
+    if (read == LineRead::TooLong) {
+      problems.push_back(where(lineNo) + ": the line is longer than 1 MiB");
+      continue;
+    }
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     std::string_view text = std::string_view(line).substr(start);

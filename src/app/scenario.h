@@ -39,6 +39,10 @@ struct ScenarioOptions {
   bool allowKill = true;
 };
 
+/// Longest line a scenario or expectation file may hold, in bytes; a longer one is an error
+/// naming its line. [Limit: 1 MiB]
+constexpr size_t kMaxScenarioLineBytes = 1024 * 1024;
+
 /// Runs the scenario file; returns the exit status (0, 1 or 2). A `kill` line ends the process.
 int runScenario(const std::filesystem::path& file, ScenarioOptions options);
 

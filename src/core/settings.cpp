@@ -479,6 +479,10 @@ void Settings::set(std::string_view key, SettingValue value) {
   values_.insert_or_assign(std::string(key), std::move(value));
 }
 
+void Settings::erase(std::string_view key) {
+  if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}
+
 bool Settings::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 std::optional<SettingValue> Settings::get(std::string_view key) const {

@@ -50,6 +50,9 @@ class Settings {
   /// Sets a key to a value of any type, replacing what was there.
   void set(std::string_view key, SettingValue value);
 
+  /// Removes the key and its value; nothing happens when it holds none.
+  void erase(std::string_view key);
+
   /// Whether the key holds a value.
   bool has(std::string_view key) const;
 

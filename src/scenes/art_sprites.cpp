@@ -254,14 +254,17 @@ std::vector<Recipe> recipes() {
          catHead(p, V(90, 82), 28, rgb(0xF3A552));
          videoBadge(p);
        }});
-  add({"flag_double_profit", 170, 80, {170, 80}, 1, {}, false, false, [](Picture& p) {
-         card(p, kGold, kGoldDark, 30, 6);
-         p.text("x2 $", V(85, 38), 40, kWhite, 3, kInk);
+  // The markers of a running boost stand in a square slot: the boost's icon with its "x2", as
+  // on the button that bought it, so the two read as one thing.
+  add({"flag_double_profit", 120, 120, {100, 100}, 1, {}, false, false, [](Picture& p) {
+         card(p, rgb(0xFFF3CC), kGoldDark, 28, 6);
+         coin(p, V(50, 52), 32);
+         p.text("x2", V(82, 84), 44, kWhite, 4, kInk);
        }});
-  add({"flag_double_speed", 170, 80, {170, 80}, 1, {}, false, false, [](Picture& p) {
-         card(p, rgb(0x4EA8DE), rgb(0x2F7FB8), 30, 6);
-         p.text("x2", V(70, 38), 40, kWhite, 3, kInk);
-         bolt(p, V(126, 40), 20, kGold);
+  add({"flag_double_speed", 120, 120, {100, 100}, 1, {}, false, false, [](Picture& p) {
+         card(p, rgb(0x4EA8DE), rgb(0x2F7FB8), 28, 6);
+         bolt(p, V(50, 52), 34, kGold);
+         p.text("x2", V(82, 84), 44, kWhite, 4, kInk);
        }});
   add({"coin_icon", 96, 96, {96, 96}, 1, {}, false, false, [](Picture& p) { coin(p, V(48, 46), 40); }});
   // Beside the cat count under the money: whose number it is.

@@ -74,6 +74,7 @@ printf '[ads]\nlatency = 1e308\n' > "$work/huge.toml"
 check 2 "ads.latency must be a number from 0 to 3600" --config "$work/huge.toml" --headless --seconds 0
 check 2 "display.width must be a number from 1 to 16384" --set display.width=-5 --headless --seconds 0
 check 2 "display.device_scale must be a number from 0.1 to 20" --set display.device_scale=1e308 --headless --seconds 0
+check 2 'log.level must be one of "info", "warning" or "error"' --set log.level=warn --headless --seconds 0
 
 # Empty values are refused, never taken for the option left out.
 check 2 "$seconds" --headless --seconds ""
@@ -109,6 +110,9 @@ check 2 "config_huge.scn:2: ads.latency must be a number from 0 to 3600" \
   script "$(scn config_huge "load 1" "config ads.latency 1e308")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_zero "fps 0")"
 check 2 "fps must be a number from 0.1 to 1000" script "$(scn fps_inf "fps inf")"
+check 2 "log_level.scn:2: log.level must be one of" script "$(scn log_level "load 1" "config log.level loud")"
+{ echo "load 1"; head -c 1100000 /dev/zero | tr '\0' x; echo; echo "run 1"; } > "$work/huge_line.scn"
+check 2 "huge_line.scn:2: the line is longer than 1 MiB" script "$work/huge_line.scn"
 long_name=$(head -c 100000 /dev/zero | tr '\0' x)
 check 2 "long_name.scn:2: no button xxx" script "$(scn long_name "load 1" "press $long_name")"
 if [ "$(wc -c < "$work/err")" -gt 1000 ]; then
