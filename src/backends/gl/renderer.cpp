@@ -257,7 +257,7 @@ TexelRect casterTexels(glm::vec3 low, glm::vec3 high, const glm::mat4& model, co
 }
 
 ShadowCrop shadowCrop(const TexelRect& cast, int side, int least) {
-  constexpr int kStep = 128;
+  constexpr int kStep = 64;
   ShadowCrop c;
   const int need = std::max({cast.x1 - cast.x0, cast.y1 - cast.y0, least, 1});
   c.side = std::min(side, (need + kStep - 1) / kStep * kStep);

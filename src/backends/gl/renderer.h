@@ -99,7 +99,7 @@ struct TexelRect {
 TexelRect casterTexels(glm::vec3 low, glm::vec3 high, const glm::mat4& model, const glm::mat4& sun, int side);
 
 /// The part of a side × side shadow map a frame's casters fall in, drawn as a map of its own: a
-/// square of `side` texels (a multiple of 128 up to the whole map's side) whose corner is texel
+/// square of `side` texels (a multiple of 64 up to the whole map's side) whose corner is texel
 /// (x, y) of the whole map, on the same texel grid, so every shadow falls on the same texels as in
 /// the whole map. `fromMap` takes the whole map's clip space to the square's.
 struct ShadowCrop {
@@ -108,7 +108,7 @@ struct ShadowCrop {
 };
 
 /// The smallest such square holding `cast` (texels of the whole map) and at least `least` texels
-/// a side, centred on it where the map's edges allow; the smallest square at the corner when
+/// a side, centred on it where the map's edges allow; the smallest square (64 texels) at the corner when
 /// nothing casts.
 ShadowCrop shadowCrop(const TexelRect& cast, int side, int least = 0);
 

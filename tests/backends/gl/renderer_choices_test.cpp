@@ -89,12 +89,12 @@ TEST(ShadowCrop, CastersFallOnTheSameTexelsOfASmallerMapHoldingThemAll) {
     int least, side;
   };
   const Case cases[] = {
-      {"one cube", cube, 0, 128},
+      {"one cube", cube, 0, 64},
       {"the yard", {749, 808, 1502, 1374}, 0, 768},
       {"kept larger a while", {749, 808, 1502, 1374}, 1024, 1024},
-      {"against the map's edge", {1900, 0, 2048, 300}, 0, 384},
+      {"against the map's edge", {1900, 0, 2048, 300}, 0, 320},
       {"the whole map", {0, 0, 2048, 2048}, 0, 2048},
-      {"nothing casts", {}, 0, 128},
+      {"nothing casts", {}, 0, 64},
   };
   for (const Case& c : cases) {
     const gl::ShadowCrop crop = gl::shadowCrop(c.cast, 2048, c.least);
