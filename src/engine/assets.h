@@ -56,6 +56,15 @@ struct Mesh {
   std::shared_ptr<const Texture> picture;
   glm::vec4 pictureArea{0.0f, 0.0f, 1.0f, 1.0f};
 
+  /// The same shape in fewer facets (its silhouette and colours kept), drawn instead of this one
+  /// wherever `detailSpan` metres of the mesh, scaled as the copy is, would span fewer than
+  /// `coarserBelow` pixels of the frame's height. A cat a few dozen pixels tall is drawn from a
+  /// few hundred triangles rather than a thousand of less than a pixel each, which the software
+  /// rasteriser pays for one by one. The coarser mesh may have a coarser one of its own.
+  std::shared_ptr<const Mesh> coarser;
+  float detailSpan = 0;    ///< metres of mesh space [Limit: >= 0]
+  float coarserBelow = 0;  ///< pixels [Limit: >= 0]
+
   /// Leaves the geometry to be made when the mesh is next drawn, for a mesh that changes more
   /// often than anyone looks at it (the house rises with the deliveries, and a headless run
   /// draws nothing): `build` fills the mesh in and raises `version`. It replaces a build still

@@ -149,6 +149,18 @@ glm::vec2 axisScale(const glm::mat4& m) { return {glm::length(glm::vec3(m[0])), 
 
 }  // namespace
 
+float pixelsPerMetre(const glm::mat4& view, const glm::mat4& projection, glm::vec3 at, int height) {
+  const float w = (projection * view * glm::vec4(at, 1.0f)).w;
+  if (!(w > 1e-6f)) return 0;
+  return std::abs(projection[1][1]) * static_cast<float>(height) / (2 * w);
+}
+
+const MeshHandle& detailFor(const MeshHandle& mesh, float pixels) {
+  const MeshHandle* m = &mesh;
+  while (*m && (*m)->coarser && pixels > 0 && (*m)->detailSpan * pixels < (*m)->coarserBelow) m = &(*m)->coarser;
+  return *m;
+}
+
 float canvasScale(int width, int height) {
   return ArrangedScaleFactor(glm::vec2(width, height), kReferenceResolution, kLandscapeReference);
 }
@@ -251,17 +263,23 @@ void DrawListBuilder::build(Runtime& runtime, const RenderQuality& quality, int 
       if (!renderer->mesh || !camera) return;
       const bool transparent = renderer->color.a < 0.999f;
       std::vector<MeshBatch>& list = transparent ? out.transparent : out.opaque;
-      const uint64_t key = renderer->mesh->id * 4 + (renderer->receiveShadows ? 2 : 0) + (transparent ? 1 : 0);
+      const glm::mat4 model = renderer->transform().localToWorld();
+      const MeshHandle* mesh = &renderer->mesh;
+      if (renderer->mesh->coarser) {
+        const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                      glm::length(glm::vec3(model[2]))});
+        mesh = &detailFor(renderer->mesh, scale * pixelsPerMetre(view.view, view.projection, glm::vec3(model[3]), height));
+      }
+      const uint64_t key = (*mesh)->id * 4 + (renderer->receiveShadows ? 2 : 0) + (transparent ? 1 : 0);
       auto [slot, fresh] = slots.try_emplace(key, list.size());
       if (fresh) {
-        renderer->mesh->readyToDraw();
-        list.push_back(MeshBatch{.mesh = renderer->mesh, .transparent = transparent,
+        (*mesh)->readyToDraw();
+        list.push_back(MeshBatch{.mesh = *mesh, .transparent = transparent,
                                  .castsShadow = renderer->castShadows && !transparent,
                                  .receivesShadow = renderer->receiveShadows, .instances = {}});
       }
-      list[slot->second].instances.push_back(MeshInstance{.model = renderer->transform().localToWorld(),
-                                                          .color = renderer->color,
-                                                          .pose = poseOf(renderer->gameObject(), time)});
+      list[slot->second].instances.push_back(
+          MeshInstance{.model = model, .color = renderer->color, .pose = poseOf(renderer->gameObject(), time)});
     } else if (auto* burst = dynamic_cast<ParticleBurst*>(&c)) {
       const int count = std::clamp(burst->count, 0, 256);
       for (int i = 0; i < count && out.particles.size() < maxParticles; ++i) {

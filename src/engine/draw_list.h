@@ -124,6 +124,14 @@ class DrawListBuilder {
   std::unordered_map<uint64_t, std::shared_ptr<const GlyphAtlas>> atlases_;  // by font id, 0 the default
 };
 
+/// Pixels of a frame `height` pixels tall that one metre across the view spans at the world point
+/// `at`, seen through `projection` × `view`; 0 on or behind the camera's plane.
+float pixelsPerMetre(const glm::mat4& view, const glm::mat4& projection, glm::vec3 at, int height);
+/// The mesh a copy of `mesh` is drawn with where one metre of the mesh's own space spans `pixels`
+/// (0: keeps `mesh`): down its chain of coarser meshes while its detail span covers fewer
+/// pixels than the next one's threshold.
+const MeshHandle& detailFor(const MeshHandle& mesh, float pixels);
+
 /// Canvas units (from the canvas centre, the 1080 × 1920 reference) to back-buffer pixels.
 glm::vec2 canvasToPixels(glm::vec2 canvas, int width, int height);
 /// Back-buffer pixels per canvas unit of the game's screen canvases (engine/canvas.h's

@@ -69,13 +69,17 @@ void RectTransform::SetLayout(const RectLayout& layout) {
   apply(layout);
 }
 
-void RectTransform::SetLandscapeLayout(const RectLayout& layout) {
+void RectTransform::SetLandscapeLayout(const RectLayout& layout, float scale) {
   if (!portrait_) {
     portrait_ = RectLayout{.anchorMin = anchorMin, .anchorMax = anchorMax, .pivot = pivot, .sizeDelta = sizeDelta,
                            .anchoredPosition = anchoredPosition()};
   }
   landscape_ = layout;
-  if (inLandscape_) apply(layout);
+  landscapeScale_ = scale;
+  if (inLandscape_) {
+    apply(layout);
+    transform().localScale = glm::vec3(scale);
+  }
   Canvas::LayoutChanged();
 }
 
@@ -83,6 +87,8 @@ void RectTransform::FollowArrangement(bool landscape) {
   if (!landscape_ || landscape == inLandscape_) return;
   inLandscape_ = landscape;
   apply(landscape ? *landscape_ : *portrait_);
+  // Only a control given a landscape scale has its scale set, so a button's own pulse is kept.
+  if (landscapeScale_ != 1.0f) transform().localScale = glm::vec3(landscape ? landscapeScale_ : 1.0f);
 }
 
 void RectTransform::apply(const RectLayout& layout) {

@@ -95,8 +95,11 @@ class RectTransform : public Component {
   void SetLayout(const RectLayout& layout);
   /// Gives the control a second place for its canvas's landscape arrangement (Canvas::landscape).
   /// The canvas moves it between the two as the screen changes shape; a move of the control's
-  /// own (SetAnchoredPosition) lasts until then.
-  void SetLandscapeLayout(const RectLayout& layout);
+  /// own (SetAnchoredPosition) lasts until then. A `scale` other than 1 also draws the control
+  /// and its children that much smaller or larger there (the transform's local scale, 1 in
+  /// portrait): for a panel taller than the landscape screen, never for a control that animates
+  /// its own scale.
+  void SetLandscapeLayout(const RectLayout& layout, float scale = 1.0f);
   /// Puts the control at its landscape place or back at its portrait place; nothing for a control
   /// with one place, or one already there. The canvas calls it, parents first, before
   /// FollowAnchors.
@@ -125,6 +128,7 @@ class RectTransform : public Component {
   bool placed_ = false;
   glm::vec2 placedReference_{0.0f};
   std::optional<RectLayout> portrait_, landscape_;  // both set, or neither
+  float landscapeScale_ = 1.0f;
   bool inLandscape_ = false;
 };
 

@@ -85,7 +85,23 @@ Paint coat(const CatLook& look) {
   };
 }
 
-void addCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
+// How finely a cat's shapes are faceted: rings and segments of each ellipsoid, sides of the
+// cylinders, cones and the tail's tube, and the points along the tail.
+struct CatFacets {
+  int legSides, pawRings, pawSegments, bodyRings, bodySegments, muzzleRings, muzzleSegments, dotRings, dotSegments;
+  int ear, earInside, tailPoints, tailSides, bandRings, bandSegments, bandTip;
+};
+// A cat seen large: 1,076 triangles.
+constexpr CatFacets kFullCat{8, 4, 8, 8, 14, 4, 8, 3, 6, 6, 5, 8, 8, 4, 12, 6};
+// A cat a few dozen pixels tall (its whole height, ears to paws, under kSmallCatPixels): 509
+// triangles. Its outline strays from the full cat's by under a pixel at that size and its
+// colours are the coat's at the same places, so a player sees the same cat.
+constexpr CatFacets kSmallCat{5, 3, 5, 6, 10, 3, 6, 2, 4, 4, 3, 4, 5, 3, 8, 4};
+// Metres from the paws to the tips of the ears and tail: the span the choice of facets measures.
+constexpr float kCatSpan = 0.08f;
+constexpr float kSmallCatPixels = 56;
+
+void addCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar, const CatFacets& f) {
   Builder b{mesh};
   const Paint fur = coat(look);
   b.hip = kHip;
@@ -93,42 +109,66 @@ void addCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
   const glm::vec2 places[4] = {{-0.008f, 0.015f}, {0.008f, 0.015f}, {-0.008f, -0.015f}, {0.008f, -0.015f}};
   for (int i = 0; i < 4; ++i) {
     // Its ends stay hidden, in the body above and the paw below.
-    b.cylinder({places[i].x, 0.004f, places[i].y}, 0.0052f, kHip - 0.002f, fur, legs[i], 8, false);
-    b.ellipsoid({places[i].x, 0.004f, places[i].y + 0.001f}, {0.006f, 0.004f, 0.007f}, fur, legs[i], 4, 8);
+    b.cylinder({places[i].x, 0.004f, places[i].y}, 0.0052f, kHip - 0.002f, fur, legs[i], f.legSides, false);
+    b.ellipsoid({places[i].x, 0.004f, places[i].y + 0.001f}, {0.006f, 0.004f, 0.007f}, fur, legs[i], f.pawRings, f.pawSegments);
   }
-  b.ellipsoid(kBodyCentre, kBodyRadii, fur, Part::Body, 8, 14);
-  b.ellipsoid(kHeadCentre, {0.0175f, 0.0155f, 0.0155f}, fur, Part::Body, 8, 14);
+  b.ellipsoid(kBodyCentre, kBodyRadii, fur, Part::Body, f.bodyRings, f.bodySegments);
+  b.ellipsoid(kHeadCentre, {0.0175f, 0.0155f, 0.0155f}, fur, Part::Body, f.bodyRings, f.bodySegments);
   // A pale muzzle and a pink nose make the face read at a few pixels.
   const glm::vec4 muzzle = glm::mix(fur(kHeadCentre + glm::vec3(0, -0.004f, 0.013f)), hex(0xFFFFFF), 0.55f);
-  b.ellipsoid(kHeadCentre + glm::vec3(0, -0.0045f, 0.0125f), {0.0075f, 0.005f, 0.004f}, solid(muzzle), Part::Body, 4, 8);
-  b.ellipsoid(kHeadCentre + glm::vec3(0, -0.0015f, 0.0158f), {0.0022f, 0.0016f, 0.0014f}, solid(hex(0xF28FA0)), Part::Body, 3, 6);
+  b.ellipsoid(kHeadCentre + glm::vec3(0, -0.0045f, 0.0125f), {0.0075f, 0.005f, 0.004f}, solid(muzzle), Part::Body,
+              f.muzzleRings, f.muzzleSegments);
+  b.ellipsoid(kHeadCentre + glm::vec3(0, -0.0015f, 0.0158f), {0.0022f, 0.0016f, 0.0014f}, solid(hex(0xF28FA0)), Part::Body,
+              f.dotRings, f.dotSegments);
   for (float side : {-1.0f, 1.0f}) {
     b.ellipsoid(kHeadCentre + glm::vec3(side * 0.0068f, 0.0028f, 0.0128f), {0.0034f, 0.0040f, 0.0018f},
-                solid(hex(look.eyes)), Part::Body, 4, 8);
+                solid(hex(look.eyes)), Part::Body, f.muzzleRings, f.muzzleSegments);
     b.ellipsoid(kHeadCentre + glm::vec3(side * 0.0068f, 0.0028f, 0.0142f), {0.0015f, 0.0030f, 0.0008f},
-                solid(hex(0x1E1E24)), Part::Body, 3, 6);
+                solid(hex(0x1E1E24)), Part::Body, f.dotRings, f.dotSegments);
     const glm::vec3 earBase = kHeadCentre + glm::vec3(side * 0.0085f, 0.0105f, -0.001f);
-    b.cone(earBase, 0.0058f, earBase + glm::vec3(side * 0.0035f, 0.0125f, -0.001f), fur, Part::Body, 6);
+    b.cone(earBase, 0.0058f, earBase + glm::vec3(side * 0.0035f, 0.0125f, -0.001f), fur, Part::Body, f.ear);
     b.cone(earBase + glm::vec3(0, 0.001f, 0.0022f), 0.0034f, earBase + glm::vec3(side * 0.003f, 0.0105f, 0.0012f),
-           solid(hex(0xF6A9B8)), Part::Body, 5);
+           solid(hex(0xF6A9B8)), Part::Body, f.earInside);
   }
   // The tail curves up from inside the back, one tapering tube with a round tip.
   std::vector<glm::vec3> tail;
   std::vector<float> thickness;
-  for (int i = 0; i <= 8; ++i) {
-    const float t = static_cast<float>(i) / 8.0f;
+  for (int i = 0; i <= f.tailPoints; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(f.tailPoints);
     tail.emplace_back(0, 0.043f + 0.036f * t * t, -0.024f - 0.016f * std::sin(t * kPi / 2) + 0.004f * t * t);
     thickness.push_back(0.0042f - 0.0012f * t);
   }
-  b.tube(tail, thickness, fur, Part::Tail, 8);
+  b.tube(tail, thickness, fur, Part::Tail, f.tailSides);
   if (bandana) {
-    b.ellipsoid({0, 0.047f, 0.02f}, {0.0145f, 0.0042f, 0.0115f}, solid(hex(0xE63946)), Part::Body, 4, 12);
-    b.cone({0, 0.046f, 0.029f}, 0.006f, {0, 0.034f, 0.032f}, solid(hex(0xE63946)), Part::Body, 6);
+    b.ellipsoid({0, 0.047f, 0.02f}, {0.0145f, 0.0042f, 0.0115f}, solid(hex(0xE63946)), Part::Body, f.bandRings, f.bandSegments);
+    b.cone({0, 0.046f, 0.029f}, 0.006f, {0, 0.034f, 0.032f}, solid(hex(0xE63946)), Part::Body, f.bandTip);
   }
   if (collar) {
-    b.ellipsoid({0, 0.047f, 0.02f}, {0.0145f, 0.0035f, 0.0115f}, solid(hex(0xFFC83D)), Part::Body, 4, 12);
-    b.ellipsoid({0, 0.043f, 0.0315f}, glm::vec3(0.0035f), solid(hex(0xFFD95A)), Part::Body, 4, 8);
+    b.ellipsoid({0, 0.047f, 0.02f}, {0.0145f, 0.0035f, 0.0115f}, solid(hex(0xFFC83D)), Part::Body, f.bandRings, f.bandSegments);
+    b.ellipsoid({0, 0.043f, 0.0315f}, glm::vec3(0.0035f), solid(hex(0xFFD95A)), Part::Body, f.muzzleRings, f.muzzleSegments);
   }
+}
+
+// A cat of that look, with its small cat's facets as the coarser mesh; that one is made only when
+// first drawn (a headless run never needs it).
+void makeCat(Mesh& mesh, const CatLook& look, bool bandana, bool collar) {
+  addCat(mesh, look, bandana, collar, kFullCat);
+  auto small = std::make_shared<Mesh>();
+  small->name = mesh.name + " (small)";
+  // Patches and spots are the coat's colours at the body's and head's corners, a pattern a
+  // coarser grid would lay out differently: those keep their grid.
+  CatFacets facets = kSmallCat;
+  if (look.pattern == Pattern::Patches || look.pattern == Pattern::Spots) {
+    facets.bodyRings = kFullCat.bodyRings;
+    facets.bodySegments = kFullCat.bodySegments;
+  }
+  small->buildWhenDrawn([look, bandana, collar, facets](Mesh& m) {
+    addCat(m, look, bandana, collar, facets);
+    m.version += 1;
+  });
+  mesh.coarser = std::move(small);
+  mesh.detailSpan = kCatSpan;
+  mesh.coarserBelow = kSmallCatPixels;
 }
 
 void addCoin(Builder& b, glm::vec3 at, float r) {
@@ -316,9 +356,9 @@ MeshHandle make(const std::string& name) {
   } else if (name.rfind("cat_look_", 0) == 0 || name.rfind("team_look_", 0) == 0) {
     const bool team = name[0] == 't';
     const int look = std::clamp(std::atoi(name.c_str() + (team ? 10 : 9)), 0, kCatLooks - 1);
-    addCat(*mesh, kLooks[look], team, false);
+    makeCat(*mesh, kLooks[look], team, false);
   } else if (name == "money_cat") {
-    addCat(*mesh, kLooks[8], false, true);
+    makeCat(*mesh, kLooks[8], false, true);
   } else if (name == "money_bag") {
     b.ellipsoid({0, 0.016f, 0}, {0.017f, 0.016f, 0.015f}, solid(hex(0xD9A441)), Part::Still, 6, 12);
     b.cylinder({0, 0.028f, 0}, 0.006f, 0.006f, solid(hex(0xC08A2E)), Part::Still, 8);

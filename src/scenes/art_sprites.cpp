@@ -298,7 +298,7 @@ std::vector<Recipe> recipes() {
   // Panels: white at 96 % with a soft shadow; the popups dim what lies beneath.
   auto panel = [](Picture& p) {
     p.shadow(roundRect(V(64, 70), V(50), 34), 14, rgb(0x2D3142, 0.35f));
-    p.fill(roundRect(V(64, 64), V(52), 34), rgb(0xFFFFFF, 0.96f));
+    p.fill(roundRect(V(64, 64), V(52), 34), kWhite);
   };
   add({"popup_panel", 128, 128, {820, 240}, 1, glm::vec4(56), false, false, panel});
   add({"win_popup_panel", 128, 128, {900, 1240}, 1, glm::vec4(56), false, true, panel});
@@ -335,7 +335,7 @@ std::vector<Recipe> recipes() {
          }});
   add({"debug_panel", 128, 128, {900, 1500}, 1, glm::vec4(56), false, true, [](Picture& p) {
          p.shadow(roundRect(V(64, 70), V(50), 34), 14, rgb(0x2D3142, 0.35f));
-         p.fill(roundRect(V(64, 64), V(52), 34), rgb(0xFFFFFF, 0.96f));
+         p.fill(roundRect(V(64, 64), V(52), 34), kWhite);
        }});
 
   // The hire bars on the cat cards: a sunken track, a gold fill, a white knob riding the value.

@@ -35,8 +35,8 @@ GameObject* makeButtonObject(const char* name, GameObject* parent, const RectLay
 }
 
 /// Gives a control its place in the landscape arrangement.
-void inLandscape(GameObject* control, const RectLayout& layout) {
-  control->GetComponent<RectTransform>()->SetLandscapeLayout(layout);
+void inLandscape(GameObject* control, const RectLayout& layout, float scale = 1.0f) {
+  control->GetComponent<RectTransform>()->SetLandscapeLayout(layout, scale);
 }
 
 /// An upgrade button: a highlight as child 0, its price below and its level above.
@@ -267,7 +267,7 @@ void buildGameScene() {
   rateUs->SetActive(false);
 
   GameObject* settingsMenu = makePopup("SettingsMenu", canvas, layout::kSettingsPanel, "settings_panel");
-  inLandscape(settingsMenu, layout::kLandscapeSettingsPanel);
+  inLandscape(settingsMenu, layout::kLandscapeSettingsPanel, layout::kLandscapeSettingsScale);
   makeLabel("SettingsTitle", settingsMenu, layout::kSettingsTitle, "SETTINGS", 72)->color = art::kTitleInk;
   const char* rowNames[] = {"SOUND", "VIBRATION", "FULL SCREEN", "QUALITY"};
   for (size_t row = 0; row < 4; ++row)

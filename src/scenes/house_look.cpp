@@ -21,6 +21,9 @@ void HouseLook::Awake() {
 void HouseLook::Update() {
   const GameManager* gm = manager.get();
   if (!gm) return;
+  // The level's end empties the stored house for the next one at once; the finished house stays
+  // standing under its confetti until the next level loads.
+  if (gm->housecompleted) return;
   if (gm->house_units == units_ && gm->house_full == full_) return;
   const bool finished = units_ >= 0 && units_ < full_ && gm->house_units >= gm->house_full && gm->house_full > 0;
   rebuild(gm->house_units, gm->house_full);

@@ -1,7 +1,8 @@
 #pragma once
 // The house as the player sees it: a mesh of its own, rebuilt when next drawn whenever the level's
 // delivered units raise it by a piece, so the walls rise course by course and the roof goes on
-// in the last tenth; a burst of confetti when it is finished. A look only: the walls' colliders stand full
+// in the last tenth; a burst of confetti when it is finished, and it stands finished until the
+// next level loads. A look only: the walls' colliders stand full
 // height from the start.
 
 #include "engine/assets.h"

@@ -118,8 +118,10 @@ inline constexpr float kTitleCatTurn = 25;  // degrees a second
 // and quitting, two cards a row; then the strip of our games, inside the card. The card stands a
 // little above the middle so that all of it stays clear of the banner's strip.
 inline constexpr RectLayout kSettingsPanel = centred({900, 1440}, {0, 100});
-// The landscape canvas is only a little taller than the card: it stands in the middle.
-inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440});
+// The landscape canvas above the banner is shorter than the card with its games strip: drawn at
+// kLandscapeSettingsScale, it stands in the middle of what the banner leaves.
+inline constexpr RectLayout kLandscapeSettingsPanel = centred({900, 1440}, {0, 90});
+inline constexpr float kLandscapeSettingsScale = 0.82f;
 inline constexpr RectLayout kSettingsTitle = centred({600, 110}, {0, 630});
 inline constexpr RectLayout kSettingsClose = centred({130, 130}, {370, 640});
 inline constexpr RectLayout kOpenDebugControl = centred({200, 160}, {-350, 630});  // shows nothing
@@ -250,8 +252,10 @@ inline constexpr RectLayout kBalloon = centred({360, 200}, {0, 260});  // above 
 inline constexpr RectLayout kWinPopUp = centred({900, 1200});
 // On the landscape canvas the popup stands level with the world entries, clear of the banner.
 inline constexpr RectLayout kLandscapeWinPopUp = centred({900, 1200}, kMapScrollView.anchoredPosition);
-inline constexpr RectLayout kWinLevelBonus = centred({700, 120}, {0, 120});
-inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -20});
+inline constexpr RectLayout kWinTitle = centred({820, 120}, {0, 470});
+inline constexpr RectLayout kWinCoin = centred({170, 170}, {0, 310});
+inline constexpr RectLayout kWinLevelBonus = centred({700, 140}, {0, 140});
+inline constexpr RectLayout kWinLevelBonusX3 = centred({700, 100}, {0, -30});
 inline constexpr RectLayout kWinRewardVideoX3 = centred({620, 150}, {0, -200});
 inline constexpr RectLayout kWinNextButton = centred({520, 130}, {0, -360});
 inline constexpr RectLayout kWinNoThanks = centred({420, 100}, {0, -480});

@@ -135,9 +135,13 @@ TownMap buildTownMap(GameObject* canvas) {
   winPopUp->GetComponent<RectTransform>()->raycastTarget = true;
   winPopUp->GetComponent<RectTransform>()->SetLandscapeLayout(layout::kLandscapeWinPopUp);
   // The popups' own words are in the panels' ink: white letters would vanish on the white card.
-  map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "");
+  // A title, then the bonus in big figures under its coin, and the tripled bonus over the video
+  // that pays it.
+  makeLabel("Title", winPopUp, layout::kWinTitle, "HOUSE BUILT!", 84)->color = art::kTitleInk;
+  makeImage("Coin", winPopUp, layout::kWinCoin, "coin_icon");
+  map.levelBonus = makeLabel("UI_LevelBonus", winPopUp, layout::kWinLevelBonus, "", 120);
   map.levelBonus->color = art::kTitleInk;
-  map.levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, layout::kWinLevelBonusX3, "");
+  map.levelBonusX3 = makeLabel("UI_levelbonusX3", winPopUp, layout::kWinLevelBonusX3, "", 72);
   map.levelBonusX3->color = art::kTitleInk;
   map.videoX3 = &makeButton("PlayRewardVideoX3", winPopUp, layout::kWinRewardVideoX3, "button_video_x3")->gameObject();
   map.nextButton = &makeButton("NextButton", winPopUp, layout::kWinNextButton, "button_next")->gameObject();

@@ -210,6 +210,30 @@ TEST_F(CanvasTest, ALandscapeScreenPutsControlsAtTheirLandscapePlacesAndBack) {
   expectRect(ScreenRect(*card), {190, 125, 160, 190}, "the new portrait place");
 }
 
+TEST_F(CanvasTest, ALandscapeScaleDrawsAPanelSmallerThereOnlyAndLeavesOtherScalesAlone) {
+  canvas->landscapeReference = kLandscapeReference;
+  GameObject* panel = control("Panel", &canvas->gameObject(), pinned({0.5f, 0.5f}, {900, 1440}, {0, 0}));
+  panel->GetComponent<RectTransform>()->SetLandscapeLayout(pinned({0.5f, 0.5f}, {900, 1440}, {0, 90}), 0.5f);
+  GameObject* row = control("Row", panel, pinned({0.5f, 0.5f}, {600, 100}, {0, 400}));
+  // A card pulsing at its own scale keeps it through the change of arrangement.
+  GameObject* card = button("Card", &canvas->gameObject(), pinned({0.5f, 0}, {320, 380}, {0, 250}, {0.5f, 0}));
+  card->GetComponent<RectTransform>()->SetLandscapeLayout(pinned({1, 0.5f}, {320, 380}, {-420, 0}));
+  card->transform.localScale = glm::vec3(1.2f);
+
+  Screen::configure(1280, 720, 2.625f);
+  frames(1);
+  // 0.48 pixels a unit: the panel's centre 90 units above the middle, and the panel halved, so
+  // its row stands 200 units above that.
+  expectRect(ScreenRect(*panel), {640 - 108, 360 + 43.2f - 172.8f, 216, 345.6f}, "the panel in landscape");
+  expectRect(ScreenRect(*row), {640 - 72, 360 + 43.2f + 96 - 12, 144, 24}, "its row in landscape");
+  EXPECT_EQ(card->transform.localScale, glm::vec3(1.2f));
+  Screen::configure(540, 960, 2.625f);
+  frames(1);
+  EXPECT_EQ(panel->transform.localScale, glm::vec3(1.0f));
+  expectRect(ScreenRect(*row), {270 - 150, 480 + 200 - 25, 300, 50}, "its row in portrait");
+  EXPECT_EQ(card->transform.localScale, glm::vec3(1.2f));
+}
+
 TEST(BannerSlotWidth, TheWholeWidthInPortraitTheMiddleInLandscape) {
   EXPECT_FLOAT_EQ(BannerSlotWidth({540, 960}), 540);
   EXPECT_FLOAT_EQ(BannerSlotWidth({1000, 1000}), 1000);

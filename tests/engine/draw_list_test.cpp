@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "../game/game_fixture.h"
@@ -296,7 +297,7 @@ TEST_F(DrawListTest, WalkingCatsSwingTheirLegsAndSittingCatsSit) {
     build();
     const MeshRenderer* look = cat->GetComponentInChildren<MeshRenderer>(true);
     for (const MeshBatch& b : list.opaque)
-      if (b.mesh == look->mesh)
+      if (b.mesh == look->mesh || b.mesh == look->mesh->coarser)  // a small cat wears the coarser look
         for (const MeshInstance& i : b.instances)
           if (i.model == look->transform().localToWorld()) return i.pose;
     return glm::vec4(-1);
@@ -391,6 +392,68 @@ TEST(GlyphAtlas, BrokenUtf8ReadsAsReplacementCharacters) {
     for (size_t at = 0; at < c.text.size();) got.push_back(nextCodepoint(c.text, &at));
     EXPECT_EQ(got, c.codepoints) << c.text;
   }
+}
+
+TEST(MeshDetail, PixelsPerMetreFollowDepthNotPlaceAcrossTheView) {
+  // Looking down -z with a 90° field of view: a metre at depth d spans height / (2 d) pixels.
+  const glm::mat4 view(1.0f);
+  const glm::mat4 lens = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
+  const glm::mat4 flat = glm::ortho(-2.0f, 2.0f, -2.0f, 2.0f, 0.1f, 100.0f);
+  const struct {
+    glm::mat4 projection;
+    glm::vec3 at;
+    float pixels;
+  } cases[] = {
+      {lens, {0, 0, -10}, 50},  {lens, {3, -2, -10}, 50}, {lens, {0, 0, -1}, 500},
+      {lens, {0, 0, 0}, 0},     {lens, {0, 0, 5}, 0},     {flat, {1, 1, -30}, 250},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(pixelsPerMetre(view, c.projection, c.at, 1000), c.pixels, 1e-3f) << c.at.x << " " << c.at.y << " " << c.at.z;
+}
+
+TEST(MeshDetail, CoarserMeshesTakeOverBelowTheirThresholds) {
+  // A cat's chain: full above 56 pixels of its 8 cm, a small one down to 20, a tiny one below.
+  auto tiny = std::make_shared<Mesh>();
+  auto small = std::make_shared<Mesh>();
+  small->coarser = tiny;
+  small->detailSpan = 0.08f;
+  small->coarserBelow = 20;
+  auto full = std::make_shared<Mesh>();
+  full->coarser = small;
+  full->detailSpan = 0.08f;
+  full->coarserBelow = 56;
+  const MeshHandle fullHandle = full, plain = std::make_shared<Mesh>();
+  const struct {
+    float pixelsPerMetre;
+    const Mesh* drawn;
+  } cases[] = {
+      {1000, full.get()}, {700, full.get()}, {699, small.get()}, {250, small.get()},
+      {249, tiny.get()},  {1, tiny.get()},   {0, full.get()},    {-5, full.get()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detailFor(fullHandle, c.pixelsPerMetre).get(), c.drawn) << c.pixelsPerMetre;
+  EXPECT_EQ(detailFor(plain, 1).get(), plain.get()) << "a mesh without a coarser one is drawn as it is";
+}
+
+TEST_F(DrawListTest, SmallCatsAreDrawnFromFewerTrianglesAndOneBatch) {
+  auto* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  for (int i = 0; i < 12; ++i)
+    Instantiate(gm->catPrefab, glm::vec3(-0.5f + 0.05f * static_cast<float>(i), 0, 0), glm::quat(1, 0, 0, 0));
+  frames(1);
+  // The cats' batches at a frame size: triangles a cat and how many cats.
+  auto cats = [&](int width, int height) {
+    builder.build(rt, RenderQuality::high(), width, height, list);
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const MeshBatch& b : list.opaque)
+      if (b.mesh->name.rfind("cat_look_", 0) == 0) out.emplace_back(b.mesh->indices.size() / 3, b.instances.size());
+    return out;
+  };
+  const auto large = cats(1080, 1920), small = cats(kWidth, kHeight);
+  ASSERT_EQ(large.size(), 1u);
+  ASSERT_EQ(small.size(), 1u);
+  EXPECT_EQ(small[0].second, large[0].second);
+  EXPECT_GE(large[0].second, 12u);
+  EXPECT_LT(small[0].first, large[0].first);
 }
 
 }  // namespace

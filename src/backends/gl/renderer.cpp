@@ -1,6 +1,7 @@
 #include "backends/gl/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -64,7 +65,7 @@ GLuint program(const char* vertex, const char* fragment, std::string* error) {
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
-  GLuint picture = 0;  // the mesh's picture (sRGB, sampled smoothly), 0 when it has none
+  GLuint picture = 0;  // the mesh's picture (linear light, sampled smoothly), 0 when it has none
   GLsizei indices = 0;
   uint32_t version = 0;
   glm::vec3 low{0.0f}, high{0.0f};  // the vertices' bounds, metres in the mesh's space
@@ -172,6 +173,23 @@ std::vector<uint8_t> nextMipLevel(const uint8_t* rgba, int* width, int* height) 
   reduce(rgba, w, h, out.data(), hw, hh, true);
   *width = hw;
   *height = hh;
+  return out;
+}
+
+/// A mesh's picture in linear light, 8 bits a channel. Uploaded as sRGB, the software rasteriser
+/// would turn every texel it reads into linear light on every pixel of the ground; decoded once
+/// here, the picture takes the driver's fast path for plain 8-bit texels. The yard's and grass's
+/// colours are light enough that 8 linear bits hold them within a step of the screen's 8 bits.
+std::vector<uint8_t> linearPicture(const Texture& t) {
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    const float c = static_cast<float>(i) / 255.0f;
+    const float linear = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    table[i] = static_cast<uint8_t>(std::lround(linear * 255.0f));
+  }
+  std::vector<uint8_t> out(t.rgba);
+  for (size_t i = 0; i < out.size(); ++i)
+    if (i % 4 != 3) out[i] = table[out[i]];
   return out;
 }
 
@@ -426,8 +444,8 @@ struct Renderer::Impl {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, g.picture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     picture->rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     linearPicture(*picture).data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

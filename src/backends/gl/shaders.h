@@ -37,7 +37,10 @@ uniform vec3 uToSun;
 out vec3 vSunLit;
 out vec3 vAmbient;
 out float vAlpha;
-out vec4 vSun;
+// Where the point falls in the shadow map (0 to 1 across it, and its depth there). The sun's
+// projection is parallel, so the divide is exact here and the value varies linearly across a face:
+// three values to carry, not four, and no divide for every pixel.
+out vec3 vShadow;
 #ifdef PICTURE
 // The mesh's picture, laid from above on the faces that look up (the ground's colours).
 uniform vec4 uPictureArea;
@@ -81,7 +84,8 @@ void main() {
   vSunLit = color.rgb * sun * wrap;
   vAmbient = color.rgb * mix(bounce, sky, normal.y * 0.5 + 0.5) * 0.55;
   vAlpha = color.a;
-  vSun = uSun * world;
+  vec4 sunClip = uSun * world;
+  vShadow = sunClip.xyz / sunClip.w * 0.5 + 0.5;
 #ifdef PICTURE
   vPictureUv = (aPosition.xz - uPictureArea.xy) / uPictureArea.zw;
   vPictured = step(0.5, aNormal.y);
@@ -94,7 +98,7 @@ inline constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 vSunLit;
 in vec3 vAmbient;
 in float vAlpha;
-in vec4 vSun;
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 #ifdef PICTURE
@@ -110,7 +114,7 @@ float sunlight() {
 #ifdef UNSHADOWED
   return 1.0;
 #else
-  vec3 s = vSun.xyz / vSun.w * 0.5 + 0.5;
+  vec3 s = vShadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Two bilinear compares a texel and a half apart across the diagonals' middle: together a
   // smooth 3 x 3 percentage-closer filter, about a pixel and a half wide at the high map's size.
