@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "ads/admob_manager.h"
 #include "app/desktop.h"
@@ -217,6 +218,42 @@ TEST_F(WindowTest, LevelZeroDrawsAHalfSizeBackBufferWithoutShadowsScaledToTheWin
                   [](Rgb c) { return c.r + c.g + c.b > 0; }),
             width_ * height_ * 99 / 100)
       << "nothing left undrawn";
+}
+
+TEST_F(WindowTest, TheSunsShadowFallsAlikeOnAMapCroppedToTheCastersAndOnTheWholeMap) {
+  // The town a few seconds in: the pile has fallen and the cats walk. The shadow map is drawn only
+  // as large as the casters need, on the whole map's texel grid, so the picture is the same as
+  // when casters at the far corners of the sun's square make it the whole map.
+  seconds(5);
+  snap();
+  gl::Renderer& renderer = picture_->renderer();
+  const DrawList list = picture_->lastFrame();
+  renderer.render(list, width_, height_);
+  EXPECT_LT(renderer.counters().lastShadowSide, 2048) << "the casters stand in part of the map";
+  readFrame(window_);
+  const std::vector<uint8_t> cropped = pixels_;
+
+  DrawList wide = list;
+  auto caster = std::find_if(wide.opaque.begin(), wide.opaque.end(), [](const MeshBatch& b) { return b.castsShadow; });
+  ASSERT_NE(caster, wide.opaque.end());
+  // Deep under the ground, where the sun's square has its corners: they shade nothing seen.
+  const glm::mat4 toWorld = glm::inverse(wide.view.sunViewProjection);
+  for (glm::vec2 corner : {glm::vec2(-0.97f, -0.97f), glm::vec2(0.97f, 0.97f)}) {
+    MeshInstance buried = caster->instances.front();
+    const glm::vec4 at = toWorld * glm::vec4(corner, 0.9f, 1.0f);
+    buried.model = glm::translate(glm::mat4(1.0f), glm::vec3(at) / at.w);
+    caster->instances.push_back(buried);
+  }
+  renderer.render(wide, width_, height_);
+  EXPECT_EQ(renderer.counters().lastShadowSide, 2048);
+  readFrame(window_);
+  size_t differ = 0;
+  for (size_t i = 0; i < pixels_.size(); ++i) differ += pixels_[i] != cropped[i] ? 1 : 0;
+  // The crop's matrix rounds differently in its last bits: a texel's edge may fall the other way
+  // on a pixel or two, no more.
+  EXPECT_LE(differ, 50u) << "the cropped map shades as the whole one";
+  EXPECT_GT(count({0, 0, static_cast<float>(width_ - 1), static_cast<float>(height_ - 1)}, isSand), width_ * height_ / 10)
+      << "the town is drawn";
 }
 
 TEST_F(WindowTest, TheHouseStandsTallerAfterDeliveries) {

@@ -68,6 +68,7 @@ struct GpuMesh {
   GLuint picture = 0;  // the mesh's picture (linear light, sampled smoothly), 0 when it has none
   GLsizei indices = 0;
   uint32_t version = 0;
+  glm::vec3 low{0.0f}, high{0.0f};  // the vertices' bounds, metres in the mesh's space
   std::weak_ptr<const Mesh> source;
 };
 
@@ -249,6 +250,92 @@ void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bott
   *top = std::clamp(t, *bottom, height);
 }
 
+TexelRect TexelRect::joined(const TexelRect& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+TexelRect casterTexels(glm::vec3 low, glm::vec3 high, const glm::mat4& model, const glm::mat4& sun, int side) {
+  const glm::vec3 grow(glm::length(high - low) * 0.25f);
+  const glm::vec3 centre = (low + high) * 0.5f, half = (high - low) * 0.5f + grow;
+  // The sun's projection is orthographic, so the box's corners land around its centre's image
+  // by at most the absolute sum of the transformed half sides.
+  const glm::mat4 toMap = sun * model;
+  const glm::vec4 c = toMap * glm::vec4(centre, 1.0f);
+  const float scale = 0.5f * static_cast<float>(side);
+  glm::vec2 reach(0.0f);
+  for (int axis = 0; axis < 3; ++axis) reach += glm::abs(glm::vec2(toMap[axis])) * half[axis];
+  const glm::vec2 a = (glm::vec2(c) - reach + 1.0f) * scale, b = (glm::vec2(c) + reach + 1.0f) * scale;
+  auto texel = [side](float v, float round) {
+    return static_cast<int>(std::clamp(v + round, 0.0f, static_cast<float>(side)));
+  };
+  return {texel(std::floor(a.x), -1.0f), texel(std::floor(a.y), -1.0f), texel(std::ceil(b.x), 1.0f),
+          texel(std::ceil(b.y), 1.0f)};
+}
+
+ShadowCrop shadowCrop(const TexelRect& cast, int side, int least) {
+  constexpr int kStep = 64;
+  ShadowCrop c;
+  const int need = std::max({cast.x1 - cast.x0, cast.y1 - cast.y0, least, 1});
+  c.side = std::min(side, (need + kStep - 1) / kStep * kStep);
+  auto corner = [&](int lo, int hi) { return cast.empty() ? 0 : std::clamp(lo - (c.side - (hi - lo)) / 2, 0, side - c.side); };
+  c.x = corner(cast.x0, cast.x1);
+  c.y = corner(cast.y0, cast.y1);
+  const float n = static_cast<float>(c.side), whole = static_cast<float>(side);
+  c.fromMap[0][0] = c.fromMap[1][1] = whole / n;
+  c.fromMap[3][0] = (whole - 2.0f * static_cast<float>(c.x)) / n - 1.0f;
+  c.fromMap[3][1] = (whole - 2.0f * static_cast<float>(c.y)) / n - 1.0f;
+  return c;
+}
+
+void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& batches, std::vector<CanvasRun>* runs) {
+  runs->clear();
+  struct Placed {
+    glm::vec2 lo, hi;
+    size_t run;
+  };
+  std::vector<Placed> placed;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const size_t end = std::min<size_t>(size_t{batches[b].first} + batches[b].count, ui.size());
+    for (size_t q = batches[b].first; q + 6 <= end; q += 6) {
+      bool seen = false;
+      glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+      for (size_t v = q; v < q + 6; ++v) {
+        seen = seen || ui[v].color.a > 0.0f;
+        lo = glm::min(lo, ui[v].position);
+        hi = glm::max(hi, ui[v].position);
+      }
+      if (!seen) continue;
+      const glm::vec4& p = ui[q].params;
+      const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
+      const CanvasPath path = p.x == static_cast<float>(UiMode::Glyph) ? CanvasPath::Glyphs : CanvasPath::Pictures;
+      size_t into = runs->size();
+      if (runs->size() + 1 >= kMostCanvasRuns) {
+        // Too many turns between pictures and glyphs: on in order, the last run taking both.
+        if (!runs->empty() && runs->back().batch == b && runs->back().costly == costly) {
+          into = runs->size() - 1;
+          if (runs->back().path != path) runs->back().path = CanvasPath::Both;
+        }
+      } else {
+        size_t like = runs->size();
+        for (size_t r = runs->size(); r-- > 0;)
+          if ((*runs)[r].batch == b && (*runs)[r].costly == costly && (*runs)[r].path == path) {
+            like = r;
+            break;
+          }
+        const bool blocked = like < runs->size() && std::any_of(placed.begin(), placed.end(), [&](const Placed& o) {
+          return o.run > like && lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+        });
+        if (like < runs->size() && !blocked) into = like;
+      }
+      if (into == runs->size()) runs->push_back({b, path, costly, {}});
+      (*runs)[into].quads.push_back(static_cast<uint32_t>(q));
+      placed.push_back({lo, hi, into});
+    }
+  }
+}
+
 int pickSamples(int asked, const std::vector<int>& offered) {
   if (asked <= 0) return 0;
   int up = 0, largest = 0;
@@ -262,11 +349,15 @@ int pickSamples(int asked, const std::vector<int>& offered) {
 struct Renderer::Impl {
   // The mesh programs: [with the mesh's picture on its upward faces][shaded with the shadow map].
   GLuint meshPrograms[2][2] = {{0, 0}, {0, 0}};
-  GLuint depthProgram = 0, skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  GLuint depthProgram = 0, skyProgram = 0, particleProgram = 0;
+  GLuint uiPrograms[3] = {0, 0, 0};  // by CanvasPath
   GLuint emptyVao = 0, instanceBuffer = 0, particleVao = 0, particleCorners = 0, particleBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0, whiteTexture = 0;
   GLuint shadowFbo = 0, shadowMap = 0;
-  int shadowSide = 0;
+  int shadowSide = 0;      // texels a side of the map as allocated: the crop's
+  int shadowWhole = 0;     // texels a side of the whole map the quality asks for
+  int shadowSmaller = 0;   // frames in a row whose casters would fit a smaller map
+  glm::mat4 shadowSun{1.0f};  // world to the map's clip space: the sun's, cropped
   Target scene, resolved;
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
@@ -277,15 +368,8 @@ struct Renderer::Impl {
   // What the shadow map was last drawn from (sun, size, casters' meshes and instances), and this
   // frame's, compared byte for byte.
   std::vector<unsigned char> shadowKey, shadowKeyNext;
-  /// A run of canvas vertices drawn with one batch's textures and one shader path.
-  struct UiRun {
-    size_t batch;
-    bool costly;
-    GLint first;
-    GLsizei count;
-  };
-  std::vector<UiVertex> uiKept;  // the frame's canvas vertices, see-through quads left out
-  std::vector<UiRun> uiRuns;
+  std::vector<UiVertex> uiKept;  // the frame's canvas vertices, run after run
+  std::vector<CanvasRun> uiRuns;
   int drawCalls = 0;          // draws and blits of the frame so far
   // Whether the driver resolves the samples straight into the window (same size and format);
   // found at the first try, and the picture goes through a resolved copy where it cannot.
@@ -300,7 +384,7 @@ struct Renderer::Impl {
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
     for (GLuint p : {meshPrograms[0][0], meshPrograms[0][1], meshPrograms[1][0], meshPrograms[1][1], depthProgram,
-                     skyProgram, particleProgram, uiProgram})
+                     skyProgram, particleProgram, uiPrograms[0], uiPrograms[1], uiPrograms[2]})
       if (p) glDeleteProgram(p);
     for (GLuint* vao : {&emptyVao, &particleVao, &uiVao})
       if (*vao) glDeleteVertexArrays(1, vao);
@@ -348,6 +432,11 @@ struct Renderer::Impl {
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                    GL_STATIC_DRAW);
       g.indices = static_cast<GLsizei>(indices.size());
+      g.low = g.high = m->vertices.empty() ? glm::vec3(0.0f) : m->vertices.front().position;
+      for (const MeshVertex& v : m->vertices) {
+        g.low = glm::min(g.low, v.position);
+        g.high = glm::max(g.high, v.position);
+      }
       const Texture* picture = m->picture.get();
       const bool usable = picture && wholePixels(*picture) && m->pictureArea.z > 0 && m->pictureArea.w > 0;
       if (usable) {
@@ -488,20 +577,38 @@ struct Renderer::Impl {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   }
 
-  /// Draws the casters into the sun's shadow map, back faces culled as in the scene.
+  /// Draws the casters into the sun's shadow map, back faces culled as in the scene. The casters
+  /// stand in a small part of the whole map (the yard; the map reaches over the grass around
+  /// it), and clearing every texel of it costs the software rasteriser more than drawing every
+  /// caster: only the square of it they fall in is allocated, cleared and drawn (`shadowSun`).
   void drawShadowMap(const DrawList& list, const std::vector<size_t>& opaqueFirst, int side) {
-    ensureShadowMap(side);
+    const glm::mat4& sun = list.view.sunViewProjection;
+    TexelRect cast;
+    for (const MeshBatch& b : list.opaque) {
+      if (!b.castsShadow || !b.mesh) continue;
+      const GpuMesh& g = mesh(b.mesh);
+      if (g.indices == 0) continue;
+      for (const MeshInstance& i : b.instances) cast = cast.joined(casterTexels(g.low, g.high, i.model, sun, side));
+    }
+    // A map that grew keeps its size a while when the casters fit a smaller one again (cats walk
+    // to and fro across a size's edge), so it is not allocated anew every few frames.
+    constexpr int kShrinkAfter = 120;
+    const bool fitsSmaller = side == shadowWhole && shadowCrop(cast, side).side < shadowSide;
+    shadowSmaller = fitsSmaller ? shadowSmaller + 1 : 0;
+    const ShadowCrop crop = shadowCrop(cast, side, fitsSmaller && shadowSmaller < kShrinkAfter ? shadowSide : 0);
+    shadowWhole = side;
+    ensureShadowMap(crop.side);
+    shadowSun = crop.fromMap * sun;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSide, shadowSide);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(depthProgram);
-    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(list.view.sunViewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(shadowSun));
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(glm::determinant(list.view.sunViewProjection) < 0 ? GL_CCW : GL_CW);
+    glFrontFace(glm::determinant(shadowSun) < 0 ? GL_CCW : GL_CW);
     drawBatches(list.opaque, opaqueFirst, true, false);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -582,7 +689,12 @@ bool Renderer::init(std::string* error) {
   if (!(r.depthProgram = program(kMeshVertex, kDepthFragment, error))) return false;
   if (!(r.skyProgram = program(kSkyVertex, kSkyFragment, error))) return false;
   if (!(r.particleProgram = program(kParticleVertex, kParticleFragment, error))) return false;
-  if (!(r.uiProgram = program(kUiVertex, kUiFragment, error))) return false;
+  for (CanvasPath path : {CanvasPath::Pictures, CanvasPath::Glyphs, CanvasPath::Both}) {
+    const std::string fragment = path == CanvasPath::Both     ? std::string(kUiFragment)
+                                 : path == CanvasPath::Glyphs ? withDefine(kUiFragment, "GLYPHS")
+                                                              : withDefine(kUiFragment, "PICTURES");
+    if (!(r.uiPrograms[static_cast<int>(path)] = program(kUiVertex, fragment.c_str(), error))) return false;
+  }
   glGenVertexArrays(1, &r.emptyVao);
   glGenBuffers(1, &r.instanceBuffer);
 
@@ -709,12 +821,13 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       add(&b.mesh->version, sizeof b.mesh->version);
       add(b.instances.data(), b.instances.size() * sizeof(MeshInstance));
     }
-    if (key == r.shadowKey && r.shadowSide == q.shadowResolution) {
+    if (key == r.shadowKey && r.shadowWhole == q.shadowResolution) {
       times_.shadowSkipped = true;
     } else {
       std::swap(r.shadowKey, r.shadowKeyNext);
       times_.shadowSkipped = false;
       r.drawShadowMap(list, opaqueFirst, q.shadowResolution);
+      counters_.lastShadowSide = r.shadowSide;
     }
   }
   times_.shadow = lap(mark);
@@ -751,7 +864,7 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     for (GLuint p : {r.meshPrograms[0][0], r.meshPrograms[0][1], r.meshPrograms[1][0], r.meshPrograms[1][1]}) {
       glUseProgram(p);
       glUniformMatrix4fv(glGetUniformLocation(p, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-      glUniformMatrix4fv(glGetUniformLocation(p, "uSun"), 1, GL_FALSE, glm::value_ptr(view.sunViewProjection));
+      glUniformMatrix4fv(glGetUniformLocation(p, "uSun"), 1, GL_FALSE, glm::value_ptr(r.shadowSun));
       glUniform3fv(glGetUniformLocation(p, "uToSun"), 1, glm::value_ptr(view.toSun));
       glUniform1f(glGetUniformLocation(p, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(r.shadowSide) : 0.0f);
       glUniform1i(glGetUniformLocation(p, "uShadowMap"), 1);
@@ -828,36 +941,23 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  // Quads wholly see-through (a fade screen at rest, a hidden veil) are left out: blending them
-  // changes no pixel, and a full-screen one costs as much as all the rest of the canvas. Runs of
-  // quads that fill radially or dissolve are drawn apart, so only they take the shader's costly
-  // part.
+  // Quads wholly see-through (a fade screen at rest, a hidden veil) are left out: a full-screen
+  // one costs as much as all the rest of the canvas. Pictures, glyphs and quads that fill
+  // radially or dissolve are drawn apart where their order allows, so each pixel runs only its
+  // own part of the shader.
+  canvasRuns(list.ui, list.uiBatches, &r.uiRuns);
   r.uiKept.clear();
-  r.uiRuns.clear();
-  for (size_t b = 0; b < list.uiBatches.size(); ++b) {
-    const UiBatch& batch = list.uiBatches[b];
-    const size_t end = std::min<size_t>(size_t{batch.first} + batch.count, list.ui.size());
-    for (size_t q = batch.first; q + 6 <= end; q += 6) {
-      bool seen = false;
-      for (size_t v = q; v < q + 6; ++v) seen = seen || list.ui[v].color.a > 0.0f;
-      if (!seen) continue;
-      const glm::vec4& p = list.ui[q].params;
-      const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
-      if (r.uiRuns.empty() || r.uiRuns.back().batch != b || r.uiRuns.back().costly != costly)
-        r.uiRuns.push_back({b, costly, static_cast<GLint>(r.uiKept.size()), 0});
+  for (const CanvasRun& run : r.uiRuns)
+    for (uint32_t q : run.quads)
       r.uiKept.insert(r.uiKept.end(), list.ui.begin() + static_cast<std::ptrdiff_t>(q),
                       list.ui.begin() + static_cast<std::ptrdiff_t>(q + 6));
-      r.uiRuns.back().count += 6;
-    }
-  }
   if (!r.uiRuns.empty()) {
-    glUseProgram(r.uiProgram);
-    glUniform2f(glGetUniformLocation(r.uiProgram, "uViewport"), static_cast<float>(bw), static_cast<float>(bh));
-    glUniform1i(glGetUniformLocation(r.uiProgram, "uPicture"), 0);
-    glUniform1i(glGetUniformLocation(r.uiProgram, "uGlyphs"), 1);
-    const GLint hasPicture = glGetUniformLocation(r.uiProgram, "uHasPicture");
-    const GLint special = glGetUniformLocation(r.uiProgram, "uSpecial");
-    const GLint uvScaleAt = glGetUniformLocation(r.uiProgram, "uUvScale");
+    for (GLuint p : r.uiPrograms) {
+      glUseProgram(p);
+      glUniform2f(glGetUniformLocation(p, "uViewport"), static_cast<float>(bw), static_cast<float>(bh));
+      glUniform1i(glGetUniformLocation(p, "uPicture"), 0);
+      glUniform1i(glGetUniformLocation(p, "uGlyphs"), 1);
+    }
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiKept.size() * sizeof(UiVertex)), r.uiKept.data(),
@@ -874,21 +974,26 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
       return n;
     };
     size_t bound = list.uiBatches.size();
-    for (const Impl::UiRun& run : r.uiRuns) {
+    GLint first = 0;
+    for (const CanvasRun& run : r.uiRuns) {
+      const GLuint p = r.uiPrograms[static_cast<int>(run.path)];
+      glUseProgram(p);
+      const UiBatch& batch = list.uiBatches[run.batch];
       if (run.batch != bound) {
         bound = run.batch;
-        const UiBatch& batch = list.uiBatches[run.batch];
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.texture(batch.picture, false, pictureHalvings(batch.picture), trilinear));
-        const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
-        glUniform2f(uvScaleAt, uvScale.x, uvScale.y);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.texture(batch.glyphs, true));
         glActiveTexture(GL_TEXTURE0);
-        glUniform1i(hasPicture, batch.picture ? 1 : 0);
       }
-      glUniform1i(special, run.costly ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, run.first, run.count);
+      const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
+      glUniform2f(glGetUniformLocation(p, "uUvScale"), uvScale.x, uvScale.y);
+      glUniform1i(glGetUniformLocation(p, "uHasPicture"), batch.picture ? 1 : 0);
+      glUniform1i(glGetUniformLocation(p, "uSpecial"), run.costly ? 1 : 0);
+      const auto count = static_cast<GLsizei>(run.quads.size() * 6);
+      glDrawArrays(GL_TRIANGLES, first, count);
+      first += count;
       ++r.drawCalls;
     }
   }

@@ -32,6 +32,7 @@ struct RenderCounters {
   uint64_t frames = 0;        ///< frames rendered
   uint64_t shadowPasses = 0;  ///< of them, frames that drew the sun's shadow map
   bool lastShadowPass = false;
+  int lastShadowSide = 0;  ///< texels a side of the shadow map the last drawn one was drawn into
   int lastWidth = 0, lastHeight = 0;  ///< the last frame's back buffer, pixels
 };
 
@@ -80,6 +81,58 @@ class Renderer {
 /// vertices) paint over from the bottom or the top edge inward. *bottom >= *top when they hide
 /// it all.
 void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bottom, int* top);
+
+/// A rectangle of shadow-map texels: [x0, x1) × [y0, y1); empty when either side is not positive.
+struct TexelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+  /// The smallest rectangle holding both (an empty one adds nothing).
+  TexelRect joined(const TexelRect& o) const;
+  bool operator==(const TexelRect&) const = default;
+};
+
+/// The texels of a side × side shadow map a caster may cover: the box `low`..`high` (metres, in
+/// its mesh's space) grown by a quarter of its diagonal every way (a walking cat's legs and tail
+/// swing out of its resting shape), placed by `model` and seen through the sun's orthographic
+/// `sun`, plus a texel of rounding; clamped to the map, so empty when it falls outside.
+TexelRect casterTexels(glm::vec3 low, glm::vec3 high, const glm::mat4& model, const glm::mat4& sun, int side);
+
+/// The part of a side × side shadow map a frame's casters fall in, drawn as a map of its own: a
+/// square of `side` texels (a multiple of 64 up to the whole map's side) whose corner is texel
+/// (x, y) of the whole map, on the same texel grid, so every shadow falls on the same texels as in
+/// the whole map. `fromMap` takes the whole map's clip space to the square's.
+struct ShadowCrop {
+  int x = 0, y = 0, side = 0;
+  glm::mat4 fromMap{1.0f};
+};
+
+/// The smallest such square holding `cast` (texels of the whole map) and at least `least` texels
+/// a side, centred on it where the map's edges allow; the smallest square (64 texels) at the corner when
+/// nothing casts.
+ShadowCrop shadowCrop(const TexelRect& cast, int side, int least = 0);
+
+/// Which part of the canvas shader a run of quads takes: the software rasteriser runs both ways
+/// of a branch that differs between pixels, so pictures and glyphs drawn apart each skip the
+/// other's texture reads.
+enum class CanvasPath { Pictures, Glyphs, Both };
+
+/// Canvas quads drawn in one call: one batch's textures, one shader path.
+struct CanvasRun {
+  size_t batch = 0;
+  CanvasPath path = CanvasPath::Pictures;
+  bool costly = false;          ///< radial fills or dissolves (the shader's costly part)
+  std::vector<uint32_t> quads;  ///< the first vertex of each quad in `ui`, in drawing order
+};
+
+/// At most this many runs part pictures from glyphs; past it quads keep to the canvas's order,
+/// both paths in one run. [Limit: 24]
+inline constexpr size_t kMostCanvasRuns = 24;
+
+/// The runs the canvas `ui` (quads of six vertices, in `batches`) draws in: wholly see-through
+/// quads left out (blending them changes no pixel), and a quad moved back to the last run of its
+/// kind when it overlaps no quad drawn after that run, so what overlaps keeps its order.
+void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& batches, std::vector<CanvasRun>* runs);
 
 /// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;
 /// otherwise the smallest offered count >= asked, else the largest offered (0 when none).

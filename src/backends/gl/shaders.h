@@ -230,9 +230,15 @@ float noise(vec2 p) {
   f = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
 }
+// GLYPHS and PICTURES: the variants for runs of only glyphs or only pictures, each without the
+// other's texture reads (the software rasteriser would run both for every pixel).
 void main() {
   int mode = int(vParams.x + 0.5);
-  if (mode == 1) {
+#ifndef PICTURES
+#ifndef GLYPHS
+  if (mode == 1)
+#endif
+  {
     // Texels hold 180 on the outline and fall 30 per atlas pixel outward.
     float d = (texture(uGlyphs, vUv).a * 255.0 - 180.0) / 30.0;
     float aa = max(fwidth(d), 1e-3);
@@ -242,6 +248,8 @@ void main() {
     fragColor = vec4(mix(ink, vColor.rgb, fill), edge * vColor.a);
     return;
   }
+#endif
+#ifndef GLYPHS
   vec4 c = vColor;
   if (uHasPicture != 0 && vUv.x >= 0.0) c *= texture(uPicture, vUv);
   float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
@@ -263,6 +271,7 @@ void main() {
     c.rgb = mix(vec3(1.0, 0.86, 0.45), c.rgb, smoothstep(cut, cut + 0.06, n));
   }
   fragColor = c;
+#endif
 }
 )";
 
