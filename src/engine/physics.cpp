@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/fields.h"
@@ -248,6 +249,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   mirror(*body);
   list(*body);  // Bullet makes bodies awake
   bodies.push_back(std::move(body));
+  seen.emplace_back();
 }
 
 void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
@@ -271,6 +273,8 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   bodies[slot] = std::move(bodies.back());
   bodies[slot]->slot = slot;
   bodies.pop_back();
+  seen[slot] = seen.back();
+  seen.pop_back();
 }
 
 void PhysicsWorld::Impl::refresh(GameObject& object, bool descendants) {
@@ -307,44 +311,107 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
 
 // --- Before the step: transforms and fields in
 
-// Every body, asleep or not: anything may have moved a transform or switched a field. What each
-// reads is spread over four objects (the body, its collider, its transform, its rigidbody); asked
-// for a few bodies ahead, 11,000 of them take 1 ms a step instead of 2. (Shared with helper
-// threads, the look was slower on a busy machine: a helper put off in the middle of its share held
-// up the step.)
+// Every body, asleep or not: anything may have moved a transform or switched a field. A body whose
+// transform, collider and rigidbody hold, bit for bit, what they held when its last full look found
+// nothing to do is passed over: that look would find nothing again, as nothing else changes what
+// it compares them with. What that reads is spread over three objects (the transform, the
+// collider, the rigidbody), asked for a few bodies ahead. (Shared with helper threads, the look
+// was slower on a busy machine: a helper put off in the middle of its share held up the step.)
 void PhysicsWorld::Impl::syncAll(bool bounds) {
-  constexpr size_t kAhead = 4;
+  constexpr size_t kAhead = 8;
   const size_t n = bodies.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 3 * kAhead < n) {
-      const char* far = reinterpret_cast<const char*>(bodies[i + 3 * kAhead].get());
-      __builtin_prefetch(far);
-      __builtin_prefetch(far + 64);
+    if (i + kAhead < n) {
+      const Seen& far = seen[i + kAhead];
+      if (far.transform) {
+        // The transform's fields and its parent, which may straddle two lines.
+        __builtin_prefetch(&far.transform->localPosition);
+        __builtin_prefetch(&far.transform->localScale);
+        __builtin_prefetch(&far.collider->center);
+        if (far.rigidbody) __builtin_prefetch(&far.rigidbody->mass);
+      } else {
+        __builtin_prefetch(bodies[i + kAhead].get());
+      }
     }
-    // The lines read of the collider (its box, not its object) and of the rigidbody.
-    if (i + 2 * kAhead < n) {
-      const Body& far = *bodies[i + 2 * kAhead];
-      __builtin_prefetch(&far.collider->center);
-      __builtin_prefetch(far.transform);
-      if (far.rigidbody) __builtin_prefetch(&far.rigidbody->isKinematic);
-    }
-    sync(*bodies[i], bounds);
+    if (unchanged(seen[i])) continue;
+    if (sync(*bodies[i], bounds))
+      seen[i].transform = nullptr;  // looked at in full again next time
+    else
+      see(i);
+  }
+}
+
+namespace {
+
+bool sameBits(const void* now, const float* then, size_t bytes) { return std::memcmp(now, then, bytes) == 0; }
+
+}  // namespace
+
+// Bits, not values: a NaN never passes for itself, so a body whose field is NaN, which every full
+// look acts on, never gets a copy (see syncAll).
+bool PhysicsWorld::Impl::unchanged(const Seen& s) {
+  const Transform* t = s.transform;
+  if (!t || t->parent()) return false;
+  if (!sameBits(&t->localPosition, s.place, 12) || !sameBits(&t->localRotation, s.place + 3, 16) ||
+      !sameBits(&t->localScale, s.place + 7, 12))
+    return false;
+  const BoxCollider& c = *s.collider;
+  if (c.isTrigger != s.trigger || !sameBits(&c.center, s.box, 12) || !sameBits(&c.size, s.box + 3, 12)) return false;
+  if (const Rigidbody* rb = s.rigidbody)
+    return rb->isKinematic == s.kinematic && rb->useGravity == s.gravity && sameBits(&rb->mass, s.dynamics, 4) &&
+           sameBits(&rb->drag, s.dynamics + 1, 4) && sameBits(&rb->angularDrag, s.dynamics + 2, 4);
+  return true;
+}
+
+// A copy of what the body's full look just found nothing to do about. A child's place follows its
+// parents, which the copy does not hold: it is looked at in full every time.
+void PhysicsWorld::Impl::see(size_t slot) {
+  const Body& body = *bodies[slot];
+  Seen& s = seen[slot];
+  const Transform& t = *body.transform;
+  if (t.parent()) {
+    s.transform = nullptr;
+    return;
+  }
+  s.transform = &t;
+  s.collider = body.collider;
+  std::memcpy(s.place, &t.localPosition, 12);
+  std::memcpy(s.place + 3, &t.localRotation, 16);
+  std::memcpy(s.place + 7, &t.localScale, 12);
+  s.trigger = body.collider->isTrigger;
+  std::memcpy(s.box, &body.collider->center, 12);
+  std::memcpy(s.box + 3, &body.collider->size, 12);
+  s.rigidbody = body.kind == Body::Kind::Rigid ? body.rigidbody : nullptr;
+  if (const Rigidbody* rb = s.rigidbody) {
+    s.kinematic = rb->isKinematic;
+    s.gravity = rb->useGravity;
+    std::memcpy(s.dynamics, &rb->mass, 4);
+    std::memcpy(s.dynamics + 1, &rb->drag, 4);
+    std::memcpy(s.dynamics + 2, &rb->angularDrag, 4);
   }
 }
 
 // `bounds`: update the broadphase bounds of moved bodies now, for queries; a step does it itself.
-void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
+// Whether it found anything to do.
+bool PhysicsWorld::Impl::sync(Body& body, bool bounds) {
   BoxCollider& collider = *body.collider;
+  bool acted = false;
   if (body.kind == Body::Kind::Rigid && body.rigidbody) {
     const Rigidbody& rb = *body.rigidbody;
-    if (rb.isKinematic != body.kinematic) setKinematic(body, rb.isKinematic);
+    if (rb.isKinematic != body.kinematic) {
+      setKinematic(body, rb.isKinematic);
+      acted = true;
+    }
     // A parked body takes its new fields when it wakes.
     if (!body.kinematic && !body.parked &&
         (std::max(rb.mass, kMinMass) != body.mass || rb.useGravity != body.gravity || rb.drag != body.drag ||
-         rb.angularDrag != body.angularDrag))
+         rb.angularDrag != body.angularDrag)) {
       applyDynamics(body);
+      acted = true;
+    }
   }
   if (collider.isTrigger != body.trigger) {
+    acted = true;
     body.trigger = collider.isTrigger;
     const int flags = body.object->getCollisionFlags();
     body.object->setCollisionFlags(body.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
@@ -353,14 +420,22 @@ void PhysicsWorld::Impl::sync(Body& body, bool bounds) {
       wakeAround(*body.object, body.object->getWorldTransform());
     else
       wake(body);
-    if (!body.trigger) addPairs(body);
+    if (body.trigger)
+      shedPairs = true;
+    else
+      addPairs(body);
     mirror(body);
   }
   const Pose pose = worldPose(*body.transform);
-  if (!sameScale(pose.scale, body.scale) || collider.size != body.size || collider.center != body.center)
+  if (!sameScale(pose.scale, body.scale) || collider.size != body.size || collider.center != body.center) {
     reshape(body, pose);
-  else if (pose.position != body.position || pose.rotation != body.rotation)
+    return true;
+  }
+  if (pose.position != body.position || pose.rotation != body.rotation) {
     place(body, pose, bounds);
+    return true;
+  }
+  return acted;
 }
 
 void PhysicsWorld::Impl::place(Body& body, const Pose& pose, bool bounds) {
@@ -429,6 +504,26 @@ void PhysicsWorld::Impl::unlist(Body& body) {
   body.awakeSlot = Body::kUnlisted;
 }
 
+// Bullet drops a pair only when the boxes' leaves part, so a pile of cubes turned kinematic triggers
+// kept every cube-cube pair it had (13,000 for 10,000 cubes), which every step with a body awake
+// walked. Pairs that can no longer touch are dropped here, once for every step in which a body
+// turned trigger or kinematic: Bullet moves its last pair into each place freed, so the order of
+// the later pairs, and the solver's with them, is not what it would have been.
+void PhysicsWorld::Impl::dropIdlePairs() {
+  if (!shedPairs) return;
+  shedPairs = false;
+  btOverlappingPairCache& cache = *broadphase->getOverlappingPairCache();
+  btBroadphasePairArray& pairs = cache.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size();) {
+    const btBroadphasePair& pair = pairs[i];
+    if (pairKind(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                 static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)) == PairKind::Collision)
+      ++i;
+    else
+      cache.removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher.get());  // the last comes here
+  }
+}
+
 // Bullet looks for a box's pairs only when it leaves its slack in the tree; a body that can now
 // touch what it could not (turned solid or dynamic) gets them at once instead.
 void PhysicsWorld::Impl::addPairs(Body& body) {
@@ -493,7 +588,10 @@ void PhysicsWorld::Impl::setKinematic(Body& body, bool kinematic) {
     list(body);
   }
   object.getBroadphaseHandle()->m_collisionFilterGroup = groupOf(body);
-  if (!kinematic) addPairs(body);
+  if (kinematic)
+    shedPairs = true;
+  else
+    addPairs(body);
   mirror(body);
 }
 
@@ -765,6 +863,7 @@ void PhysicsWorld::Step(float seconds) {
   const auto start = std::chrono::steady_clock::now();
   impl_->flush();
   impl_->syncAll(false);
+  impl_->dropIdlePairs();
   // No substeps and no interpolation: exactly one Bullet step of `seconds`. With nothing awake
   // after the sync (a moved transform or a switched field wakes its body there), the step would
   // change nothing: every pair is asleep or static, so it is neither examined nor tested. Bullet
@@ -819,7 +918,10 @@ void PhysicsWorld::rigidbodyChanged(Rigidbody& rigidbody, bool enabled) {
   GameObject& object = rigidbody.gameObject();
   // Hidden or on its way out: its colliders leave the world in the same breath.
   if (!enabled && (object.destroying() || !object.activeInHierarchy())) {
-    if (rigidbody.body_) rigidbody.body_->rigidbody = nullptr;
+    if (Body* body = rigidbody.body_) {
+      body->rigidbody = nullptr;
+      impl_->seen[body->slot].transform = nullptr;  // its copy names the rigidbody
+    }
     rigidbody.body_ = nullptr;
     return;
   }

@@ -109,6 +109,23 @@ struct alignas(64) Body {
   std::unique_ptr<btRigidBody> object;
 };
 
+// What a body was last made from, as its transform, collider and rigidbody hold it, bit for bit:
+// the look before a step compares these and passes over a body whose inputs are as they were when
+// its last full look found nothing to do, without reading the body. Kept apart from the bodies, in
+// the same order, so that the look at 10,000 bodies at rest reads one array and the three objects
+// of each that anything may write (the transform's fields are public and written in many places:
+// no change notice could cover them all, a comparison does).
+struct alignas(64) Seen {
+  const Transform* transform = nullptr;  // null: look in full next time
+  const BoxCollider* collider = nullptr;
+  const Rigidbody* rigidbody = nullptr;  // a Rigid body's own, or null
+  float place[10] = {};                  // localPosition, localRotation, localScale
+  float box[6] = {};                     // center, size
+  float dynamics[3] = {};                // mass, drag, angularDrag
+  bool trigger = false, kinematic = false, gravity = false;
+};
+static_assert(sizeof(Seen) == 128);
+
 // What the trigger pass needs of a body, copied into the grid below: a neighbour costs one
 // contiguous read instead of a walk through a tree and three Bullet objects. Refreshed for every
 // awake body at every pass and, for one that sleeps or is static, wherever it changes. Two cache
@@ -154,6 +171,7 @@ using detail::PairKind;
 using detail::pairKind;
 using detail::parked;
 using detail::Pose;
+using detail::Seen;
 using detail::silent;
 
 struct PhysicsWorld::Impl {
@@ -236,11 +254,17 @@ struct PhysicsWorld::Impl {
       computeOverlappingPairs();
       // Bullet's dispatch looks at every pair in the cache's order; a pair of two bodies asleep or
       // static is not looked at (see examine), so only those with an awake side are, in that order.
-      impl_.markAwake(active);
-      btBroadphasePairArray& pairs = getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
-      for (int i = 0; i < pairs.size(); ++i)
-        if (impl_.markedAwake(pairs[i].m_pProxy0) || impl_.markedAwake(pairs[i].m_pProxy1))
-          impl_.examine(pairs[i], info);
+      // A trigger is in no pair (the filter lets in solid pairs alone, and one that turns trigger
+      // loses its pairs before the step): cats walking as triggers over piles asleep, whose
+      // thousands of pairs have no awake side, skip the walk.
+      if (std::any_of(active.begin(), active.end(),
+                      [](const btCollisionObject* object) { return object->hasContactResponse(); })) {
+        impl_.markAwake(active);
+        btBroadphasePairArray& pairs = getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i)
+          if (impl_.markedAwake(pairs[i].m_pProxy0) || impl_.markedAwake(pairs[i].m_pProxy1))
+            impl_.examine(pairs[i], info);
+      }
       impl_.findTriggers();
       getSolverInfo().m_timeStep = seconds;
       // btDiscreteDynamicsWorld::updateActivationState for kinematic bodies, then the end of the
@@ -299,7 +323,9 @@ struct PhysicsWorld::Impl {
   void refresh(GameObject& object, bool descendants);
 
   void syncAll(bool bounds);
-  void sync(Body& body, bool bounds);
+  bool sync(Body& body, bool bounds);
+  void see(size_t slot);
+  static bool unchanged(const detail::Seen& seen);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
   void wake(Body& body);
@@ -311,6 +337,7 @@ struct PhysicsWorld::Impl {
   void list(Body& body);
   void unlist(Body& body);
   void addPairs(Body& body);
+  void dropIdlePairs();
   void examine(btBroadphasePair& pair, const btDispatcherInfo& info);
   bool contact(btBroadphasePair& pair, glm::vec3& point);
   void pairDropped(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
@@ -344,6 +371,7 @@ struct PhysicsWorld::Impl {
   // count. Each leaves this list in its OnDisable at the latest.
   std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
+  std::vector<detail::Seen> seen;  // of bodies[i], at i
   // Every body not asleep and not static, so that the work of a step follows what moves, not the
   // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
   // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);
@@ -401,6 +429,7 @@ struct PhysicsWorld::Impl {
            (awakeProxies.size() - 1);
   }
   btManifoldArray manifolds;                 // scratch
+  bool shedPairs = false;                    // a body turned trigger or kinematic since the last step
   bool closing = false;
 };
 
