@@ -655,8 +655,8 @@ void PhysicsWorld::Impl::dropGone() {
 }
 
 // Every pair Bullet keeps, at every step, in the pair cache's (fixed) order: only notes calls. The
-// filter lets in solid pairs alone, but a pair stays while its bounds meet, also after a switch
-// made it a trigger pair; such a pair only drops what it had.
+// filter lets in solid pairs alone, and a pair that a switch made one no longer able to touch is
+// dropped before the step (dropIdlePairs); a solid pair whose bounds parted only drops its contacts.
 void PhysicsWorld::Impl::examine(btBroadphasePair& pair, const btDispatcherInfo& info) {
   // Neither moved nor woke: what was, still is, and it makes no calls. Both proxies in the
   // broadphase's fixed tree say so without a look at the bodies, which is most of the cost of

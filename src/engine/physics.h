@@ -39,7 +39,18 @@
 //
 // How pairs are found, so that a step costs what is awake, not what exists:
 //   - Bullet keeps only pairs that can touch: two solids, one of them dynamic. A trigger's box
-//     follows it in Bullet's tree (rays and taps find it there) without looking for pairs.
+//     follows it in Bullet's tree (rays and taps find it there) without looking for pairs. Bullet
+//     drops a pair only when the boxes' leaves part, so a body that turns trigger or kinematic
+//     has the pairs it can no longer make dropped before the next step (10,000 cubes turned
+//     kinematic triggers left 12,000, which every step with a body awake walked). Bullet moves its
+//     last pair into each place freed: the later pairs, and the solver's order with them, are not
+//     in the order Bullet alone would have kept.
+//   - The look at every body before a step compares each root body's transform, collider and
+//     rigidbody fields, bit for bit, with a copy taken when its last full look found nothing to do
+//     (one array in the bodies' order), and passes over a body that matches: that look would find
+//     nothing again. The fields are public and written in many places, so no change notice could
+//     cover every writer; the comparison does, at a read of those three objects. A child's place
+//     follows its parents: it is looked at in full at every step.
 //   - Trigger pairs are our own. Every body awake at a step looks at the boxes near its own in a
 //     grid of copies (over x and z, one cell side per size class: 4 cm, 8 cm, ... 1.3 km), tests
 //     those whose bounds meet by the separating-axis test and keeps the pairs that overlap, on
@@ -65,7 +76,8 @@
 //   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
 //     Bullet's step, which passes over every body and pair: it does what that step would do for
 //     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
-//     the pairs with an awake side in the pair cache's order, their sleep. Nothing is integrated,
+//     the pairs with an awake side in the pair cache's order (when every awake body is a trigger,
+//     which is in no pair, there are none, and the cache is not walked), their sleep. Nothing is integrated,
 //     solved or put in an island then, and Bullet wakes nothing by itself: a kinematic body wakes
 //     only dynamic bodies it touches, and every dynamic body asleep is parked as kinematic.
 //   - Only awake bodies are written back and looked at; they are listed as our calls wake them

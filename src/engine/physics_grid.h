@@ -214,12 +214,15 @@ class Grid {
     std::vector<Entry> entries;
   };
 
-  // Monotonic in v, which is all that placing and looking need to agree.
+  // Monotonic in v, which is all that placing and looking need to agree. The floor of c, clamped
+  // to the reach: c within it truncates exactly, and one less where that rounded up (std::floor
+  // is a library call on processors without SSE4.1, and a thousand walking cats ask ten a step).
   static int64_t coord(double v, int level) {
-    const double c = std::floor(v * kInverses[static_cast<size_t>(level)]);
+    const double c = v * kInverses[static_cast<size_t>(level)];
     if (!(c > static_cast<double>(-kReach))) return -kReach;  // NaN too
     if (!(c < static_cast<double>(kReach - 1))) return kReach - 1;
-    return static_cast<int64_t>(c);
+    const auto whole = static_cast<int64_t>(c);
+    return whole - (c < static_cast<double>(whole) ? 1 : 0);
   }
   static uint64_t pack(int level, int64_t x, int64_t z) {
     return uint64_t(level) << 56 | uint64_t(x + kReach) << 28 | uint64_t(z + kReach);
