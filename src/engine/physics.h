@@ -77,9 +77,10 @@
 //     Bullet's step, which passes over every body and pair: it does what that step would do for
 //     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,
 //     the pairs with an awake side in the pair cache's order (when every awake body is a trigger,
-//     which is in no pair, there are none, and the cache is not walked), their sleep. Nothing is integrated,
-//     solved or put in an island then, and Bullet wakes nothing by itself: a kinematic body wakes
-//     only dynamic bodies it touches, and every dynamic body asleep is parked as kinematic.
+//     which is in no pair, there are none, and the cache is not walked), their sleep. Nothing is
+//     integrated, solved or put in an island then, and Bullet wakes nothing by itself: a kinematic
+//     body wakes only dynamic bodies it touches, and every dynamic body asleep is parked as
+//     kinematic.
 //   - Only awake bodies are written back and looked at; they are listed as our calls wake them
 //     (nothing else does: Bullet wakes only dynamic bodies, and a dynamic body asleep is parked)
 //     and dropped when Bullet puts them to sleep.
@@ -120,30 +121,36 @@
 //   - scale: a change of less than 1e-5 of it keeps the shape. Read back from a turning parent's
 //     matrix it wobbles in its last bits, which made a new shape at every step for a carried cube.
 //
-// Cost (Release, bench/physics_bench.cpp, on a shared machine whose figures vary by half):
-//   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.3 to 0.5 ms a step, reading
-//     every body's transform and fields (Bullet is not stepped while nothing is awake; its pass
-//     over every body for islands was 1 ms more); with 1,000 cat boxes walking through them and
-//     2,100 trigger calls a step, 1.9 to 3 ms (2.8 to 4.5 before the calls' and the pair test's
-//     shortcuts): 3.4 M instructions a step, of which the cats' trigger pass takes 45 %, reading
-//     every body 28 %, Bullet's own work for the cats (velocities, bounds, the tree) 12 %.
+// Cost (Release, bench/physics_bench.cpp, on a shared machine whose figures vary by half; the
+// instructions and first-level cache misses by callgrind, a step's mean over the bench's 200):
+//   - 10,000 resting cubes in piles, asleep or kinematic triggers: 0.2 to 0.4 ms a step (0.3 to
+//     0.6 before resting bodies were passed over and turned cubes lost their pairs), reading every
+//     body's transform and fields (Bullet is not stepped while nothing is awake; its pass over
+//     every body for islands was 1 ms more). With 1,000 cat boxes walking through them and 2,100
+//     trigger calls a step, 1.5 to 3 ms, medians 2.0 asleep and 2.9 kinematic (whose bench also
+//     walks every cube's components before each step): 5.4 M instructions a step either way (6.8 M
+//     before) and 163 to 166 thousand misses (180 thousand). Of those, the cats' trigger pass takes
+//     50 % of the instructions and 29 % of the misses, the look at every body 22 % and 43 % (six
+//     cache lines a body: its copy, its transform, collider and rigidbody), Bullet's own work for
+//     the cats (velocities, bounds, the tree, sleep) 18 % and 16 %, the calls 8 %.
 //   - 1,000 cat boxes on a carpet of 10,000 overlapping trigger cubes, 33,000 stays a step
 //     (CatsOnACarpet): 4 to 6 ms a step, 15.8 M instructions (6 to 8 ms and 21 M before a pair
 //     surely meeting skipped the fifteen axes and the calls went by pointer; 8.2 to 10 ms before
 //     the reused cells, the links that know their other side and the memory asked for ahead, 20 to
 //     24 ms before the trigger pass was our own).
 //   - the same with the game's cats (`catcrew bench`, stress figure; 34,000 stays a step, which
-//     the cats' own calls also cost): 7 to 9 ms of physics a frame, 34 M instructions a step (43 M
-//     before): the pass waits on the memory more than it computes, so time fell by a seventh where
-//     instructions fell by a fifth. Of those instructions the look through the cells takes a fifth,
-//     the box test a sixth, handing out the calls a quarter, the cats' own calls a tenth, Bullet a
-//     tenth.
-//   - In instructions (callgrind), which a busy machine does not blur: the 15 axes three at a time
-//     took a fifth off the pair test (CatsOnACarpet: 14.4 to 11.4 M instructions a step for the
-//     test and its caller, the whole step 35.7 to 33.7 M, reads missing the first-level cache 375
-//     to 343 thousand); looks that keep their cells while cats make new ones elsewhere took
-//     choosing cells from 1.4 M instructions a step to 0.27 M among the resting piles. In the
-//     first level, Bullet's steps while the pile falls are 45 % of the physics' 92 M instructions.
+//     the cats' own calls also cost): 8.5 to 10 ms of physics a frame, 43.2 M instructions and 589
+//     thousand misses a step (44.0 M and 603 thousand before the resting cubes were passed over).
+//     The pass waits on the memory more than it computes. The trigger pass (the look through the
+//     cells, the box test, noting the calls) takes 54 % of the instructions and 35 % of the misses,
+//     handing out the calls and the cats' own calls 34 % and 25 %, the look at every body 3 % and
+//     12 %, Bullet's full steps (at a step with a dynamic body awake) 2 % and 9 %.
+//   - In instructions, which a busy machine does not blur: the 15 axes three at a time took a fifth
+//     off the pair test (CatsOnACarpet: 14.4 to 11.4 M instructions a step for the test and its
+//     caller); looks that keep their cells while cats make new ones elsewhere took choosing cells
+//     from 1.4 M instructions a step to 0.27 M among the resting piles. A whole game played by the
+//     bot spends 7.25 G instructions in physics (7.32 G before): Bullet's solver 31 % of them while
+//     piles fall and settle, its narrow phase 5 %, the trigger pass and choosing cells 16 %.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
