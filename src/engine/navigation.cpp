@@ -418,6 +418,10 @@ void NavigationWorld::pushParams(NavMeshAgent& a) {
 }
 
 bool NavigationWorld::requestDestination(NavMeshAgent& agent, glm::vec3 target) {
+  // The common call: a cat asking for its target's position again, every frame, on a mesh that
+  // is current.
+  const bool same = agent.hasDestination_ && glm::distance(target, agent.requested_) < kSameDestination;
+  if (same && !stale_ && agent.slot_ >= 0) return true;
   if (!ensureBuilt()) return false;
   if (agent.slot_ < 0) join(agent);
   if (agent.slot_ < 0) return false;
@@ -542,7 +546,8 @@ void NavigationWorld::step() {
   if (stale_ && !agents_.empty()) Build(settings_);
   float dt = runtime_.deltaTime();
   dtCrowd* crowd = impl_->crowd.get();
-  if (!crowd || dt <= 0.0f) {
+  // An empty crowd (the map, the end of a level) would still walk every slot it has.
+  if (!crowd || dt <= 0.0f || impl_->inCrowd == 0) {
     stats_.lastUpdateMs = 0;
     stats_.lastStepMs = timed ? msSince(start) : 0;
     return;

@@ -131,9 +131,14 @@ struct NavMeshBuildSettings {
   /// until room frees up. [Limit: >= maxAgents]
   int maxAgentsLimit = 8192;
   /// Other agents and walls closer than this many agent radii steer an agent: 8 cm, 80 ms
-  /// ahead at 1 m/s. Each radius more costs about 0.4 µs per agent in a crowd of 1,000. [Limit: >= 1]
+  /// ahead at 1 m/s. Each radius more costs about 0.4 µs per agent in a crowd of 1,000. Four is
+  /// the least that keeps cats apart over a whole game (`crowd_spacing_whole_game`): at three two
+  /// cats came within 0.33 radii, closer than one radius in 46 frames, at 2.5 in 277. Five and
+  /// six keep 1.46 to 1.5 radii, but a walking cat then costs 5 % and 10 % more a frame: it looks
+  /// for neighbours and walls over a wider circle and steers around more of them. [Limit: >= 1]
   float collisionQueryRadii = 4.0f;
-  /// How aggressively agents push apart. [Limit: >= 0]
+  /// How aggressively agents push apart. Weights 0, 1 and 3 each let two cats come within 0.78 to
+  /// 0.89 radii in a frame or two of a whole game; 2 keeps them 1.39 radii apart. [Limit: >= 0]
   float separationWeight = 2.0f;
   /// Shortcuts along straight lines of sight every frame: 0.3 to 0.7 µs more per agent, and
   /// little to gain on open ground, whose paths are already straight.

@@ -47,12 +47,14 @@ void TurnWhileWalking(Transform& walker, const NavMeshAgent& agent, glm::vec3 go
 }
 
 void CatController::Update() {
-  if (GameObject* goal = target.get(); goal && agent) {
+  NavMeshAgent* walker = agent.get();  // a weak handle: looked up once a frame
+  if (!walker) return;
+  if (GameObject* goal = target.get()) {
     const glm::vec3 at = goal->transform.position();  // walks up the goal's parents: once a frame
-    agent->SetDestination(at);
-    TurnWhileWalking(transform(), *agent, at, rotspeed);
+    walker->SetDestination(at);
+    TurnWhileWalking(transform(), *walker, at, rotspeed);
   }
-  if (agent) agent->speed = catSpeed;
+  walker->speed = catSpeed;
 }
 
 Routine CatController::GetTargets() {
