@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,44 @@ TEST_F(Bodies, MovingTheGroundWakesWhatSleepsOnIt) {
   g->transform.localPosition.y -= 0.2f;
   ASSERT_TRUE(runUntil([&] { return c->transform.position().y < -0.18f && body(c).IsSleeping(); }, 3.0));
   EXPECT_NEAR(c->transform.position().y, -0.2f + kCube / 2, 5e-4f);
+}
+
+// Bodies at rest are passed over while what they are made from stays as it was: a write straight
+// into a field must still be seen at the next step, also the second time, after the body slept
+// again, and for a static child whose parent moved.
+TEST_F(Bodies, EveryDirectWriteToABodyAtRestIsSeenAtTheNextStep) {
+  ground();
+  GameObject* c = cube("cube", {0, kCube / 2, 0});
+  GameObject* wall = box("wall", {0.5f, 0.05f, 0}, {0.02f, 0.1f, 0.1f});
+  GameObject* holder = GameObject::Create("holder");
+  holder->transform.localPosition = {-0.5f, 0, 0};
+  GameObject* post = box("post", {0, 0.05f, 0}, {0.02f, 0.1f, 0.02f}, holder);
+  BoxCollider& collider = *c->GetComponent<BoxCollider>();
+  const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+      {"position", [&] { c->transform.localPosition.x += 0.1f; }},
+      {"rotation", [&] { c->transform.localRotation *= glm::angleAxis(0.3f, glm::vec3(0, 1, 0)); }},
+      {"scale", [&] { c->transform.localScale *= 1.1f; }},
+      {"size", [&] { collider.size *= 1.1f; }},
+      {"center", [&] { collider.center.y += 0.005f; }},
+  };
+  for (const auto& [what, write] : writes)
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(runUntil([&] { return body(c).IsSleeping(); }, 3.0)) << what;
+      frames(3);
+      write();
+      rt.frame(0.02);
+      EXPECT_FALSE(body(c).IsSleeping()) << what << ", write " << round + 1;
+    }
+
+  wall->transform.localPosition.z += 1;
+  holder->transform.localPosition.z += 1;
+  rt.frame(0.02);
+  std::optional<RaycastHit> hit = physics.Raycast({0.5f, 1, 1}, {0, -1, 0}, 2);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object.get(), wall);
+  hit = physics.Raycast({-0.5f, 1, 1}, {0, -1, 0}, 2);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object.get(), post);
 }
 
 TEST_F(Bodies, ADynamicChildIsCarriedAlongWhenItsParentMoves) {
