@@ -626,21 +626,33 @@ struct Renderer::Impl {
 
   /// Draws the batches from the instance buffer, whose runs start at `firsts`: into the shadow
   /// map with the depth program (`castersOnly`), else with the mesh programs, whose uniforms are
-  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no
-  /// shadow (the ground, which only receives) go after the rest: the cubes, cats and house
-  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
-  /// test before they are shaded.
+  /// set, shaded with the map where `shadows` and the batch receives them.
+  ///
+  /// The software rasteriser bins a pass on this thread and shades it on its own threads only
+  /// once the pass is handed over, so binning and shading take turns unless the pass is handed
+  /// over in parts. The ground (a mesh under a picture that casts no shadow) covers most of the
+  /// frame in a few triangles: it goes first and is handed over at once, and its pixels are
+  /// shaded while the cats, cubes and house (thousands of triangles) are binned. Those then go,
+  /// and last what else casts no shadow (the scenery round the yard), behind them.
   void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly,
                    bool shadows) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     order.clear();
+    auto ground = [&](const MeshBatch& b) {
+      return !castersOnly && !b.castsShadow && !b.transparent && b.mesh && b.mesh->picture;
+    };
+    for (size_t b = 0; b < batches.size(); ++b)
+      if (ground(batches[b])) order.push_back(b);
+    const size_t grounds = order.size();
     for (size_t b = 0; b < batches.size(); ++b)
       if (batches[b].castsShadow || batches[b].transparent) order.push_back(b);
     if (!castersOnly)
       for (size_t b = 0; b < batches.size(); ++b)
-        if (!batches[b].castsShadow && !batches[b].transparent) order.push_back(b);
+        if (!batches[b].castsShadow && !batches[b].transparent && !ground(batches[b])) order.push_back(b);
     GLuint bound = 0;
-    for (size_t b : order) {
+    for (size_t n = 0; n < order.size(); ++n) {
+      if (n == grounds && grounds > 0) glFlush();
+      const size_t b = order[n];
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       if (!castersOnly) {
@@ -803,6 +815,17 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The scene's depth is cleared before the shadow pass. The software rasteriser stops this thread
+  // at the first draw that samples the shadow map until every pass handed to its threads is done;
+  // a clear made after the map would be handed over then, and its threads would clear the depth
+  // while this one waits. Made first, the clear runs while the casters are binned.
+  int rowsFrom = 0, rowsTo = bh;
+  sceneRows(list.ui, bw, bh, &rowsFrom, &rowsTo);
+  const bool someScene = rowsFrom < rowsTo;
+  Impl::makeTarget(r.scene, bw, bh, samples_);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
+  // The depth clears whole: the driver clears a whole buffer far faster than a part of it.
+  if (someScene) glClear(GL_DEPTH_BUFFER_BIT);
   // The map is drawn again only when what casts into it changed: the sun, the map's size, a
   // caster's mesh or any caster instance (its place, tint or pose). A still scene (a popup open,
   // the game paused) keeps last frame's map.
@@ -834,14 +857,8 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
 
   // --- The scene into the back buffer, in the rows no opaque bar of the canvas hides (the ad
   // banner along the bottom): what it would draw under one is painted over unseen.
-  int rowsFrom = 0, rowsTo = bh;
-  sceneRows(list.ui, bw, bh, &rowsFrom, &rowsTo);
-  const bool someScene = rowsFrom < rowsTo;
-  Impl::makeTarget(r.scene, bw, bh, samples_);
   glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
   glViewport(0, 0, bw, bh);
-  // The depth clears whole: the driver clears a whole buffer far faster than a part of it.
-  if (someScene) glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, rowsFrom, bw, rowsTo - rowsFrom);
   // The sky goes in after the opaque meshes, on the far plane, so it shades only the pixels they
