@@ -213,6 +213,24 @@ std::vector<uint32_t> outwardIndices(const Mesh& mesh) {
   return out;
 }
 
+/// Whether the canvas quad at vertex `q` of `ui` is an opaque rectangle of one colour (no
+/// picture, no glyph, no dissolve), which paints every pixel it covers; *lo and *hi get its
+/// bounds (pixels) either way.
+bool solidRectangle(const std::vector<UiVertex>& ui, size_t q, glm::vec2* lo, glm::vec2* hi) {
+  bool opaque = true;
+  for (size_t v = q; v < q + 6; ++v) {
+    const UiVertex& u = ui[v];
+    opaque = opaque && u.color.a >= 1.0f && u.uv.x < 0.0f && u.params.x == static_cast<float>(UiMode::Picture) &&
+             u.params.y <= 0.0f;
+    *lo = glm::min(*lo, u.position);
+    *hi = glm::max(*hi, u.position);
+  }
+  // Two triangles filling their bounds: every corner on the rectangle's corners.
+  for (size_t v = q; v < q + 6 && opaque; ++v)
+    opaque = (ui[v].position.x == lo->x || ui[v].position.x == hi->x) && (ui[v].position.y == lo->y || ui[v].position.y == hi->y);
+  return opaque;
+}
+
 }  // namespace
 
 void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bottom, int* top) {
@@ -222,18 +240,7 @@ void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bott
   std::vector<Bar> bars;
   for (size_t q = 0; q + 6 <= ui.size(); q += 6) {
     glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    bool opaque = true;
-    for (size_t v = q; v < q + 6; ++v) {
-      const UiVertex& u = ui[v];
-      opaque = opaque && u.color.a >= 1.0f && u.uv.x < 0.0f && u.params.x == static_cast<float>(UiMode::Picture) &&
-               u.params.y <= 0.0f;
-      lo = glm::min(lo, u.position);
-      hi = glm::max(hi, u.position);
-    }
-    // Two triangles filling their bounds: every corner on the rectangle's corners.
-    for (size_t v = q; v < q + 6 && opaque; ++v)
-      opaque = (ui[v].position.x == lo.x || ui[v].position.x == hi.x) && (ui[v].position.y == lo.y || ui[v].position.y == hi.y);
-    if (opaque && lo.x <= 0.0f && hi.x >= static_cast<float>(width)) bars.push_back({lo.y, hi.y});
+    if (solidRectangle(ui, q, &lo, &hi) && lo.x <= 0.0f && hi.x >= static_cast<float>(width)) bars.push_back({lo.y, hi.y});
   }
   // A pixel row is drawn by a bar when its centre lies within it.
   int b = 0, t = height;
@@ -296,6 +303,17 @@ void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& bat
     size_t run;
   };
   std::vector<Placed> placed;
+  // Solid opaque rectangles (the ad banner): what lies wholly under one drawn later is painted
+  // over, every pixel of it, and is left out.
+  struct Cover {
+    glm::vec2 lo, hi;
+    size_t first;
+  };
+  std::vector<Cover> covers;
+  for (size_t q = 0; q + 6 <= ui.size(); q += 6) {
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    if (solidRectangle(ui, q, &lo, &hi)) covers.push_back({lo, hi, q});
+  }
   for (size_t b = 0; b < batches.size(); ++b) {
     const size_t end = std::min<size_t>(size_t{batches[b].first} + batches[b].count, ui.size());
     for (size_t q = batches[b].first; q + 6 <= end; q += 6) {
@@ -307,6 +325,10 @@ void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& bat
         hi = glm::max(hi, ui[v].position);
       }
       if (!seen) continue;
+      if (std::any_of(covers.begin(), covers.end(), [&](const Cover& c) {
+            return c.first > q && c.lo.x <= lo.x && c.lo.y <= lo.y && hi.x <= c.hi.x && hi.y <= c.hi.y;
+          }))
+        continue;
       const glm::vec4& p = ui[q].params;
       const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
       const CanvasPath path = p.x == static_cast<float>(UiMode::Glyph) ? CanvasPath::Glyphs : CanvasPath::Pictures;
