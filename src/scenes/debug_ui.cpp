@@ -16,6 +16,10 @@ namespace {
 // rate over its graph, the split bar with the four phases under it, draw calls and quality, then
 // the buttons three or two a row.
 constexpr glm::vec2 kPanelSize{960, 1500};
+// The landscape canvas leaves 1260 units above the banner: the panel is drawn at 0.8 of its size
+// in the middle of them, as the settings card is.
+constexpr RectLayout kLandscapePanel = layout::centred(kPanelSize, {0, 120});
+constexpr float kLandscapePanelScale = 0.8f;
 constexpr glm::vec2 kGraphSize{840, 220};
 constexpr float kGraphY = 330, kSplitY = 150, kSplitHeight = 44;
 constexpr float kBarGap = 3;
@@ -60,6 +64,7 @@ DebugUi buildDebugUi(GameObject* canvas, GameObject* settingsMenu) {
 
   GameObject* panel = makeObject("debugPanel", canvas, layout::centred(kPanelSize));
   panel->GetComponent<RectTransform>()->backdrop = true;
+  panel->GetComponent<RectTransform>()->SetLandscapeLayout(kLandscapePanel, kLandscapePanelScale);
   panel->AddComponent<Image>()->sprite = art::sprite("debug_panel");
   ui.debugPanel = panel;
   DebugPanel* figures = panel->AddComponent<DebugPanel>();

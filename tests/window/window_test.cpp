@@ -694,6 +694,19 @@ TEST_P(WindowShapeTest, EveryPanelKeepsItsControlsOnTheScreen) {
     while (app_.ads().adOpen() && app_.ads().close()) seconds(0.1);  // the map's interstitial, closed
     snap();
     const Rect screen{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    GameObject* panel = name ? app_.runtime().findObject(name, true) : nullptr;
+    auto inPanel = [panel](const GameObject* o) {
+      for (; o && panel; o = o->transform.parent())
+        if (o == panel) return true;
+      return false;
+    };
+    // Screen rectangles count up from the bottom edge, where the banner lies.
+    float bannerTop = 0;
+    for (Canvas* canvas : Canvas::InDrawOrder())
+      ForEachInDrawOrder(*canvas, [&](const UiElement& e) {
+        if (e.object->name == "BannerBG" && e.object->activeInHierarchy())
+          bannerTop = std::max(bannerTop, e.screenRect.max().y);
+      });
     int controls = 0;
     for (Canvas* canvas : Canvas::InDrawOrder())
       ForEachInDrawOrder(*canvas, [&](const UiElement& e) {
@@ -707,6 +720,12 @@ TEST_P(WindowShapeTest, EveryPanelKeepsItsControlsOnTheScreen) {
         EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= screen.width + 1 && r.y + r.height <= screen.height + 1)
             << e.object->name << " at [" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "] with "
             << (name ? name : "the town") << " shown, in a " << width_ << " x " << height_ << " window";
+        // A panel's own controls stay clear of the banner, which would take their presses (a
+        // catcher as wide as the screen, the pause veil, lies under it by design).
+        if (inPanel(e.object) && r.width < screen.width - 1) {
+          EXPECT_GE(r.y, bannerTop - 1) << e.object->name << " of " << name << " runs under the banner in a "
+                                                   << width_ << " x " << height_ << " window";
+        }
       });
     EXPECT_GT(controls, 0) << (name ? name : "the town");
     for (GameObject* o : shown) o->SetActive(false);
