@@ -213,6 +213,24 @@ std::vector<uint32_t> outwardIndices(const Mesh& mesh) {
   return out;
 }
 
+/// Whether the canvas quad at vertex `q` of `ui` is an opaque rectangle of one colour (no
+/// picture, no glyph, no dissolve), which paints every pixel it covers; *lo and *hi get its
+/// bounds (pixels) either way.
+bool solidRectangle(const std::vector<UiVertex>& ui, size_t q, glm::vec2* lo, glm::vec2* hi) {
+  bool opaque = true;
+  for (size_t v = q; v < q + 6; ++v) {
+    const UiVertex& u = ui[v];
+    opaque = opaque && u.color.a >= 1.0f && u.uv.x < 0.0f && u.params.x == static_cast<float>(UiMode::Picture) &&
+             u.params.y <= 0.0f;
+    *lo = glm::min(*lo, u.position);
+    *hi = glm::max(*hi, u.position);
+  }
+  // Two triangles filling their bounds: every corner on the rectangle's corners.
+  for (size_t v = q; v < q + 6 && opaque; ++v)
+    opaque = (ui[v].position.x == lo->x || ui[v].position.x == hi->x) && (ui[v].position.y == lo->y || ui[v].position.y == hi->y);
+  return opaque;
+}
+
 }  // namespace
 
 void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bottom, int* top) {
@@ -222,18 +240,7 @@ void sceneRows(const std::vector<UiVertex>& ui, int width, int height, int* bott
   std::vector<Bar> bars;
   for (size_t q = 0; q + 6 <= ui.size(); q += 6) {
     glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    bool opaque = true;
-    for (size_t v = q; v < q + 6; ++v) {
-      const UiVertex& u = ui[v];
-      opaque = opaque && u.color.a >= 1.0f && u.uv.x < 0.0f && u.params.x == static_cast<float>(UiMode::Picture) &&
-               u.params.y <= 0.0f;
-      lo = glm::min(lo, u.position);
-      hi = glm::max(hi, u.position);
-    }
-    // Two triangles filling their bounds: every corner on the rectangle's corners.
-    for (size_t v = q; v < q + 6 && opaque; ++v)
-      opaque = (ui[v].position.x == lo.x || ui[v].position.x == hi.x) && (ui[v].position.y == lo.y || ui[v].position.y == hi.y);
-    if (opaque && lo.x <= 0.0f && hi.x >= static_cast<float>(width)) bars.push_back({lo.y, hi.y});
+    if (solidRectangle(ui, q, &lo, &hi) && lo.x <= 0.0f && hi.x >= static_cast<float>(width)) bars.push_back({lo.y, hi.y});
   }
   // A pixel row is drawn by a bar when its centre lies within it.
   int b = 0, t = height;
@@ -296,6 +303,17 @@ void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& bat
     size_t run;
   };
   std::vector<Placed> placed;
+  // Solid opaque rectangles (the ad banner): what lies wholly under one drawn later is painted
+  // over, every pixel of it, and is left out.
+  struct Cover {
+    glm::vec2 lo, hi;
+    size_t first;
+  };
+  std::vector<Cover> covers;
+  for (size_t q = 0; q + 6 <= ui.size(); q += 6) {
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    if (solidRectangle(ui, q, &lo, &hi)) covers.push_back({lo, hi, q});
+  }
   for (size_t b = 0; b < batches.size(); ++b) {
     const size_t end = std::min<size_t>(size_t{batches[b].first} + batches[b].count, ui.size());
     for (size_t q = batches[b].first; q + 6 <= end; q += 6) {
@@ -307,6 +325,10 @@ void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& bat
         hi = glm::max(hi, ui[v].position);
       }
       if (!seen) continue;
+      if (std::any_of(covers.begin(), covers.end(), [&](const Cover& c) {
+            return c.first > q && c.lo.x <= lo.x && c.lo.y <= lo.y && hi.x <= c.hi.x && hi.y <= c.hi.y;
+          }))
+        continue;
       const glm::vec4& p = ui[q].params;
       const bool costly = p.x == static_cast<float>(UiMode::RadialPicture) || p.y > 0.0f;
       const CanvasPath path = p.x == static_cast<float>(UiMode::Glyph) ? CanvasPath::Glyphs : CanvasPath::Pictures;
@@ -626,21 +648,33 @@ struct Renderer::Impl {
 
   /// Draws the batches from the instance buffer, whose runs start at `firsts`: into the shadow
   /// map with the depth program (`castersOnly`), else with the mesh programs, whose uniforms are
-  /// set, shaded with the map where `shadows` and the batch receives them. Batches that cast no
-  /// shadow (the ground, which only receives) go after the rest: the cubes, cats and house
-  /// standing on it are in the depth buffer first, so the ground's hidden pixels fail the depth
-  /// test before they are shaded.
+  /// set, shaded with the map where `shadows` and the batch receives them.
+  ///
+  /// The software rasteriser bins a pass on this thread and shades it on its own threads only
+  /// once the pass is handed over, so binning and shading take turns unless the pass is handed
+  /// over in parts. The ground (a mesh under a picture that casts no shadow) covers most of the
+  /// frame in a few triangles: it goes first and is handed over at once, and its pixels are
+  /// shaded while the cats, cubes and house (thousands of triangles) are binned. Those then go,
+  /// and last what else casts no shadow (the scenery round the yard), behind them.
   void drawBatches(const std::vector<MeshBatch>& batches, const std::vector<size_t>& firsts, bool castersOnly,
                    bool shadows) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     order.clear();
+    auto ground = [&](const MeshBatch& b) {
+      return !castersOnly && !b.castsShadow && !b.transparent && b.mesh && b.mesh->picture;
+    };
+    for (size_t b = 0; b < batches.size(); ++b)
+      if (ground(batches[b])) order.push_back(b);
+    const size_t grounds = order.size();
     for (size_t b = 0; b < batches.size(); ++b)
       if (batches[b].castsShadow || batches[b].transparent) order.push_back(b);
     if (!castersOnly)
       for (size_t b = 0; b < batches.size(); ++b)
-        if (!batches[b].castsShadow && !batches[b].transparent) order.push_back(b);
+        if (!batches[b].castsShadow && !batches[b].transparent && !ground(batches[b])) order.push_back(b);
     GLuint bound = 0;
-    for (size_t b : order) {
+    for (size_t n = 0; n < order.size(); ++n) {
+      if (n == grounds && grounds > 0) glFlush();
+      const size_t b = order[n];
       GpuMesh& g = mesh(batches[b].mesh);
       if (g.indices == 0) continue;
       if (!castersOnly) {
@@ -803,6 +837,17 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The scene's depth is cleared before the shadow pass. The software rasteriser stops this thread
+  // at the first draw that samples the shadow map until every pass handed to its threads is done;
+  // a clear made after the map would be handed over then, and its threads would clear the depth
+  // while this one waits. Made first, the clear runs while the casters are binned.
+  int rowsFrom = 0, rowsTo = bh;
+  sceneRows(list.ui, bw, bh, &rowsFrom, &rowsTo);
+  const bool someScene = rowsFrom < rowsTo;
+  Impl::makeTarget(r.scene, bw, bh, samples_);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
+  // The depth clears whole: the driver clears a whole buffer far faster than a part of it.
+  if (someScene) glClear(GL_DEPTH_BUFFER_BIT);
   // The map is drawn again only when what casts into it changed: the sun, the map's size, a
   // caster's mesh or any caster instance (its place, tint or pose). A still scene (a popup open,
   // the game paused) keeps last frame's map.
@@ -834,14 +879,8 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
 
   // --- The scene into the back buffer, in the rows no opaque bar of the canvas hides (the ad
   // banner along the bottom): what it would draw under one is painted over unseen.
-  int rowsFrom = 0, rowsTo = bh;
-  sceneRows(list.ui, bw, bh, &rowsFrom, &rowsTo);
-  const bool someScene = rowsFrom < rowsTo;
-  Impl::makeTarget(r.scene, bw, bh, samples_);
   glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
   glViewport(0, 0, bw, bh);
-  // The depth clears whole: the driver clears a whole buffer far faster than a part of it.
-  if (someScene) glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, rowsFrom, bw, rowsTo - rowsFrom);
   // The sky goes in after the opaque meshes, on the far plane, so it shades only the pixels they

@@ -130,8 +130,9 @@ struct CanvasRun {
 inline constexpr size_t kMostCanvasRuns = 24;
 
 /// The runs the canvas `ui` (quads of six vertices, in `batches`) draws in: wholly see-through
-/// quads left out (blending them changes no pixel), and a quad moved back to the last run of its
-/// kind when it overlaps no quad drawn after that run, so what overlaps keeps its order.
+/// quads left out (blending them changes no pixel), and so are quads wholly under an opaque solid
+/// rectangle drawn after them (the ad banner paints over them); a quad moved back to the last run
+/// of its kind when it overlaps no quad drawn after that run, so what overlaps keeps its order.
 void canvasRuns(const std::vector<UiVertex>& ui, const std::vector<UiBatch>& batches, std::vector<CanvasRun>* runs);
 
 /// The sample count the renderer takes for `asked` from the counts a driver offers: 0 stays 0;

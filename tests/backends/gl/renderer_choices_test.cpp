@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -187,6 +188,28 @@ TEST(CanvasRuns, PicturesAndGlyphsGoApartWhereNothingBetweenThemOverlaps) {
     EXPECT_EQ(runs[0].quads, std::vector<uint32_t>{0});
     EXPECT_TRUE(runs[1].costly);
     EXPECT_EQ(runs[2].batch, 1u);
+  }
+  {
+    // The ad banner, a solid opaque bar, paints over what lies wholly under it; what reaches out
+    // of it, or is drawn after it, or lies under a see-through bar, stays.
+    std::vector<UiVertex> ui;
+    auto bar = [&ui](glm::vec4 px, float alpha) {
+      const glm::vec2 p[6] = {{px.x, px.y}, {px.z, px.y}, {px.z, px.w}, {px.x, px.y}, {px.z, px.w}, {px.x, px.w}};
+      for (const glm::vec2& at : p)
+        ui.push_back(UiVertex{.position = at, .uv = glm::vec2(-1.0f), .local = {}, .color = glm::vec4(0.9f, 0.9f, 0.9f, alpha),
+                              .params = {0, 0, 1, 1}});
+    };
+    quad(ui, {4, 4, 536, 77}, UiMode::Picture);     // 0: under the banner
+    quad(ui, {10, 10, 90, 40}, UiMode::Glyph);      // 6: under the banner
+    quad(ui, {100, 60, 200, 120}, UiMode::Picture);  // 12: reaches above it
+    bar({0, 0, 540, 81}, 1.0f);                      // 18: the banner
+    quad(ui, {200, 20, 300, 60}, UiMode::Glyph);    // 24: its label, drawn after it
+    bar({0, 900, 540, 960}, 0.9f);                   // 30: see-through
+    quad(ui, {0, 910, 90, 950}, UiMode::Picture);    // 36: after it
+    std::vector<uint32_t> kept;
+    for (const Run& r : runsOf(ui, {batch(0, ui.size())})) kept.insert(kept.end(), r.quads.begin(), r.quads.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<uint32_t>{12, 18, 24, 30, 36}));
   }
   {
     // Pictures and glyphs stacked many times over: past the limit of runs the rest keeps its
