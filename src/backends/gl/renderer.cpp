@@ -1039,12 +1039,16 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
   glDisable(GL_BLEND);
   times_.canvas = lap(mark);
 
-  // --- Scale the back buffer up to the window (unless it is already there).
+  // --- Scale the back buffer up to the window (unless it is already there). A whole multiple
+  // (the half-size frame of the lowest quality) repeats each pixel as a square: as sharp as the
+  // frame itself, and on the software rasteriser a third cheaper than blending neighbours (3 ms
+  // a frame against 4.5 to 5 at 1080 × 1920).
   if (target != 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, ww, wh);
-    glBlitFramebuffer(0, 0, bw, bh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    const bool whole = ww % bw == 0 && wh % bh == 0 && ww / bw == wh / bh;
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
     ++r.drawCalls;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
