@@ -160,6 +160,16 @@ nlohmann::ordered_json measure(const Config& c, bool quick) {
     for (int i = 0; i < 400; ++i) app.runtime().frame(1.0 / 60);
     populate(c.level);
     for (int i = 400; i < warm; ++i) app.runtime().frame(1.0 / 60);
+    // A few frames drawn untimed: the first drawing after the undrawn warm-up uploads every mesh,
+    // picture and glyph that appeared in it (and builds the small cats' coarse mesh) at once, a
+    // 20 ms frame that play spreads over the level's first seconds.
+    for (int i = 0; i < 10; ++i) {
+      window.pumpEvents([](WindowEvent) {});
+      app.runtime().frame(1.0 / 60);
+      picture.draw();
+      window.swap();
+      picture.renderer().finish();
+    }
     std::vector<double> frame, cpu, game, shadow, scene, canvas, resolve;
     int drawCalls = 0, shadowKept = 0;
     for (int i = 0; i < frames; ++i) {
