@@ -723,8 +723,8 @@ TEST_P(WindowShapeTest, EveryPanelKeepsItsControlsOnTheScreen) {
         // A panel's own controls stay clear of the banner, which would take their presses (a
         // catcher as wide as the screen, the pause veil, lies under it by design).
         if (inPanel(e.object) && r.width < screen.width - 1) {
-          EXPECT_GE(r.y, bannerTop - 1) << e.object->name << " of " << name << " runs under the banner in a "
-                                                   << width_ << " x " << height_ << " window";
+          EXPECT_GE(r.y, bannerTop - 1) << e.object->name << " of " << name << " runs under the banner in a " << width_
+                                        << " x " << height_ << " window";
         }
       });
     EXPECT_GT(controls, 0) << (name ? name : "the town");
