@@ -18,6 +18,9 @@ namespace cc {
 /// A fresh asset number, never 0 and never reused within a process. Thread-safe.
 uint64_t nextAssetId();
 
+/// An sRGB channel value (0 to 1, as a texture's bytes over 255 hold it) in linear light.
+float srgbToLinear(float c);
+
 /// One corner of a triangle.
 struct MeshVertex {
   glm::vec3 position{0.0f};  ///< metres, in the mesh's own space

@@ -10,7 +10,6 @@ namespace cc::kit {
 
 namespace {
 
-float toLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 constexpr float kPi = std::numbers::pi_v<float>;
 
 bool isLeg(Part part) { return part >= Part::LegFrontLeft && part <= Part::LegBackRight; }
@@ -18,8 +17,8 @@ bool isLeg(Part part) { return part >= Part::LegFrontLeft && part <= Part::LegBa
 }  // namespace
 
 glm::vec4 hex(uint32_t rgb) {
-  return {toLinear(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f), toLinear(static_cast<float>((rgb >> 8) & 0xFF) / 255.0f),
-          toLinear(static_cast<float>(rgb & 0xFF) / 255.0f), 1.0f};
+  return {srgbToLinear(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f), srgbToLinear(static_cast<float>((rgb >> 8) & 0xFF) / 255.0f),
+          srgbToLinear(static_cast<float>(rgb & 0xFF) / 255.0f), 1.0f};
 }
 
 Paint solid(glm::vec4 color) {
