@@ -14,6 +14,7 @@
 
 #include "backends/gl/shaders.h"
 #include "core/log.h"
+#include "engine/assets.h"
 
 namespace cc::gl {
 
@@ -182,11 +183,8 @@ std::vector<uint8_t> nextMipLevel(const uint8_t* rgba, int* width, int* height) 
 /// colours are light enough that 8 linear bits hold them within a step of the screen's 8 bits.
 std::vector<uint8_t> linearPicture(const Texture& t) {
   uint8_t table[256];
-  for (int i = 0; i < 256; ++i) {
-    const float c = static_cast<float>(i) / 255.0f;
-    const float linear = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    table[i] = static_cast<uint8_t>(std::lround(linear * 255.0f));
-  }
+  for (int i = 0; i < 256; ++i)
+    table[i] = static_cast<uint8_t>(std::lround(srgbToLinear(static_cast<float>(i) / 255.0f) * 255.0f));
   std::vector<uint8_t> out(t.rgba);
   for (size_t i = 0; i < out.size(); ++i)
     if (i % 4 != 3) out[i] = table[out[i]];
@@ -373,6 +371,11 @@ struct Renderer::Impl {
   GLuint meshPrograms[2][2] = {{0, 0}, {0, 0}};
   GLuint depthProgram = 0, skyProgram = 0, particleProgram = 0;
   GLuint uiPrograms[3] = {0, 0, 0};  // by CanvasPath
+  // What each canvas run sets of its program, looked up once.
+  struct UiUniforms {
+    GLint uvScale = -1, hasPicture = -1, special = -1;
+  };
+  UiUniforms uiUniforms[3];
   GLuint emptyVao = 0, instanceBuffer = 0, particleVao = 0, particleCorners = 0, particleBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0, whiteTexture = 0;
   GLuint shadowFbo = 0, shadowMap = 0;
@@ -727,7 +730,11 @@ bool Renderer::init(std::string* error) {
     const std::string fragment = path == CanvasPath::Both     ? std::string(kUiFragment)
                                  : path == CanvasPath::Glyphs ? withDefine(kUiFragment, "GLYPHS")
                                                               : withDefine(kUiFragment, "PICTURES");
-    if (!(r.uiPrograms[static_cast<int>(path)] = program(kUiVertex, fragment.c_str(), error))) return false;
+    const GLuint p = program(kUiVertex, fragment.c_str(), error);
+    if (!p) return false;
+    r.uiPrograms[static_cast<int>(path)] = p;
+    r.uiUniforms[static_cast<int>(path)] = {glGetUniformLocation(p, "uUvScale"), glGetUniformLocation(p, "uHasPicture"),
+                                            glGetUniformLocation(p, "uSpecial")};
   }
   glGenVertexArrays(1, &r.emptyVao);
   glGenBuffers(1, &r.instanceBuffer);
@@ -1015,8 +1022,8 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
     size_t bound = list.uiBatches.size();
     GLint first = 0;
     for (const CanvasRun& run : r.uiRuns) {
-      const GLuint p = r.uiPrograms[static_cast<int>(run.path)];
-      glUseProgram(p);
+      glUseProgram(r.uiPrograms[static_cast<int>(run.path)]);
+      const Impl::UiUniforms& u = r.uiUniforms[static_cast<int>(run.path)];
       const UiBatch& batch = list.uiBatches[run.batch];
       if (run.batch != bound) {
         bound = run.batch;
@@ -1027,9 +1034,9 @@ void Renderer::render(const DrawList& list, int windowWidth, int windowHeight) {
         glActiveTexture(GL_TEXTURE0);
       }
       const glm::vec2 uvScale = batch.picture ? r.textures[batch.picture->id].uvScale : glm::vec2(1.0f);
-      glUniform2f(glGetUniformLocation(p, "uUvScale"), uvScale.x, uvScale.y);
-      glUniform1i(glGetUniformLocation(p, "uHasPicture"), batch.picture ? 1 : 0);
-      glUniform1i(glGetUniformLocation(p, "uSpecial"), run.costly ? 1 : 0);
+      glUniform2f(u.uvScale, uvScale.x, uvScale.y);
+      glUniform1i(u.hasPicture, batch.picture ? 1 : 0);
+      glUniform1i(u.special, run.costly ? 1 : 0);
       const auto count = static_cast<GLsizei>(run.quads.size() * 6);
       glDrawArrays(GL_TRIANGLES, first, count);
       first += count;
