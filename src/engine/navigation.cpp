@@ -418,14 +418,14 @@ void NavigationWorld::pushParams(NavMeshAgent& a) {
 }
 
 bool NavigationWorld::requestDestination(NavMeshAgent& agent, glm::vec3 target) {
+  auto asked = [&] { return agent.hasDestination_ && glm::distance(target, agent.requested_) < kSameDestination; };
   // The common call: a cat asking for its target's position again, every frame, on a mesh that
-  // is current.
-  const bool same = agent.hasDestination_ && glm::distance(target, agent.requested_) < kSameDestination;
-  if (same && !stale_ && agent.slot_ >= 0) return true;
+  // is current. Otherwise a build or a join may have taken the request away: asked again after.
+  if (!stale_ && agent.slot_ >= 0 && asked()) return true;
   if (!ensureBuilt()) return false;
   if (agent.slot_ < 0) join(agent);
   if (agent.slot_ < 0) return false;
-  if (agent.hasDestination_ && glm::distance(target, agent.requested_) < kSameDestination) return true;
+  if (asked()) return true;
   dtPolyRef ref;
   Vec3 point;
   if (!impl_->nearest(target, settings_.sampleDistance, &ref, &point)) return false;
