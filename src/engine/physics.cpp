@@ -737,76 +737,89 @@ void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
 
 // Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
 // made where the calls are handed out.
-[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience, BoxCollider& self,
-                              BoxCollider& other, Call call, glm::vec3 point) {
+template <Call kCall>
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience,
+                                                            BoxCollider& self, BoxCollider& other, glm::vec3 point) {
   const size_t count = target.components().size();
   if (audience.components != count) hear(target, audience);
-  if (audience.listeners[static_cast<int>(call)] || audience.heard != count)
-    tellListeners(target, audience, self, other, call, point);
+  if (audience.listeners[static_cast<int>(kCall)] || audience.heard != count)
+    tellListeners<kCall>(target, audience, self, other, point);
 }
 
-[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self,
-                                       BoxCollider& other, Call call, glm::vec3 point) {
+// One for each call, so that the call's own checks and its dispatch are settled when it is built.
+template <Call kCall>
+[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience,
+                                                         BoxCollider& self, BoxCollider& other, glm::vec3 point) {
   // Checked before every call: the previous one may have taken either side out.
   auto callOne = [&](size_t i) {
     if (target.destroying() || !target.activeInHierarchy()) return false;
-    if (call != Call::TriggerExit && (!live(self) || !live(other))) return false;
+    if constexpr (kCall != Call::TriggerExit)
+      if (!live(self) || !live(other)) return false;
     Component& c = *target.components()[i];
     if (!c.isActiveAndEnabled()) return true;
     const uint8_t deafBefore = c.deafTo();
-    switch (call) {
-      case Call::TriggerEnter: c.OnTriggerEnter(other); break;
-      case Call::TriggerStay: c.OnTriggerStay(other); break;
-      case Call::TriggerExit: c.OnTriggerExit(other); break;
-      case Call::CollisionEnter: c.OnCollisionEnter(Collision{&other.gameObject(), &other, point}); break;
-    }
+    if constexpr (kCall == Call::TriggerEnter) c.OnTriggerEnter(other);
+    if constexpr (kCall == Call::TriggerStay) c.OnTriggerStay(other);
+    if constexpr (kCall == Call::TriggerExit) c.OnTriggerExit(other);
+    if constexpr (kCall == Call::CollisionEnter) c.OnCollisionEnter(Collision{&other.gameObject(), &other, point});
     // The base call just marked it deaf: skip it from now on. Components are only ever added,
     // so bit i still stands for this one.
     if (c.deafTo() != deafBefore && i < audience.heard)
-      audience.listeners[static_cast<int>(call)] &= ~(uint64_t{1} << i);
+      audience.listeners[static_cast<int>(kCall)] &= ~(uint64_t{1} << i);
     return true;
   };
   const size_t heard = audience.heard;
-  for (uint64_t rest = audience.listeners[static_cast<int>(call)]; rest; rest &= rest - 1)
+  for (uint64_t rest = audience.listeners[static_cast<int>(kCall)]; rest; rest &= rest - 1)
     if (!callOne(static_cast<size_t>(std::countr_zero(rest)))) return;
   // Components added by a call (or all of them, on an object with more than 64) may listen.
   for (size_t i = heard; i < target.components().size(); ++i)
     if (!callOne(i)) return;
 }
 
+template <Call kCall>
+void PhysicsWorld::Impl::deliverOne(const Event& event) {
+  BoxCollider& a = *event.a;
+  BoxCollider& b = *event.b;
+  // Nearly every call (a cat on a cube) has no movers and no point.
+  if (!event.extra) {
+    tell<kCall>(a.gameObject(), a.audience_, a, b, glm::vec3(0.0f));
+    tell<kCall>(b.gameObject(), b.audience_, b, a, glm::vec3(0.0f));
+    return;
+  }
+  const EventExtra extra = extras[event.extra - 1];
+  tell<kCall>(a.gameObject(), a.audience_, a, b, extra.point);
+  if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
+    tell<kCall>(mover->gameObject(), mover->audience_, a, b, extra.point);
+  tell<kCall>(b.gameObject(), b.audience_, b, a, extra.point);
+  if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
+    tell<kCall>(mover->gameObject(), mover->audience_, b, a, extra.point);
+}
+
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
-  // 34,000 stays a step reach cubes all over the field: the colliders of the calls eight ahead and
+  // Tens of thousands of stays a step reach cubes all over the field: the colliders of the calls eight ahead and
   // then the parts of their objects that a call reads four ahead are asked of the memory, so that
   // the calls do not wait for it one after the other.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < events.size(); ++i) {
     if (!gone.empty()) dropGone();  // before the pointers are read, also those further on
-    if (i + kAhead < events.size()) {
+    const size_t n = events.size();
+    if (i + kAhead < n) {
       ahead(events[i + kAhead].a);
       ahead(events[i + kAhead].b);
     }
-    if (i + kAhead / 2 < events.size()) {
+    if (i + kAhead / 2 < n) {
       aheadObject(events[i + kAhead / 2].a);
       aheadObject(events[i + kAhead / 2].b);
     }
     const Event event = events[i];
     if (!event.a || !event.b) continue;
-    BoxCollider& a = *event.a;
-    BoxCollider& b = *event.b;
-    // Nearly every call (a cat on a cube) has no movers and no point.
-    if (!event.extra) {
-      tell(a.gameObject(), a.audience_, a, b, event.call, glm::vec3(0.0f));
-      tell(b.gameObject(), b.audience_, b, a, event.call, glm::vec3(0.0f));
-      continue;
+    switch (event.call) {
+      case Call::TriggerEnter: deliverOne<Call::TriggerEnter>(event); break;
+      case Call::TriggerStay: deliverOne<Call::TriggerStay>(event); break;
+      case Call::TriggerExit: deliverOne<Call::TriggerExit>(event); break;
+      case Call::CollisionEnter: deliverOne<Call::CollisionEnter>(event); break;
     }
-    const EventExtra extra = extras[event.extra - 1];
-    tell(a.gameObject(), a.audience_, a, b, event.call, extra.point);
-    if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
-      tell(mover->gameObject(), mover->audience_, a, b, event.call, extra.point);
-    tell(b.gameObject(), b.audience_, b, a, event.call, extra.point);
-    if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
-      tell(mover->gameObject(), mover->audience_, b, a, event.call, extra.point);
   }
   events.clear();
   extras.clear();

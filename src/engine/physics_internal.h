@@ -139,6 +139,7 @@ struct alignas(64) Entry {
   uint32_t scanPass, scanIndex;  // the pass that has it awake, and its turn in that pass
   bool trigger, dynamic;
   bool part;  // moved by another object's Rigidbody (Body::mover), which its calls also tell
+  uint8_t placing;  // kIdentityBasis, kFinitePlace: set by placeEntry
   Ref<BoxCollider> self;
   // The box test's, in the second line: the world placement, rows of the rotation as Bullet's.
   float basis[3][3];
@@ -148,7 +149,12 @@ struct alignas(64) Entry {
 };
 static_assert(sizeof(Entry) == 128, "an entry is two cache lines");
 
-/// Copies a world placement into the entry (`basis`, `origin`).
+/// Bits of `Entry::placing`. A cube put down unturned has the identity for its basis; its box
+/// test with anything then skips the products with that basis (see boxesMeet).
+inline constexpr uint8_t kIdentityBasis = 1;  // every element exactly 1 or 0
+inline constexpr uint8_t kFinitePlace = 2;    // basis finite, origin finite and within 1e18 m
+
+/// Copies a world placement into the entry (`basis`, `origin`, `placing`).
 void placeEntry(Entry& entry, const btTransform& place);
 
 /// Whether the boxes of two entries (`half`, `basis`, `origin`) come within the
@@ -350,15 +356,27 @@ struct PhysicsWorld::Impl {
   void unlink(Body& body, size_t link);
   Body::Link* linkTo(int uid);
   void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
+  // A trigger call of the pass: nearly every one (a cat on a cube) names two colliders and nothing
+  // else, and is noted here without a call.
+  void noteTrigger(Call call, const Entry& a, const Entry& b) {
+    if (a.part || b.part) [[unlikely]] {
+      record(call, a, b);
+      return;
+    }
+    events.push_back({call, 0, a.collider, b.collider});
+  }
   void forget(const BoxCollider& collider);
   void dropGone();
   void deliver();
   static void ahead(const BoxCollider* collider);
   static void aheadObject(const BoxCollider* collider);
-  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, Call call,
-            glm::vec3 point);
+  template <Call kCall>
+  void deliverOne(const Event& event);
+  template <Call kCall>
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, glm::vec3 point);
+  template <Call kCall>
   void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-                     Call call, glm::vec3 point);
+                     glm::vec3 point);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;

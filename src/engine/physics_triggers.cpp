@@ -83,37 +83,72 @@ bool surelyMeet(Lanes t, Lanes ea, Lanes eb) {
 
 void detail::placeEntry(Entry& entry, const btTransform& place) {
   const btMatrix3x3& m = place.getBasis();
+  bool identity = true, finite = true;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) entry.basis[i][j] = m[i][j];
-  for (int i = 0; i < 3; ++i) entry.origin[i] = place.getOrigin()[i];
+    for (int j = 0; j < 3; ++j) {
+      entry.basis[i][j] = m[i][j];
+      identity = identity && m[i][j] == (i == j ? 1.0f : 0.0f);
+      finite = finite && std::isfinite(m[i][j]);
+    }
+  constexpr float kFar = 1e18f;  // metres: two such origins' difference stays finite
+  for (int i = 0; i < 3; ++i) {
+    entry.origin[i] = place.getOrigin()[i];
+    finite = finite && std::abs(entry.origin[i]) < kFar;
+  }
+  entry.placing = static_cast<uint8_t>((identity ? kIdentityBasis : 0) | (finite ? kFinitePlace : 0));
+}
+
+// Rows as columns: lane j of result i is lane i of m[j].
+void transpose(const Lanes m[3], Lanes out[3]) {
+  const Lanes low = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);   // m00 m10 m01 m11
+  const Lanes high = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);  // m02 m12
+  out[0] = __builtin_shufflevector(low, m[2], 0, 1, 4, 3);
+  out[1] = __builtin_shufflevector(low, m[2], 2, 3, 5, 3);
+  out[2] = __builtin_shufflevector(high, m[2], 0, 1, 6, 3);
 }
 
 // The separating-axis test (Ericson, Real-Time Collision Detection, 4.4.1). A trigger needs only
 // this, not Bullet's contact points. Every axis's sums are made in the order Bullet's matrix
 // products make them, three axes at a time, so the outcome is that of the test written with
 // Bullet's types to the last bit (tests/engine/physics_box_test.cpp compares them). That test skips
-// the products with a basis that is the identity; made anyway they change no bit of the outcome
-// (1·x + 0·y + 0·z is x, and a zero's sign is lost in the magnitudes), where coordinates are finite.
+// the products with a basis that is the identity, and so does this one where every coordinate is
+// finite: there skipping them changes no bit of the outcome (1·x + 0·y + 0·z is x, and a zero's
+// sign is lost in the magnitudes). Cubes put down unturned, a walking cat's 75 neighbours in the
+// stress scene, spare the products with their basis.
 bool detail::boxesMeet(const Entry& a, const Entry& b) {
   const Lanes ea = lanesAt<offsetof(Entry, half)>(a) + kTouchDistance;
   const Lanes eb = lanesAt<offsetof(Entry, half)>(b);
   const Lanes toB = lanesAt<offsetof(Entry, origin)>(b) - lanesAt<offsetof(Entry, origin)>(a);
+  const bool finite = (a.placing & b.placing & kFinitePlace) != 0;
+  const bool plainA = finite && (a.placing & kIdentityBasis), plainB = finite && (b.placing & kIdentityBasis);
   const Lanes A[3] = {lanesAt<offsetof(Entry, basis)>(a), lanesAt<offsetof(Entry, basis) + 12>(a),
                       lanesAt<offsetof(Entry, basis) + 24>(a)};
   // t = toB·A, where b's centre lies in a's frame.
-  const Lanes t = A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
+  const Lanes t = plainA ? toB : A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
   if (surelyMeet(t, ea, eb)) return true;
   const Lanes B[3] = {lanesAt<offsetof(Entry, basis)>(b), lanesAt<offsetof(Entry, basis) + 12>(b),
                       lanesAt<offsetof(Entry, basis) + 24>(b)};
   // And the ball inside a reaching into b: a's centre in b's frame, its sign aside.
-  if (surelyMeet(B[0] * splat(toB, 0) + B[1] * splat(toB, 1) + B[2] * splat(toB, 2), eb, ea)) return true;
+  if (surelyMeet(plainB ? toB : B[0] * splat(toB, 0) + B[1] * splat(toB, 1) + B[2] * splat(toB, 2), eb, ea))
+    return true;
   // r = Aᵀ·B, b's axes in a's frame (r_ij = Σ_k A_ki·B_kj), by rows and by columns, each element
   // summed over k in order.
   Lanes r[3], abs[3], column[3];
+  if (plainA) {
+    for (int i = 0; i < 3; ++i) r[i] = B[i];
+    transpose(B, column);
+  } else if (plainB) {
+    transpose(A, r);
+    for (int i = 0; i < 3; ++i) column[i] = A[i];
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      r[i] = splat(A[0], i) * B[0] + splat(A[1], i) * B[1] + splat(A[2], i) * B[2];
+      column[i] = A[0] * splat(B[0], i) + A[1] * splat(B[1], i) + A[2] * splat(B[2], i);
+    }
+  }
   for (int i = 0; i < 3; ++i) {
-    r[i] = splat(A[0], i) * B[0] + splat(A[1], i) * B[1] + splat(A[2], i) * B[2];
     abs[i] = magnitude(r[i]) + 1e-6f;  // parallel edges stay robust
-    column[i] = magnitude(A[0] * splat(B[0], i) + A[1] * splat(B[1], i) + A[2] * splat(B[2], i)) + 1e-6f;
+    column[i] = magnitude(column[i]) + 1e-6f;
   }
   // a's faces, lane i: |t_i| > ea_i + Σ_j eb_j·|r_ij|, summed over j in order.
   LaneBits apart =
@@ -264,9 +299,9 @@ void PhysicsWorld::Impl::meet(Entry& self, Entry& other) {
     link->seen = pass;
   } else {
     met.push_back(other.body);
-    record(Call::TriggerEnter, a, b);
+    noteTrigger(Call::TriggerEnter, a, b);
   }
-  record(Call::TriggerStay, a, b);
+  noteTrigger(Call::TriggerStay, a, b);
 }
 
 void PhysicsWorld::Impl::link(Body& a, Body& b) {
