@@ -777,10 +777,9 @@ template <Call kCall>
 }
 
 template <Call kCall>
-void PhysicsWorld::Impl::deliverOne(const Event& event) {
+[[gnu::noinline]] void PhysicsWorld::Impl::deliverOne(const Event& event) {
   BoxCollider& a = *event.a;
   BoxCollider& b = *event.b;
-  // Nearly every call (a cat on a cube) has no movers and no point.
   if (!event.extra) {
     tell<kCall>(a.gameObject(), a.audience_, a, b, glm::vec3(0.0f));
     tell<kCall>(b.gameObject(), b.audience_, b, a, glm::vec3(0.0f));
@@ -814,6 +813,12 @@ void PhysicsWorld::Impl::deliver() {
     }
     const Event event = events[i];
     if (!event.a || !event.b) continue;
+    // Nearly every call is a stay of a cat on a cube, with no movers and no point.
+    if (event.call == Call::TriggerStay && !event.extra) [[likely]] {
+      tell<Call::TriggerStay>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, glm::vec3(0.0f));
+      tell<Call::TriggerStay>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, glm::vec3(0.0f));
+      continue;
+    }
     switch (event.call) {
       case Call::TriggerEnter: deliverOne<Call::TriggerEnter>(event); break;
       case Call::TriggerStay: deliverOne<Call::TriggerStay>(event); break;
