@@ -737,26 +737,28 @@ void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
 
 // Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
 // made where the calls are handed out.
-template <Call kCall>
+template <Call kCall, bool kOwn>
 [[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience,
                                                             BoxCollider& self, BoxCollider& other, glm::vec3 point) {
   const size_t count = target.components().size();
   if (audience.components != count) hear(target, audience);
   if (audience.listeners[static_cast<int>(kCall)] || audience.heard != count)
-    tellListeners<kCall>(target, audience, self, other, point);
+    tellListeners<kCall, kOwn>(target, audience, self, other, point);
 }
 
-// One for each call, so that the call's own checks and its dispatch are settled when it is built.
-template <Call kCall>
+// One for each call, so that the call's own checks and its dispatch are settled when it is built;
+// `kOwn`: the target is `self`'s own object, not that of the Rigidbody moving it.
+template <Call kCall, bool kOwn>
 [[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience,
                                                          BoxCollider& self, BoxCollider& other, glm::vec3 point) {
-  // Checked before every call: the previous one may have taken either side out.
+  // Checked before every call: the previous one may have taken either side out. The component is
+  // the target's, as `self` is when kOwn, whose activity was just checked.
   auto callOne = [&](size_t i) {
     if (target.destroying() || !target.activeInHierarchy()) return false;
     if constexpr (kCall != Call::TriggerExit)
-      if (!live(self) || !live(other)) return false;
+      if (!(kOwn ? self.enabled() : live(self)) || !live(other)) return false;
     Component& c = *target.components()[i];
-    if (!c.isActiveAndEnabled()) return true;
+    if (!c.enabled()) return true;
     const uint8_t deafBefore = c.deafTo();
     if constexpr (kCall == Call::TriggerEnter) c.OnTriggerEnter(other);
     if constexpr (kCall == Call::TriggerStay) c.OnTriggerStay(other);
@@ -781,17 +783,17 @@ template <Call kCall>
   BoxCollider& a = *event.a;
   BoxCollider& b = *event.b;
   if (!event.extra) {
-    tell<kCall>(a.gameObject(), a.audience_, a, b, glm::vec3(0.0f));
-    tell<kCall>(b.gameObject(), b.audience_, b, a, glm::vec3(0.0f));
+    tell<kCall, true>(a.gameObject(), a.audience_, a, b, glm::vec3(0.0f));
+    tell<kCall, true>(b.gameObject(), b.audience_, b, a, glm::vec3(0.0f));
     return;
   }
   const EventExtra extra = extras[event.extra - 1];
-  tell<kCall>(a.gameObject(), a.audience_, a, b, extra.point);
+  tell<kCall, true>(a.gameObject(), a.audience_, a, b, extra.point);
   if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
-    tell<kCall>(mover->gameObject(), mover->audience_, a, b, extra.point);
-  tell<kCall>(b.gameObject(), b.audience_, b, a, extra.point);
+    tell<kCall, false>(mover->gameObject(), mover->audience_, a, b, extra.point);
+  tell<kCall, true>(b.gameObject(), b.audience_, b, a, extra.point);
   if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
-    tell<kCall>(mover->gameObject(), mover->audience_, b, a, extra.point);
+    tell<kCall, false>(mover->gameObject(), mover->audience_, b, a, extra.point);
 }
 
 void PhysicsWorld::Impl::deliver() {
@@ -815,8 +817,8 @@ void PhysicsWorld::Impl::deliver() {
     if (!event.a || !event.b) continue;
     // Nearly every call is a stay of a cat on a cube, with no movers and no point.
     if (event.call == Call::TriggerStay && !event.extra) [[likely]] {
-      tell<Call::TriggerStay>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, glm::vec3(0.0f));
-      tell<Call::TriggerStay>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, glm::vec3(0.0f));
+      tell<Call::TriggerStay, true>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, glm::vec3(0.0f));
+      tell<Call::TriggerStay, true>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, glm::vec3(0.0f));
       continue;
     }
     switch (event.call) {

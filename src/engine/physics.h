@@ -68,11 +68,15 @@
 //     as the same test in Bullet's types does, to the last bit. Before it, a pair whose boxes surely
 //     share a point (the ball inside one, its smallest half extent about its centre, reaches into
 //     the other box, with a thousandth of the reach to spare for rounding) is taken to meet: that
-//     settles nearly every cube under a cat, whose full test would say the same.
+//     settles nearly every cube under a cat, whose full test would say the same. A box whose basis is
+//     exactly the identity (a cube put down unturned) spares the products with it, as the test in
+//     Bullet's types does: where every coordinate is finite, that changes no bit of the outcome.
 //   - A noted call is 24 bytes (the movers of parts and a collision's point kept aside) and names
 //     its colliders by pointer, not through the object table: a collider deleted with calls pending
 //     (at the end of a frame, after its exits were noted) is dropped from them before they are made.
 //     A side on which no component listens to the call is passed over after a look at its audience.
+//     Each kind of call has its own walk of the listeners, and a stay without movers or point (nearly
+//     every call: a cat on a cube) is handed out without the general dispatch.
 //   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
 //     Bullet's step, which passes over every body and pair: it does what that step would do for
 //     them, as Bullet does it — their velocities from their moves, their bounds in Bullet's order,

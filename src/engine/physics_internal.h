@@ -372,9 +372,9 @@ struct PhysicsWorld::Impl {
   static void aheadObject(const BoxCollider* collider);
   template <Call kCall>
   void deliverOne(const Event& event);
-  template <Call kCall>
+  template <Call kCall, bool kOwn>
   void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, glm::vec3 point);
-  template <Call kCall>
+  template <Call kCall, bool kOwn>
   void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
                      glm::vec3 point);
 

@@ -208,8 +208,13 @@ void PhysicsWorld::Impl::findTriggers() {
   for (Body* body : awake) {
     mirror(*body);
     const Entry& entry = grid.at(*body);
-    auto cell = [](float v) {
-      return static_cast<uint32_t>(std::clamp(std::floor(v / detail::kGridSide), -2e9, 2e9) + 2147483648.0);
+    // The floor of v / 4 cm within ±2e9, offset by 2^31, as an unsigned number: a truncation one
+    // less where that rounded up, since std::floor is a library call on processors without SSE4.1.
+    auto cell = [](float v) -> uint32_t {
+      const double c = std::clamp(double{v} / detail::kGridSide, -2e9, 2e9);
+      if (c != c) return 0;  // NaN
+      const auto whole = static_cast<int64_t>(c);
+      return static_cast<uint32_t>(whole - (c < static_cast<double>(whole) ? 1 : 0) + (int64_t{1} << 31));
     };
     turns.emplace_back(spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1, body);
   }
@@ -281,7 +286,8 @@ Body::Link* PhysicsWorld::Impl::linkTo(int uid) {
   }
 }
 
-void PhysicsWorld::Impl::meet(Entry& self, Entry& other) {
+// Inlined into the look: it is made for every pair whose bounds meet, 75 for each walking cat.
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::meet(Entry& self, Entry& other) {
   if (self.group != 0 && self.group == other.group) return;
   if (!self.trigger && !other.trigger) return;
   // Both awake: the earlier turn has told and linked what overlaps, on the same boxes.
