@@ -735,11 +735,15 @@ void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
   __builtin_prefetch(object + sizeof(GameObject) - 1);
 }
 
+// The point of a call that has none, passed by reference so that a trigger call's walk keeps none.
+constexpr glm::vec3 kNoPoint{0.0f};
+
 // Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
 // made where the calls are handed out.
 template <Call kCall, bool kOwn>
 [[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience,
-                                                            BoxCollider& self, BoxCollider& other, glm::vec3 point) {
+                                                            BoxCollider& self, BoxCollider& other,
+                                                            const glm::vec3& point) {
   const size_t count = target.components().size();
   if (audience.components != count) hear(target, audience);
   if (audience.listeners[static_cast<int>(kCall)] || audience.heard != count)
@@ -750,7 +754,8 @@ template <Call kCall, bool kOwn>
 // `kOwn`: the target is `self`'s own object, not that of the Rigidbody moving it.
 template <Call kCall, bool kOwn>
 [[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience,
-                                                         BoxCollider& self, BoxCollider& other, glm::vec3 point) {
+                                                         BoxCollider& self, BoxCollider& other,
+                                                         const glm::vec3& point) {
   // Checked before every call: the previous one may have taken either side out. The component is
   // the target's, as `self` is when kOwn, whose activity was just checked.
   auto callOne = [&](size_t i) {
@@ -783,8 +788,8 @@ template <Call kCall>
   BoxCollider& a = *event.a;
   BoxCollider& b = *event.b;
   if (!event.extra) {
-    tell<kCall, true>(a.gameObject(), a.audience_, a, b, glm::vec3(0.0f));
-    tell<kCall, true>(b.gameObject(), b.audience_, b, a, glm::vec3(0.0f));
+    tell<kCall, true>(a.gameObject(), a.audience_, a, b, kNoPoint);
+    tell<kCall, true>(b.gameObject(), b.audience_, b, a, kNoPoint);
     return;
   }
   const EventExtra extra = extras[event.extra - 1];
@@ -798,27 +803,28 @@ template <Call kCall>
 
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
-  // Tens of thousands of stays a step reach cubes all over the field: the colliders of the calls eight ahead and
-  // then the parts of their objects that a call reads four ahead are asked of the memory, so that
-  // the calls do not wait for it one after the other.
+  // Tens of thousands of stays a step reach cubes all over the field: the colliders of the calls
+  // eight ahead and then the parts of their objects that a call reads four ahead are asked of the
+  // memory, so that the calls do not wait for it one after the other. (Places compared, not counts:
+  // a count of 24-byte calls costs a division at every call.)
   constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < events.size(); ++i) {
+  for (size_t i = 0; events.begin() + static_cast<std::ptrdiff_t>(i) < events.end(); ++i) {
     if (!gone.empty()) dropGone();  // before the pointers are read, also those further on
-    const size_t n = events.size();
-    if (i + kAhead < n) {
-      ahead(events[i + kAhead].a);
-      ahead(events[i + kAhead].b);
+    const auto at = events.begin() + static_cast<std::ptrdiff_t>(i);
+    if (events.end() - at > static_cast<std::ptrdiff_t>(kAhead)) {
+      ahead(at[kAhead].a);
+      ahead(at[kAhead].b);
     }
-    if (i + kAhead / 2 < n) {
-      aheadObject(events[i + kAhead / 2].a);
-      aheadObject(events[i + kAhead / 2].b);
+    if (events.end() - at > static_cast<std::ptrdiff_t>(kAhead / 2)) {
+      aheadObject(at[kAhead / 2].a);
+      aheadObject(at[kAhead / 2].b);
     }
     const Event event = events[i];
     if (!event.a || !event.b) continue;
     // Nearly every call is a stay of a cat on a cube, with no movers and no point.
     if (event.call == Call::TriggerStay && !event.extra) [[likely]] {
-      tell<Call::TriggerStay, true>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, glm::vec3(0.0f));
-      tell<Call::TriggerStay, true>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, glm::vec3(0.0f));
+      tell<Call::TriggerStay, true>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, kNoPoint);
+      tell<Call::TriggerStay, true>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, kNoPoint);
       continue;
     }
     switch (event.call) {

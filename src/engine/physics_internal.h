@@ -373,10 +373,11 @@ struct PhysicsWorld::Impl {
   template <Call kCall>
   void deliverOne(const Event& event);
   template <Call kCall, bool kOwn>
-  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other, glm::vec3 point);
+  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
+            const glm::vec3& point);
   template <Call kCall, bool kOwn>
   void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-                     glm::vec3 point);
+                     const glm::vec3& point);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;
