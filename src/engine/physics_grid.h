@@ -129,7 +129,15 @@ class Grid {
         const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
         const char* from = reinterpret_cast<const char*>(next.data());
         const size_t bytes = std::min(next.size() * sizeof(Entry), kAheadBytes);
-        for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
+        if constexpr (sizeof(Entry) % (2 * kLine) == 0) {
+          // Two lines a turn where entries, and so the cap's share of them, are whole pairs of lines.
+          for (size_t at = 0; at < bytes; at += 2 * kLine) {
+            __builtin_prefetch(from + at);
+            __builtin_prefetch(from + at + kLine);
+          }
+        } else {
+          for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
+        }
       }
       for (Entry& e : cells_[cells[k]].entries) visit(e);
     }

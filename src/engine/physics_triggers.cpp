@@ -98,47 +98,46 @@ void detail::placeEntry(Entry& entry, const btTransform& place) {
   entry.placing = static_cast<uint8_t>((identity ? kIdentityBasis : 0) | (finite ? kFinitePlace : 0));
 }
 
-// Rows as columns: lane j of result i is lane i of m[j].
-void transpose(const Lanes m[3], Lanes out[3]) {
-  const Lanes low = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);   // m00 m10 m01 m11
-  const Lanes high = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);  // m02 m12
-  out[0] = __builtin_shufflevector(low, m[2], 0, 1, 4, 3);
-  out[1] = __builtin_shufflevector(low, m[2], 2, 3, 5, 3);
-  out[2] = __builtin_shufflevector(high, m[2], 0, 1, 6, 3);
+namespace {
+
+// Which basis of a pair is exactly the identity, where every coordinate is finite: its products
+// are left out (see boxesMeet).
+enum class Aligned { Neither, A, B };
+
+// Rows as columns: lane j of out[i] is lane i of m[j].
+[[gnu::always_inline]] inline void transpose(Lanes m0, Lanes m1, Lanes m2, Lanes out[3]) {
+  const Lanes low = __builtin_shufflevector(m0, m1, 0, 4, 1, 5);   // m00 m10 m01 m11
+  const Lanes high = __builtin_shufflevector(m0, m1, 2, 6, 3, 7);  // m02 m12
+  out[0] = __builtin_shufflevector(low, m2, 0, 1, 4, 3);
+  out[1] = __builtin_shufflevector(low, m2, 2, 3, 5, 3);
+  out[2] = __builtin_shufflevector(high, m2, 0, 1, 6, 3);
 }
 
-// The separating-axis test (Ericson, Real-Time Collision Detection, 4.4.1). A trigger needs only
-// this, not Bullet's contact points. Every axis's sums are made in the order Bullet's matrix
-// products make them, three axes at a time, so the outcome is that of the test written with
-// Bullet's types to the last bit (tests/engine/physics_box_test.cpp compares them). That test skips
-// the products with a basis that is the identity, and so does this one where every coordinate is
-// finite: there skipping them changes no bit of the outcome (1·x + 0·y + 0·z is x, and a zero's
-// sign is lost in the magnitudes). Cubes put down unturned, a walking cat's 75 neighbours in the
-// stress scene, spare the products with their basis.
-bool detail::boxesMeet(const Entry& a, const Entry& b) {
+template <Aligned kAligned>
+[[gnu::always_inline]] inline bool meetAs(const Entry& a, const Entry& b) {
   const Lanes ea = lanesAt<offsetof(Entry, half)>(a) + kTouchDistance;
   const Lanes eb = lanesAt<offsetof(Entry, half)>(b);
   const Lanes toB = lanesAt<offsetof(Entry, origin)>(b) - lanesAt<offsetof(Entry, origin)>(a);
-  const bool finite = (a.placing & b.placing & kFinitePlace) != 0;
-  const bool plainA = finite && (a.placing & kIdentityBasis), plainB = finite && (b.placing & kIdentityBasis);
   const Lanes A[3] = {lanesAt<offsetof(Entry, basis)>(a), lanesAt<offsetof(Entry, basis) + 12>(a),
                       lanesAt<offsetof(Entry, basis) + 24>(a)};
   // t = toB·A, where b's centre lies in a's frame.
-  const Lanes t = plainA ? toB : A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
+  Lanes t = toB;
+  if constexpr (kAligned != Aligned::A) t = A[0] * splat(toB, 0) + A[1] * splat(toB, 1) + A[2] * splat(toB, 2);
   if (surelyMeet(t, ea, eb)) return true;
   const Lanes B[3] = {lanesAt<offsetof(Entry, basis)>(b), lanesAt<offsetof(Entry, basis) + 12>(b),
                       lanesAt<offsetof(Entry, basis) + 24>(b)};
   // And the ball inside a reaching into b: a's centre in b's frame, its sign aside.
-  if (surelyMeet(plainB ? toB : B[0] * splat(toB, 0) + B[1] * splat(toB, 1) + B[2] * splat(toB, 2), eb, ea))
-    return true;
-  // r = Aᵀ·B, b's axes in a's frame (r_ij = Σ_k A_ki·B_kj), by rows and by columns, each element
-  // summed over k in order.
+  Lanes u = toB;
+  if constexpr (kAligned != Aligned::B) u = B[0] * splat(toB, 0) + B[1] * splat(toB, 1) + B[2] * splat(toB, 2);
+  if (surelyMeet(u, eb, ea)) return true;
+  // r = Aᵀ·B, b's axes in a's frame (r_ij = Σ_k A_ki·B_kj), by rows, and by columns (lane k of
+  // column[i] is r_ki), each element summed over k in order.
   Lanes r[3], abs[3], column[3];
-  if (plainA) {
+  if constexpr (kAligned == Aligned::A) {
     for (int i = 0; i < 3; ++i) r[i] = B[i];
-    transpose(B, column);
-  } else if (plainB) {
-    transpose(A, r);
+    transpose(B[0], B[1], B[2], column);
+  } else if constexpr (kAligned == Aligned::B) {
+    transpose(A[0], A[1], A[2], r);
     for (int i = 0; i < 3; ++i) column[i] = A[i];
   } else {
     for (int i = 0; i < 3; ++i) {
@@ -167,6 +166,24 @@ bool detail::boxesMeet(const Entry& a, const Entry& b) {
     apart |= magnitude(splat(t, i2) * r[i1] - splat(t, i1) * r[i2]) > ra + rb;
   }
   return !any3(apart);
+}
+
+}  // namespace
+
+// The separating-axis test (Ericson, Real-Time Collision Detection, 4.4.1). A trigger needs only
+// this, not Bullet's contact points. Every axis's sums are made in the order Bullet's matrix
+// products make them, three axes at a time, so the outcome is that of the test written with
+// Bullet's types to the last bit (tests/engine/physics_box_test.cpp compares them). That test skips
+// the products with a basis that is the identity, and so does this one where every coordinate is
+// finite: there skipping them changes no bit of the outcome (1·x + 0·y + 0·z is x, and a zero's
+// sign is lost in the magnitudes). Cubes put down unturned, three in four of a walking cat's
+// neighbours in the stress scene, spare the products with their basis.
+bool detail::boxesMeet(const Entry& a, const Entry& b) {
+  if (a.placing & b.placing & kFinitePlace) {
+    if (a.placing & kIdentityBasis) return meetAs<Aligned::A>(a, b);
+    if (b.placing & kIdentityBasis) return meetAs<Aligned::B>(a, b);
+  }
+  return meetAs<Aligned::Neither>(a, b);
 }
 
 // --- Trigger pairs
