@@ -155,6 +155,12 @@
 //     from 1.4 M instructions a step to 0.27 M among the resting piles. A whole game played by the
 //     bot spends 7.25 G instructions in physics (7.32 G before): Bullet's solver 31 % of them while
 //     piles fall and settle, its narrow phase 5 %, the trigger pass and choosing cells 16 %.
+//   - The stress figure's steps once its cats walk (55,000 stays, 60,000 box tests a step): 36.8 M
+//     instructions a step, 43.0 M before unturned cubes' pairs left out their basis's products, stays
+//     were noted without a call and handed out without the general dispatch, and the look took in its
+//     pair test's caller (CatsOnACarpet: 18 % fewer). Of those, the look through the cells with the
+//     pair logic 9.9 M, the box test 7.0 M, handing out the calls 8.0 M and the cats' own stays
+//     4.3 M, Bullet's steps and the look at every body the rest.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -413,7 +413,9 @@ struct PhysicsWorld::Impl {
   std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
   int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
   long links = 0;                             // trigger pairs overlapping, counted on both sides
-  std::vector<std::pair<uint64_t, Body*>> turns;  // scratch: the order of a pass
+  std::vector<std::pair<uint64_t, Body*>> turns;  // the order of the last pass
+  std::vector<uint64_t> turnKeys;                 // scratch: the awake bodies' places on the curve
+  uint64_t turnsEdits = ~uint64_t{0};             // awakeEdits when `turns` was put in order
   btNodeStack nodes;                          // scratch of addPairs
   std::unordered_set<uint64_t> touching;     // solid pairs in contact, by pairKey
   std::vector<Event> events;                 // made during and between steps, called after the next step

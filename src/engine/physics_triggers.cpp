@@ -221,8 +221,13 @@ void PhysicsWorld::Impl::mirror(Body& body) {
 void PhysicsWorld::Impl::findTriggers() {
   ++pass;
   nearTriggers = 0;
-  turns.clear();
-  for (Body* body : awake) {
+  // The same bodies awake, in the same places of the awake list, as at the last pass: its order is
+  // where this one starts, so that cats that walked on keep nearly all of it.
+  const bool again = turnsEdits == awakeEdits && turns.size() == awake.size();
+  if (!again) turns.clear();
+  turnKeys.resize(awake.size());
+  for (size_t i = 0; i < awake.size(); ++i) {
+    Body* body = awake[i];
     mirror(*body);
     const Entry& entry = grid.at(*body);
     // The floor of v / 4 cm within ±2e9, offset by 2^31, as an unsigned number: a truncation one
@@ -233,11 +238,30 @@ void PhysicsWorld::Impl::findTriggers() {
       const auto whole = static_cast<int64_t>(c);
       return static_cast<uint32_t>(whole - (c < static_cast<double>(whole) ? 1 : 0) + (int64_t{1} << 31));
     };
-    turns.emplace_back(spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1, body);
+    const uint64_t key = spread(cell(entry.lo[0])) | spread(cell(entry.lo[2])) << 1;
+    if (again)
+      turnKeys[i] = key;
+    else
+      turns.emplace_back(key, body);
   }
-  // Ties by place in the awake list: the same turns every run.
-  std::stable_sort(turns.begin(), turns.end(),
-                   [](const auto& l, const auto& r) { return l.first < r.first; });
+  // Ties by place in the awake list: the same turns every run. Every two bodies are in one order by
+  // both, so sorting the last order again (by insertion: it moves a cat that changed cells a place
+  // or two) gives what sorting the awake list does.
+  auto before = [](const std::pair<uint64_t, Body*>& l, const std::pair<uint64_t, Body*>& r) {
+    return l.first < r.first || (l.first == r.first && l.second->awakeSlot < r.second->awakeSlot);
+  };
+  if (again) {
+    for (auto& turnOf : turns) turnOf.first = turnKeys[turnOf.second->awakeSlot];
+    for (size_t i = 1; i < turns.size(); ++i) {
+      const std::pair<uint64_t, Body*> moving = turns[i];
+      size_t j = i;
+      for (; j > 0 && before(moving, turns[j - 1]); --j) turns[j] = turns[j - 1];
+      turns[j] = moving;
+    }
+  } else {
+    std::sort(turns.begin(), turns.end(), before);
+  }
+  turnsEdits = awakeEdits;
   for (size_t i = 0; i < turns.size(); ++i) {
     Entry& entry = grid.at(*turns[i].second);
     entry.scanPass = pass;
