@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +138,40 @@ TEST(PhysicsBoxTest, AgreesWithTheTestInBulletsTypesForEveryTurnAndAtTheBoundary
           }
   EXPECT_EQ(boundaries, 10 * 10 * 3 * 3 * 6);
   EXPECT_GT(compared, 0);
+}
+
+// The products with an unturned basis are left out only where every coordinate is finite: there
+// it changes no bit. Far out or not finite, a pair is decided by the full products as before (a
+// zero times an infinity is not a zero).
+TEST(PhysicsBoxTest, LeavesOutAnUnturnedBasisOnlyWhereEveryCoordinateIsFinite) {
+  const btVector3 half(0.015f, 0.015f, 0.015f);
+  auto entry = [&](const btQuaternion& turn, const btVector3& at) {
+    return entryOf(Box{btTransform(turn, at), half});
+  };
+  const btQuaternion unturned = btQuaternion::getIdentity(), walking(btVector3(0, 1, 0), 0.3f);
+  EXPECT_EQ(entry(unturned, btVector3(0.3f, 0, 1)).placing, detail::kIdentityBasis | detail::kFinitePlace);
+  EXPECT_EQ(entry(walking, btVector3(0.3f, 0, 1)).placing, detail::kFinitePlace);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    btVector3 at;
+  };
+  const Case far[] = {{"infinite", btVector3(inf, 0, 0)},   {"minus infinite", btVector3(0, -inf, 0)},
+                      {"not a number", btVector3(0, 0, nan)}, {"beyond 1e18 m", btVector3(3e18f, 0, 0)},
+                      {"1e38 m", btVector3(0, 0, 1e38f)}};
+  for (const Case& c : far) {
+    const detail::Entry out = entry(unturned, c.at);
+    EXPECT_EQ(out.placing & detail::kFinitePlace, 0) << c.name;
+    for (const btQuaternion& turn : {unturned, walking})
+      for (const btVector3& at : {btVector3(0, 0, 0), btVector3(-3e38f, 0, 0), c.at}) {
+        const detail::Entry near = entry(turn, at);
+        detail::Entry outFull = out, nearFull = near;
+        outFull.placing &= static_cast<uint8_t>(~detail::kIdentityBasis);
+        nearFull.placing &= static_cast<uint8_t>(~detail::kIdentityBasis);
+        EXPECT_EQ(detail::boxesMeet(out, near), detail::boxesMeet(outFull, nearFull)) << c.name;
+        EXPECT_EQ(detail::boxesMeet(near, out), detail::boxesMeet(nearFull, outFull)) << c.name;
+      }
+  }
 }
 
 }  // namespace
