@@ -24,9 +24,17 @@ constexpr float kMarginShare = 0.05f;  // of a box's smallest side
 constexpr float kMaxMargin = 0.04f;
 constexpr float kMinSide = 1e-4f;  // metres; thinner boxes are made this thick
 constexpr float kMinMass = 1e-4f;
-constexpr float kLinearSleep = 0.05f;       // m/s
-constexpr float kAngularSleep = 0.5f;       // rad/s
-constexpr float kSleepDelay = 0.5f;         // seconds
+// A body falls asleep once it has moved slower than these for kSleepDelay; a pile sleeps as one,
+// when its last cube has. Every step with a pile awake is a full solver step over all of it (with
+// a delay of 0.5 s, half of the whole game's physics), so the delay is short, and the turning
+// limit low enough that a cube still rocking onto a face is not frozen on its edge (at 0.5 rad/s
+// with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 0.4 %).
+constexpr float kLinearSleep = 0.05f;   // m/s
+constexpr float kAngularSleep = 0.25f;  // rad/s
+constexpr float kSleepDelay = 0.15f;    // seconds
+// Piles of small cubes need few solver passes: at Bullet's 10 the game's physics cost 8 % more,
+// and the piles settled no sooner.
+constexpr int kSolverIterations = 5;
 constexpr float kCcdShare = 0.5f;           // of the smallest side, per step
 constexpr float kSweptSphereShare = 0.45f;  // of the smallest side; see applyDynamics
 constexpr float kFriction = 0.8f;
@@ -104,6 +112,7 @@ PhysicsWorld::Impl::Impl()
   // Only moving bodies need new bounds; Bullet's default recomputes every body every step.
   world->setForceUpdateAllAabbs(false);
   btContactSolverInfo& info = world->getSolverInfo();
+  info.m_numIterations = kSolverIterations;
   info.m_splitImpulse = true;
   info.m_splitImpulsePenetrationThreshold = 0;
   // Bullet skips continuous collision for motions that would sink in less than this, 4 cm by
