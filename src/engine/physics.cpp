@@ -259,6 +259,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   list(*body);  // Bullet makes bodies awake
   bodies.push_back(std::move(body));
   seen.emplace_back();
+  seenParents.emplace_back();
 }
 
 void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
@@ -284,6 +285,8 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   bodies.pop_back();
   seen[slot] = seen.back();
   seen.pop_back();
+  seenParents[slot] = seenParents.back();
+  seenParents.pop_back();
 }
 
 void PhysicsWorld::Impl::refresh(GameObject& object, bool descendants) {
@@ -342,7 +345,7 @@ void PhysicsWorld::Impl::syncAll(bool bounds) {
         __builtin_prefetch(bodies[i + kAhead].get());
       }
     }
-    if (unchanged(seen[i])) continue;
+    if (unchanged(seen[i], seenParents[i])) continue;
     if (sync(*bodies[i], bounds))
       seen[i].transform = nullptr;  // looked at in full again next time
     else
@@ -354,16 +357,30 @@ namespace {
 
 bool sameBits(const void* now, const float* then, size_t bytes) { return std::memcmp(now, then, bytes) == 0; }
 
+bool samePlace(const Transform& t, const float* place) {
+  return sameBits(&t.localPosition, place, 12) && sameBits(&t.localRotation, place + 3, 16) &&
+         sameBits(&t.localScale, place + 7, 12);
+}
+
+void copyPlace(const Transform& t, float* place) {
+  std::memcpy(place, &t.localPosition, 12);
+  std::memcpy(place + 3, &t.localRotation, 16);
+  std::memcpy(place + 7, &t.localScale, 12);
+}
+
 }  // namespace
 
 // Bits, not values: a NaN never passes for itself, so a body whose field is NaN, which every full
 // look acts on, never gets a copy (see syncAll).
-bool PhysicsWorld::Impl::unchanged(const Seen& s) {
+bool PhysicsWorld::Impl::unchanged(const Seen& s, const SeenParents& up) {
   const Transform* t = s.transform;
-  if (!t || t->parent()) return false;
-  if (!sameBits(&t->localPosition, s.place, 12) || !sameBits(&t->localRotation, s.place + 3, 16) ||
-      !sameBits(&t->localScale, s.place + 7, 12))
-    return false;
+  if (!t || !samePlace(*t, s.place)) return false;
+  for (uint8_t i = 0; i < s.parents; ++i) {
+    const GameObject* parent = t->parent();
+    if (!parent || &parent->transform != up.transform[i] || !samePlace(parent->transform, up.place[i])) return false;
+    t = up.transform[i];
+  }
+  if (t->parent()) return false;
   const BoxCollider& c = *s.collider;
   if (c.isTrigger != s.trigger || !sameBits(&c.center, s.box, 12) || !sameBits(&c.size, s.box + 3, 12)) return false;
   if (const Rigidbody* rb = s.rigidbody)
@@ -372,21 +389,25 @@ bool PhysicsWorld::Impl::unchanged(const Seen& s) {
   return true;
 }
 
-// A copy of what the body's full look just found nothing to do about. A child's place follows its
-// parents, which the copy does not hold: it is looked at in full every time.
+// A copy of what the body's full look just found nothing to do about, its parents' places too.
 void PhysicsWorld::Impl::see(size_t slot) {
   const Body& body = *bodies[slot];
   Seen& s = seen[slot];
+  SeenParents& up = seenParents[slot];
   const Transform& t = *body.transform;
-  if (t.parent()) {
-    s.transform = nullptr;
-    return;
+  s.parents = 0;
+  for (const GameObject* parent = t.parent(); parent; parent = parent->transform.parent()) {
+    if (s.parents == SeenParents::kDepth) {
+      s.transform = nullptr;
+      return;
+    }
+    up.transform[s.parents] = &parent->transform;
+    copyPlace(parent->transform, up.place[s.parents]);
+    ++s.parents;
   }
   s.transform = &t;
   s.collider = body.collider;
-  std::memcpy(s.place, &t.localPosition, 12);
-  std::memcpy(s.place + 3, &t.localRotation, 16);
-  std::memcpy(s.place + 7, &t.localScale, 12);
+  copyPlace(t, s.place);
   s.trigger = body.collider->isTrigger;
   std::memcpy(s.box, &body.collider->center, 12);
   std::memcpy(s.box + 3, &body.collider->size, 12);
