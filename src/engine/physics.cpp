@@ -24,17 +24,18 @@ constexpr float kMarginShare = 0.05f;  // of a box's smallest side
 constexpr float kMaxMargin = 0.04f;
 constexpr float kMinSide = 1e-4f;  // metres; thinner boxes are made this thick
 constexpr float kMinMass = 1e-4f;
-// A body falls asleep once it has moved slower than these for kSleepDelay; a pile sleeps as one,
-// when its last cube has. Every step with a pile awake is a full solver step over all of it (with
-// a delay of 0.5 s, half of the whole game's physics), so the delay is short, and the turning
-// limit low enough that a cube still rocking onto a face is not frozen on its edge (at 0.5 rad/s
-// with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 0.4 %).
-constexpr float kLinearSleep = 0.05f;   // m/s
-constexpr float kAngularSleep = 0.25f;  // rad/s
-constexpr float kSleepDelay = 0.15f;    // seconds
-// Piles of small cubes need few solver passes: at Bullet's 10 the game's physics cost 8 % more,
-// and the piles settled no sooner.
-constexpr int kSolverIterations = 5;
+// A body falls asleep once it has moved slower than its limits for its delay. A kinematic body
+// (a cat standing still) keeps Bullet's clock: it sleeps after kKinematicSleepDelay. A dynamic
+// body's pile sleeps as one, when its last cube has, and every step with a pile awake is a full
+// solver step over all of it (with the kinematic delay, half of the whole game's physics): its
+// clock is given a head start (see writeBack) so that it sleeps after kDynamicSleepDelay, and its
+// turning limit is low enough that a cube still rocking onto a face is not frozen on its edge (at
+// 0.5 rad/s with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 0.4 %).
+constexpr float kLinearSleep = 0.05f;           // m/s
+constexpr float kKinematicAngularSleep = 0.5f;  // rad/s
+constexpr float kDynamicAngularSleep = 0.25f;   // rad/s
+constexpr float kKinematicSleepDelay = 0.5f;    // seconds
+constexpr float kDynamicSleepDelay = 0.15f;     // seconds
 constexpr float kCcdShare = 0.5f;           // of the smallest side, per step
 constexpr float kSweptSphereShare = 0.45f;  // of the smallest side; see applyDynamics
 constexpr float kFriction = 0.8f;
@@ -112,13 +113,12 @@ PhysicsWorld::Impl::Impl()
   // Only moving bodies need new bounds; Bullet's default recomputes every body every step.
   world->setForceUpdateAllAabbs(false);
   btContactSolverInfo& info = world->getSolverInfo();
-  info.m_numIterations = kSolverIterations;
   info.m_splitImpulse = true;
   info.m_splitImpulsePenetrationThreshold = 0;
   // Bullet skips continuous collision for motions that would sink in less than this, 4 cm by
   // default: more than a cube, so a cube falling 4 cm a step went 3 cm into the ground.
   world->getDispatchInfo().m_allowedCcdPenetration = kTouchDistance;
-  gDeactivationTime = kSleepDelay;
+  gDeactivationTime = kKinematicSleepDelay;
   // Bullet grows every box's bounds by this reach and keeps contact points this far apart; its
   // default of 2 cm, for metre-sized bodies, paired a walking cat with every cube within 2 cm.
   gContactBreakingThreshold = kContactReach;
@@ -190,6 +190,7 @@ void makeKinematic(btRigidBody& object) {
   object.setLinearVelocity(btVector3(0, 0, 0));
   object.setAngularVelocity(btVector3(0, 0, 0));
   object.setCcdMotionThreshold(0);
+  object.setSleepingThresholds(kLinearSleep, kKinematicAngularSleep);
   object.updateInertiaTensor();
 }
 
@@ -230,7 +231,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   info.m_friction = kFriction;
   info.m_restitution = 0;
   info.m_linearSleepingThreshold = kLinearSleep;
-  info.m_angularSleepingThreshold = kAngularSleep;
+  info.m_angularSleepingThreshold = kKinematicAngularSleep;
   body->object = std::make_unique<btRigidBody>(info);
   btRigidBody& object = *body->object;
   object.setUserPointer(body.get());
@@ -315,6 +316,7 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
   object.updateInertiaTensor();
   object.setGravity(btVector3(0, body.gravity ? kGravity : 0, 0));
   object.setDamping(damping(body.drag), damping(body.angularDrag));
+  object.setSleepingThresholds(kLinearSleep, kDynamicAngularSleep);
   const btVector3 side = body.shape->getHalfExtentsWithMargin() * 2;
   const btScalar smallest = std::min({side.x(), side.y(), side.z()});
   object.setCcdMotionThreshold(kCcdShare * smallest);
@@ -644,6 +646,11 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
       body.position = now.position;
       body.rotation = now.rotation;
       if (!body.parked && body.object->getActivationState() == ISLAND_SLEEPING) park(body);
+      // Bullet's clock starts again from 0 at every step in which the body moved faster than its
+      // limits: at its first step below them, it is moved on to what makes the shorter delay.
+      constexpr float kHeadStart = kKinematicSleepDelay - kDynamicSleepDelay;
+      const btScalar still = body.object->getDeactivationTime();
+      if (active && still > 0 && still < kHeadStart) body.object->setDeactivationTime(still + kHeadStart);
     }
     if (active) {
       ++i;
