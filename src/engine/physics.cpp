@@ -30,7 +30,7 @@ constexpr float kMinMass = 1e-4f;
 // solver step over all of it (with the kinematic delay, half of the whole game's physics): its
 // clock is given a head start (see writeBack) so that it sleeps after kDynamicSleepDelay, and its
 // turning limit is low enough that a cube still rocking onto a face is not frozen on its edge (at
-// 0.5 rad/s with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 0.4 %).
+// 0.5 rad/s with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 1.4 %).
 constexpr float kLinearSleep = 0.05f;           // m/s
 constexpr float kKinematicAngularSleep = 0.5f;  // rad/s
 constexpr float kDynamicAngularSleep = 0.25f;   // rad/s
