@@ -159,30 +159,61 @@ nlohmann::ordered_json coldStart(int runs) {
 
 /// A fresh install played by the bot at 60 fps until the first house is complete: game seconds per
 /// wall second, the level load left out. With `videos` every rewarded video is filled and the bot
-/// takes the boosts (ten more cats, double speed); without, the level is upgrades alone.
+/// takes the boosts (ten more cats, double speed); without, the level is upgrades alone. The level
+/// is played a second time with the physics steps and the navigation step timed apart (their clock
+/// reads left out of the first figure): microseconds a frame, the crowd's own update within the
+/// navigation step, and the agents walking in a mean frame.
 nlohmann::ordered_json levelSpeed(bool videos) {
-  std::filesystem::path dir = freshDir();
   nlohmann::ordered_json out;
-  {
-    GameApp app;
-    if (std::string error = startApp(app, dir, true); !error.empty()) return {{"error", error}};
-    app.prefs().setInt("version", 4);
-    app.prefs().setInt("loading", 0);
-    app.ads().setFill(LocalAdsSdk::Format::Rewarded, videos);
-    app.runtime().loadNow(kGameSceneIndex);
-    app.runtime().frame(1.0 / 60);  // the first frame builds the walkable mesh
-    auto start = Clock::now();
-    int frames = 0;
-    while (GameManager::Instance && !GameManager::Instance->housecompleted && frames < 60 * 900) {
-      app.runtime().frame(1.0 / 60);
-      ++frames;
+  for (const bool timed : {false, true}) {
+    std::filesystem::path dir = freshDir();
+    {
+      GameApp app;
+      if (std::string error = startApp(app, dir, true); !error.empty()) return {{"error", error}};
+      app.prefs().setInt("version", 4);
+      app.prefs().setInt("loading", 0);
+      app.ads().setFill(LocalAdsSdk::Format::Rewarded, videos);
+      Runtime& rt = app.runtime();
+      rt.loadNow(kGameSceneIndex);
+      rt.frame(1.0 / 60);  // the first frame builds the walkable mesh
+      PhysicsWorld& physics = rt.system<PhysicsWorld>();
+      NavigationWorld& navigation = rt.system<NavigationWorld>();
+      navigation.setTiming(timed);
+      double physicsMs = 0, navigationMs = 0, crowdMs = 0;
+      uint64_t agentFrames = 0;
+      auto start = Clock::now();
+      int frames = 0;
+      while (GameManager::Instance && !GameManager::Instance->housecompleted && frames < 60 * 900) {
+        if (timed) {
+          const uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+          rt.frame(1.0 / 60);
+          const uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+          if (after > before) physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
+          navigationMs += navigation.stats().lastStepMs;
+          crowdMs += navigation.stats().lastUpdateMs;
+          agentFrames += static_cast<uint64_t>(navigation.stats().agents);
+        } else {
+          rt.frame(1.0 / 60);
+        }
+        ++frames;
+      }
+      const double wall = nsSince(start) / 1e9, game = frames / 60.0;
+      if (!timed) {
+        out = {{"game_seconds", game}, {"wall_seconds", wall}, {"game_seconds_per_wall_second", game / wall},
+               {"us_per_frame", wall * 1e6 / frames}};
+      } else {
+        const double perFrame = 1e3 / std::max(frames, 1);
+        out["timed_us_per_frame"] = wall * 1e6 / frames;
+        out["physics_us_per_frame"] = physicsMs * perFrame;
+        out["navigation_us_per_frame"] = navigationMs * perFrame;
+        out["crowd_update_us_per_frame"] = crowdMs * perFrame;
+        out["rest_us_per_frame"] = (wall * 1e3 - physicsMs - navigationMs) * perFrame;
+        out["mean_agents"] = static_cast<double>(agentFrames) / std::max(frames, 1);
+      }
     }
-    double wall = nsSince(start) / 1e9, game = frames / 60.0;
-    out = {{"game_seconds", game}, {"wall_seconds", wall}, {"game_seconds_per_wall_second", game / wall},
-           {"us_per_frame", wall * 1e6 / frames}};
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return out;
 }
 

@@ -24,9 +24,18 @@ constexpr float kMarginShare = 0.05f;  // of a box's smallest side
 constexpr float kMaxMargin = 0.04f;
 constexpr float kMinSide = 1e-4f;  // metres; thinner boxes are made this thick
 constexpr float kMinMass = 1e-4f;
-constexpr float kLinearSleep = 0.05f;       // m/s
-constexpr float kAngularSleep = 0.5f;       // rad/s
-constexpr float kSleepDelay = 0.5f;         // seconds
+// A body falls asleep once it has moved slower than its limits for its delay. A kinematic body
+// (a cat standing still) keeps Bullet's clock: it sleeps after kKinematicSleepDelay. A dynamic
+// body's pile sleeps as one, when its last cube has, and every step with a pile awake is a full
+// solver step over all of it (with the kinematic delay, half of the whole game's physics): its
+// clock is given a head start (see writeBack) so that it sleeps after kDynamicSleepDelay, and its
+// turning limit is low enough that a cube still rocking onto a face is not frozen on its edge (at
+// 0.5 rad/s with this delay, 6 % of dropped cubes slept tilted by 3 to 10 degrees; at 0.25, 1.4 %).
+constexpr float kLinearSleep = 0.05f;           // m/s
+constexpr float kKinematicAngularSleep = 0.5f;  // rad/s
+constexpr float kDynamicAngularSleep = 0.25f;   // rad/s
+constexpr float kKinematicSleepDelay = 0.5f;    // seconds
+constexpr float kDynamicSleepDelay = 0.15f;     // seconds
 constexpr float kCcdShare = 0.5f;           // of the smallest side, per step
 constexpr float kSweptSphereShare = 0.45f;  // of the smallest side; see applyDynamics
 constexpr float kFriction = 0.8f;
@@ -109,7 +118,7 @@ PhysicsWorld::Impl::Impl()
   // Bullet skips continuous collision for motions that would sink in less than this, 4 cm by
   // default: more than a cube, so a cube falling 4 cm a step went 3 cm into the ground.
   world->getDispatchInfo().m_allowedCcdPenetration = kTouchDistance;
-  gDeactivationTime = kSleepDelay;
+  gDeactivationTime = kKinematicSleepDelay;
   // Bullet grows every box's bounds by this reach and keeps contact points this far apart; its
   // default of 2 cm, for metre-sized bodies, paired a walking cat with every cube within 2 cm.
   gContactBreakingThreshold = kContactReach;
@@ -181,6 +190,7 @@ void makeKinematic(btRigidBody& object) {
   object.setLinearVelocity(btVector3(0, 0, 0));
   object.setAngularVelocity(btVector3(0, 0, 0));
   object.setCcdMotionThreshold(0);
+  object.setSleepingThresholds(kLinearSleep, kKinematicAngularSleep);
   object.updateInertiaTensor();
 }
 
@@ -221,7 +231,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   info.m_friction = kFriction;
   info.m_restitution = 0;
   info.m_linearSleepingThreshold = kLinearSleep;
-  info.m_angularSleepingThreshold = kAngularSleep;
+  info.m_angularSleepingThreshold = kKinematicAngularSleep;
   body->object = std::make_unique<btRigidBody>(info);
   btRigidBody& object = *body->object;
   object.setUserPointer(body.get());
@@ -250,6 +260,7 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   list(*body);  // Bullet makes bodies awake
   bodies.push_back(std::move(body));
   seen.emplace_back();
+  seenParents.emplace_back();
 }
 
 void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
@@ -275,6 +286,8 @@ void PhysicsWorld::Impl::destroy(BoxCollider& collider) {
   bodies.pop_back();
   seen[slot] = seen.back();
   seen.pop_back();
+  seenParents[slot] = seenParents.back();
+  seenParents.pop_back();
 }
 
 void PhysicsWorld::Impl::refresh(GameObject& object, bool descendants) {
@@ -303,6 +316,7 @@ void PhysicsWorld::Impl::applyDynamics(Body& body) {
   object.updateInertiaTensor();
   object.setGravity(btVector3(0, body.gravity ? kGravity : 0, 0));
   object.setDamping(damping(body.drag), damping(body.angularDrag));
+  object.setSleepingThresholds(kLinearSleep, kDynamicAngularSleep);
   const btVector3 side = body.shape->getHalfExtentsWithMargin() * 2;
   const btScalar smallest = std::min({side.x(), side.y(), side.z()});
   object.setCcdMotionThreshold(kCcdShare * smallest);
@@ -333,7 +347,7 @@ void PhysicsWorld::Impl::syncAll(bool bounds) {
         __builtin_prefetch(bodies[i + kAhead].get());
       }
     }
-    if (unchanged(seen[i])) continue;
+    if (unchanged(seen[i], seenParents[i])) continue;
     if (sync(*bodies[i], bounds))
       seen[i].transform = nullptr;  // looked at in full again next time
     else
@@ -345,16 +359,30 @@ namespace {
 
 bool sameBits(const void* now, const float* then, size_t bytes) { return std::memcmp(now, then, bytes) == 0; }
 
+bool samePlace(const Transform& t, const float* place) {
+  return sameBits(&t.localPosition, place, 12) && sameBits(&t.localRotation, place + 3, 16) &&
+         sameBits(&t.localScale, place + 7, 12);
+}
+
+void copyPlace(const Transform& t, float* place) {
+  std::memcpy(place, &t.localPosition, 12);
+  std::memcpy(place + 3, &t.localRotation, 16);
+  std::memcpy(place + 7, &t.localScale, 12);
+}
+
 }  // namespace
 
 // Bits, not values: a NaN never passes for itself, so a body whose field is NaN, which every full
 // look acts on, never gets a copy (see syncAll).
-bool PhysicsWorld::Impl::unchanged(const Seen& s) {
+bool PhysicsWorld::Impl::unchanged(const Seen& s, const SeenParents& up) {
   const Transform* t = s.transform;
-  if (!t || t->parent()) return false;
-  if (!sameBits(&t->localPosition, s.place, 12) || !sameBits(&t->localRotation, s.place + 3, 16) ||
-      !sameBits(&t->localScale, s.place + 7, 12))
-    return false;
+  if (!t || !samePlace(*t, s.place)) return false;
+  for (uint8_t i = 0; i < s.parents; ++i) {
+    const GameObject* parent = t->parent();
+    if (!parent || &parent->transform != up.transform[i] || !samePlace(parent->transform, up.place[i])) return false;
+    t = up.transform[i];
+  }
+  if (t->parent()) return false;
   const BoxCollider& c = *s.collider;
   if (c.isTrigger != s.trigger || !sameBits(&c.center, s.box, 12) || !sameBits(&c.size, s.box + 3, 12)) return false;
   if (const Rigidbody* rb = s.rigidbody)
@@ -363,21 +391,25 @@ bool PhysicsWorld::Impl::unchanged(const Seen& s) {
   return true;
 }
 
-// A copy of what the body's full look just found nothing to do about. A child's place follows its
-// parents, which the copy does not hold: it is looked at in full every time.
+// A copy of what the body's full look just found nothing to do about, its parents' places too.
 void PhysicsWorld::Impl::see(size_t slot) {
   const Body& body = *bodies[slot];
   Seen& s = seen[slot];
+  SeenParents& up = seenParents[slot];
   const Transform& t = *body.transform;
-  if (t.parent()) {
-    s.transform = nullptr;
-    return;
+  s.parents = 0;
+  for (const GameObject* parent = t.parent(); parent; parent = parent->transform.parent()) {
+    if (s.parents == SeenParents::kDepth) {
+      s.transform = nullptr;
+      return;
+    }
+    up.transform[s.parents] = &parent->transform;
+    copyPlace(parent->transform, up.place[s.parents]);
+    ++s.parents;
   }
   s.transform = &t;
   s.collider = body.collider;
-  std::memcpy(s.place, &t.localPosition, 12);
-  std::memcpy(s.place + 3, &t.localRotation, 16);
-  std::memcpy(s.place + 7, &t.localScale, 12);
+  copyPlace(t, s.place);
   s.trigger = body.collider->isTrigger;
   std::memcpy(s.box, &body.collider->center, 12);
   std::memcpy(s.box + 3, &body.collider->size, 12);
@@ -614,6 +646,11 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
       body.position = now.position;
       body.rotation = now.rotation;
       if (!body.parked && body.object->getActivationState() == ISLAND_SLEEPING) park(body);
+      // Bullet's clock starts again from 0 at every step in which the body moved faster than its
+      // limits: at its first step below them, it is moved on to what makes the shorter delay.
+      constexpr float kHeadStart = kKinematicSleepDelay - kDynamicSleepDelay;
+      const btScalar still = body.object->getDeactivationTime();
+      if (active && still > 0 && still < kHeadStart) body.object->setDeactivationTime(still + kHeadStart);
     }
     if (active) {
       ++i;

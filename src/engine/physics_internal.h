@@ -123,8 +123,19 @@ struct alignas(64) Seen {
   float box[6] = {};                     // center, size
   float dynamics[3] = {};                // mass, drag, angularDrag
   bool trigger = false, kinematic = false, gravity = false;
+  uint8_t parents = 0;  // how many of SeenParents hold the transform's parents, nearest first
 };
 static_assert(sizeof(Seen) == 128);
+
+// The parents of a child's transform, as its Seen copy was made: a child's place follows all of
+// theirs. The walls of a house and the cubes cats carry are children; a static wall looked at in
+// full worked out its place from its parents' at every step. A child deeper than kDepth is looked
+// at in full every time.
+struct SeenParents {
+  static constexpr uint8_t kDepth = 3;
+  const Transform* transform[kDepth] = {};
+  float place[kDepth][10] = {};  // localPosition, localRotation, localScale of each
+};
 
 // What the trigger pass needs of a body, copied into the grid below: a neighbour costs one
 // contiguous read instead of a walk through a tree and three Bullet objects. Refreshed for every
@@ -178,6 +189,7 @@ using detail::pairKind;
 using detail::parked;
 using detail::Pose;
 using detail::Seen;
+using detail::SeenParents;
 using detail::silent;
 
 struct PhysicsWorld::Impl {
@@ -331,7 +343,7 @@ struct PhysicsWorld::Impl {
   void syncAll(bool bounds);
   bool sync(Body& body, bool bounds);
   void see(size_t slot);
-  static bool unchanged(const detail::Seen& seen);
+  static bool unchanged(const detail::Seen& seen, const detail::SeenParents& parents);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
   void wake(Body& body);
@@ -391,6 +403,7 @@ struct PhysicsWorld::Impl {
   std::vector<BoxCollider*> pending;
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<detail::Seen> seen;  // of bodies[i], at i
+  std::vector<detail::SeenParents> seenParents;  // of bodies[i], at i: read for children only
   // Every body not asleep and not static, so that the work of a step follows what moves, not the
   // thousands of cubes at rest. Only our own calls wake a body (Bullet's island pass wakes only
   // dynamic bodies, and every dynamic body asleep is parked, that is kinematic inside Bullet);

@@ -122,6 +122,24 @@ TEST_F(Bodies, AFallingCubeLandsOnTheGroundAndFallsAsleepThere) {
       << "landed flat";
 }
 
+// A cube at rest sleeps soon, so that a landed pile stops costing full steps; a cat standing
+// still keeps being told where it stands for half a second.
+TEST_F(Bodies, ACubeAtRestSleepsWithinAFifthOfASecondAKinematicBodyAfterHalfASecond) {
+  ground();
+  GameObject* c = cube("cube", {0, kCube / 2, 0});
+  GameObject* k = cat("cat", {1, 0.04f, 0});
+  rt.frame(0.1);
+  EXPECT_FALSE(body(c).IsSleeping()) << "five steps still are not enough";
+  EXPECT_FALSE(body(k).IsSleeping());
+  rt.frame(0.1);
+  EXPECT_TRUE(body(c).IsSleeping());
+  EXPECT_FALSE(body(k).IsSleeping());
+  rt.frame(0.24);
+  EXPECT_FALSE(body(k).IsSleeping()) << "22 steps still";
+  rt.frame(0.1);
+  EXPECT_TRUE(body(k).IsSleeping());
+}
+
 TEST_F(Bodies, ACubeAtRestTurnedKinematicTriggerStaysAndLetsTheNextOneThrough) {
   ground();
   GameObject* first = cube("first", {0, 0.1f, 0});
