@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace cc {
 namespace {
@@ -151,6 +154,83 @@ bool moveAside(const fs::path& file, bool hadWal, bool hadShm, fs::path& aside, 
 
 }  // namespace
 
+class PrefsStore::Checkpointer {
+ public:
+  Checkpointer(std::string file, std::string vfs) : file_(std::move(file)), vfs_(std::move(vfs)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  /// Asks for a checkpoint soon; returns at once.
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  // A new connection finds the WAL at its first read of the file; until then a checkpoint does
+  // nothing.
+  sqlite3* connect() const {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, vfs_.empty() ? nullptr : vfs_.c_str()) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr) == SQLITE_OK)
+      return db;
+    sqlite3_close(db);
+    return nullptr;
+  }
+
+  void run() {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return due_ || stop_; });
+      if (stop_) break;
+      due_ = false;
+      lock.unlock();
+      // A checkpoint that fails, or finds the game's connection busy, leaves the pages in the WAL,
+      // where they are read as before; the next request tries again.
+      if (!db) db = connect();
+      if (db) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close(db);
+  }
+
+  const std::string file_, vfs_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false, stop_ = false;
+  std::thread thread_;  // last: it reads the members above from its first moment
+};
+
+// The WAL starts again from its first page at the first commit after a checkpoint has folded all
+// of it; until then it keeps growing past the mark, and the thread is asked again every quarter
+// of it rather than at every commit.
+int PrefsStore::walCommitted(void* self, sqlite3* db, const char* name, int pages) {
+  auto& store = *static_cast<PrefsStore*>(self);
+  if (pages >= kBackstopPages) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kCheckpointPages &&
+             (pages < store.askedAt_ || pages >= store.askedAt_ + kCheckpointPages / 4)) {
+    store.askedAt_ = pages;
+    store.checkpointer_->request();
+  }
+  return SQLITE_OK;
+}
+
 PrefsStore::PrefsStore(sqlite3* db, ErrorLog logError, const PrefsOptions& options)
     : db_(db), logError_(std::move(logError)), logWarning_(options.logWarning), clock_(options.clock) {
   if (!clock_)
@@ -165,6 +245,7 @@ PrefsStore::~PrefsStore() {
     batchDepth_ = 1;
     commitBatch();
   }
+  checkpointer_.reset();
   for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
 }
@@ -302,7 +383,16 @@ std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLo
   // Closing the last connection folds the WAL into the main file and deletes it; a damaged store
   // is kept aside exactly as it was found, companions and all.
   if (verdict == Verdict::Damaged) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  return verdict == Verdict::Ok ? std::move(store) : nullptr;
+  if (verdict != Verdict::Ok) return nullptr;
+  if (!readOnly && store->wal_) {
+    // Without a thread (none can be made), SQLite's own checkpoints in the commit stay on.
+    try {
+      store->checkpointer_ = std::make_unique<Checkpointer>(name, options.vfs);
+      sqlite3_wal_hook(db, walCommitted, store.get());
+    } catch (const std::system_error&) {
+    }
+  }
+  return store;
 }
 
 bool PrefsStore::canWrite(std::string& why) {
@@ -376,8 +466,8 @@ PrefsStore::Verdict PrefsStore::setUp(const PrefsOptions& options, bool readOnly
     return Verdict::Ok;
   }
   if (int rc = queryText(db_, "PRAGMA journal_mode=WAL", text)) return verdictFor(rc);
-  if (text != "wal" && text != "memory")
-    log("prefs: journal mode is " + text + ", not WAL; writes will be slower");
+  wal_ = text == "wal";
+  if (!wal_ && text != "memory") log("prefs: journal mode is " + text + ", not WAL; writes will be slower");
   const char* sync = options.sync == PrefsSync::Full ? "PRAGMA synchronous=FULL"
                                                      : "PRAGMA synchronous=NORMAL";
   if (int rc = queryText(db_, sync, text)) return verdictFor(rc);

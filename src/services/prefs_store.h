@@ -12,6 +12,12 @@
 //   FULL    one batch  p50 151-171 us  p99 285-311 us   17 commits  p50 2.2-2.6 ms  p99 4.0-5.1 ms
 //   NORMAL  one batch  p50  27-30 us   p99  51-82 us    17 commits  p50 237-256 us  p99 7.9-10.4 ms
 // A save still goes in one batch: 17 commits cost about 9x as much and their tail hitches a frame.
+// Folding the WAL back into the file (a checkpoint, due every 1,000 pages of WAL: about 500
+// deliveries) syncs the disk twice, 1 to 12 ms each; SQLite would do it inside the commit that
+// filled the WAL, a hitch of a frame or more. A thread with its own connection does it instead,
+// without holding up the game's writes (a passive checkpoint), and the game's connection does it
+// itself only should the WAL reach kBackstopPages: a whole game's 20 syncs, about 50 ms, leave the
+// main thread.
 // A write of the value a key already holds (most keys of a save) is skipped: the store knows
 // what it last wrote or read for each key, and forgets it all when another connection commits
 // (SQLite's data version moves) or a statement fails.
@@ -83,6 +89,11 @@ class PrefsStore final : public PrefsBackend {
 
   /// Shortest time between two warnings about writes the disk refused. [Limit: 60 s]
   static constexpr double kDiskWarningSeconds = 60;
+  /// WAL pages after a commit that ask the checkpoint thread to fold them into the file.
+  static constexpr int kCheckpointPages = 1000;
+  /// WAL pages after a commit at which the game's connection folds them itself (the thread has
+  /// fallen behind, or its checkpoints fail). [Limit: 10,000 pages, about 40 MB]
+  static constexpr int kBackstopPages = 10000;
 
   /// Opens the store file, creating it and its directories if needed (an empty file is a new
   /// store). A file that is not a database, fails SQLite's quick check or holds a table of the
@@ -184,6 +195,15 @@ class PrefsStore final : public PrefsBackend {
   void write(std::string_view key, PrefValue value);
   void log(const std::string& line) const;
 
+  /// After each commit to the WAL: asks for a checkpoint when it is due.
+  static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
+
+  /// The thread that folds the WAL into the file, with its own connection, opened at its first
+  /// checkpoint. Started for a store file in WAL mode opened for writing; stopped before db_ closes,
+  /// so that db_ is the last connection, whose close folds what is left and deletes the WAL.
+  class Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
+  int askedAt_ = 0;  ///< WAL pages when the thread was last asked
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statements_[StatementCount] = {};
   ErrorLog logError_;
@@ -191,6 +211,7 @@ class PrefsStore final : public PrefsBackend {
   std::function<double()> clock_;
   int batchDepth_ = 0;
   bool savesToDisk_ = true;
+  bool wal_ = false;  ///< the file is in WAL mode
   bool warnedDisk_ = false;
   double lastDiskWarning_ = 0;  ///< clock seconds of the last disk warning
   int diskFailuresUnreported_ = 0;

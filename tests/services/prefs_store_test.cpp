@@ -304,6 +304,29 @@ TEST_F(PrefsFile, AKilledProcessKeepsEveryCommitAndNoPartOfAnOpenBatch) {
   EXPECT_TRUE(logs_.empty());
 }
 
+// Thousands of saves fill the WAL many times over: the thread folds it into the file while the
+// game writes on, and the close folds the rest and removes it.
+TEST_F(PrefsFile, WalFoldedAwayFromTheGameLosesNoSaveAndIsGoneAfterTheClose) {
+  constexpr int kKeys = 40, kSaves = 4 * PrefsStore::kCheckpointPages;
+  {
+    auto store = open();
+    ASSERT_TRUE(store);
+    for (int n = 0; n < kSaves; ++n) {
+      store->setInt(keyOf("key", n % kKeys), n);
+      ASSERT_EQ(store->getInt(keyOf("key", (n + kKeys - 7) % kKeys), -1), n >= 7 ? n - 7 : -1) << n;
+    }
+    auto other = open();
+    ASSERT_TRUE(other);
+    for (int k = 0; k < kKeys; ++k) EXPECT_EQ(other->getInt(keyOf("key", k), -1), kSaves - kKeys + k);
+  }
+  EXPECT_FALSE(fs::exists(file_.string() + "-wal"));
+  auto store = open();
+  ASSERT_TRUE(store);
+  for (int k = 0; k < kKeys; ++k) EXPECT_EQ(store->getInt(keyOf("key", k), -1), kSaves - kKeys + k);
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_TRUE(logs_.empty());
+}
+
 struct Damage {
   const char* name;
   void (*make)(const fs::path& file);
