@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -157,6 +158,31 @@ nlohmann::ordered_json coldStart(int runs) {
   return {{"runs", runs}, {"median_ms", percentile(ms, 0.5)}, {"max_ms", percentile(ms, 1.0)}};
 }
 
+/// Plays frames at 60 fps with the physics steps (contact calls included) and the navigation step
+/// timed apart, and the crowd's own update within the navigation step.
+struct SplitFrames {
+  explicit SplitFrames(Runtime& runtime)
+      : rt(runtime), physics(runtime.system<PhysicsWorld>()), navigation(runtime.system<NavigationWorld>()) {
+    navigation.setTiming(true);
+  }
+  void frame() {
+    const uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+    rt.frame(1.0 / 60);
+    const uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+    if (after > before) physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
+    steps += after - before;
+    navigationMs += navigation.stats().lastStepMs;
+    crowdMs += navigation.stats().lastUpdateMs;
+    agentFrames += static_cast<uint64_t>(navigation.stats().agents);
+  }
+
+  Runtime& rt;
+  PhysicsWorld& physics;
+  NavigationWorld& navigation;
+  double physicsMs = 0, navigationMs = 0, crowdMs = 0;
+  uint64_t steps = 0, agentFrames = 0;
+};
+
 /// A fresh install played by the bot at 60 fps until the first house is complete: game seconds per
 /// wall second, the level load left out. With `videos` every rewarded video is filled and the bot
 /// takes the boosts (ten more cats, double speed); without, the level is upgrades alone. The level
@@ -176,39 +202,29 @@ nlohmann::ordered_json levelSpeed(bool videos) {
       Runtime& rt = app.runtime();
       rt.loadNow(kGameSceneIndex);
       rt.frame(1.0 / 60);  // the first frame builds the walkable mesh
-      PhysicsWorld& physics = rt.system<PhysicsWorld>();
-      NavigationWorld& navigation = rt.system<NavigationWorld>();
-      navigation.setTiming(timed);
-      double physicsMs = 0, navigationMs = 0, crowdMs = 0;
-      uint64_t agentFrames = 0;
+      std::optional<SplitFrames> split;
+      if (timed) split.emplace(rt);
       auto start = Clock::now();
       int frames = 0;
       while (GameManager::Instance && !GameManager::Instance->housecompleted && frames < 60 * 900) {
-        if (timed) {
-          const uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
+        if (split)
+          split->frame();
+        else
           rt.frame(1.0 / 60);
-          const uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
-          if (after > before) physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
-          navigationMs += navigation.stats().lastStepMs;
-          crowdMs += navigation.stats().lastUpdateMs;
-          agentFrames += static_cast<uint64_t>(navigation.stats().agents);
-        } else {
-          rt.frame(1.0 / 60);
-        }
         ++frames;
       }
       const double wall = nsSince(start) / 1e9, game = frames / 60.0;
-      if (!timed) {
+      if (!split) {
         out = {{"game_seconds", game}, {"wall_seconds", wall}, {"game_seconds_per_wall_second", game / wall},
                {"us_per_frame", wall * 1e6 / frames}};
       } else {
         const double perFrame = 1e3 / std::max(frames, 1);
         out["timed_us_per_frame"] = wall * 1e6 / frames;
-        out["physics_us_per_frame"] = physicsMs * perFrame;
-        out["navigation_us_per_frame"] = navigationMs * perFrame;
-        out["crowd_update_us_per_frame"] = crowdMs * perFrame;
-        out["rest_us_per_frame"] = (wall * 1e3 - physicsMs - navigationMs) * perFrame;
-        out["mean_agents"] = static_cast<double>(agentFrames) / std::max(frames, 1);
+        out["physics_us_per_frame"] = split->physicsMs * perFrame;
+        out["navigation_us_per_frame"] = split->navigationMs * perFrame;
+        out["crowd_update_us_per_frame"] = split->crowdMs * perFrame;
+        out["rest_us_per_frame"] = (wall * 1e3 - split->physicsMs - split->navigationMs) * perFrame;
+        out["mean_agents"] = static_cast<double>(split->agentFrames) / std::max(frames, 1);
       }
     }
     std::error_code ec;
@@ -244,25 +260,16 @@ nlohmann::ordered_json stressScene(int frames) {
     for (int i = 0; i < 1000; ++i) gm->AddCat(0);
     for (int i = 0; i < 120; ++i) rt.frame(1.0 / 60);  // every cat has chosen a cube and walks
 
-    PhysicsWorld& physics = rt.system<PhysicsWorld>();
-    NavigationWorld& navigation = rt.system<NavigationWorld>();
-    navigation.setTiming(true);
-    double totalMs = 0, physicsMs = 0, navMs = 0, crowdMs = 0;
-    uint64_t steps = 0;
+    SplitFrames split(rt);
+    double totalMs = 0;
     for (int i = 0; i < frames; ++i) {
-      uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
       auto start = Clock::now();
-      rt.frame(1.0 / 60);
+      split.frame();
       totalMs += nsSince(start) / 1e6;
-      uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
-      if (after > before) {
-        physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
-        steps += after - before;
-      }
-      navMs += navigation.stats().lastStepMs;
-      crowdMs += navigation.stats().lastUpdateMs;
     }
-    int agents = navigation.stats().agents;
+    const double physicsMs = split.physicsMs, navMs = split.navigationMs, crowdMs = split.crowdMs;
+    const uint64_t steps = split.steps;
+    int agents = split.navigation.stats().agents;
     out = {{"cats", agents},
            {"cubes", 10000},
            {"frames", frames},
@@ -310,19 +317,9 @@ nlohmann::ordered_json wholeGame() {
         const GameManager* level = nullptr;
         constexpr uint64_t kFrameCap = 60ull * 3600 * 24;  // a game day: a run that never ends
         bool ended = false;
-        PhysicsWorld& physics = rt.system<PhysicsWorld>();
-        NavigationWorld& navigation = rt.system<NavigationWorld>();
-        navigation.setTiming(true);
-        double physicsMs = 0, navigationMs = 0, crowdMs = 0;
-        uint64_t agentFrames = 0;
+        SplitFrames split(rt);
         for (; frames < kFrameCap && !ended; ++frames) {
-          const uint64_t before = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
-          rt.frame(1.0 / 60);
-          const uint64_t after = static_cast<uint64_t>(rt.time() / Runtime::kFixedStep + 1e-6);
-          if (after > before) physicsMs += physics.stats().lastStepMs * static_cast<double>(after - before);
-          navigationMs += navigation.stats().lastStepMs;
-          crowdMs += navigation.stats().lastUpdateMs;
-          agentFrames += static_cast<uint64_t>(navigation.stats().agents);
+          split.frame();
           if (const GameManager* gm = GameManager::Instance.get()) {
             if (gm != level) level = gm, units = gm->house_units;
             if (gm->house_units > units) deliveries += static_cast<uint64_t>(gm->house_units - units);
@@ -341,11 +338,12 @@ nlohmann::ordered_json wholeGame() {
                   {"levels", levels},
                   {"deliveries", deliveries},
                   {"rewards_paid", rewards},
-                  {"physics_seconds", physicsMs / 1e3},
-                  {"navigation_seconds", navigationMs / 1e3},
-                  {"crowd_update_seconds", crowdMs / 1e3},
-                  {"mean_agents", static_cast<double>(agentFrames) / static_cast<double>(std::max<uint64_t>(frames, 1))},
-                  {"navmesh_polygons", navigation.stats().polygons}};
+                  {"physics_seconds", split.physicsMs / 1e3},
+                  {"navigation_seconds", split.navigationMs / 1e3},
+                  {"crowd_update_seconds", split.crowdMs / 1e3},
+                  {"mean_agents",
+                   static_cast<double>(split.agentFrames) / static_cast<double>(std::max<uint64_t>(frames, 1))},
+                  {"navmesh_polygons", split.navigation.stats().polygons}};
         app.trace().setSink({});
       }
     }
