@@ -374,15 +374,22 @@ void copyPlace(const Transform& t, float* place) {
 
 // Bits, not values: a NaN never passes for itself, so a body whose field is NaN, which every full
 // look acts on, never gets a copy (see syncAll).
-bool PhysicsWorld::Impl::unchanged(const Seen& s, const SeenParents& up) {
+// Its own place compared first and the parents' apart: 10,000 roots at rest take the short path
+// inline, in the loop over the bodies.
+[[gnu::noinline]] bool PhysicsWorld::Impl::parentsUnchanged(const Seen& s, const SeenParents& up) {
   const Transform* t = s.transform;
-  if (!t || !samePlace(*t, s.place)) return false;
   for (uint8_t i = 0; i < s.parents; ++i) {
     const GameObject* parent = t->parent();
     if (!parent || &parent->transform != up.transform[i] || !samePlace(parent->transform, up.place[i])) return false;
     t = up.transform[i];
   }
-  if (t->parent()) return false;
+  return !t->parent();
+}
+
+[[gnu::always_inline]] inline bool PhysicsWorld::Impl::unchanged(const Seen& s, const SeenParents& up) {
+  const Transform* t = s.transform;
+  if (!t || !samePlace(*t, s.place)) return false;
+  if (s.parents == 0 ? t->parent() != nullptr : !parentsUnchanged(s, up)) return false;
   const BoxCollider& c = *s.collider;
   if (c.isTrigger != s.trigger || !sameBits(&c.center, s.box, 12) || !sameBits(&c.size, s.box + 3, 12)) return false;
   if (const Rigidbody* rb = s.rigidbody)

@@ -344,6 +344,7 @@ struct PhysicsWorld::Impl {
   bool sync(Body& body, bool bounds);
   void see(size_t slot);
   static bool unchanged(const detail::Seen& seen, const detail::SeenParents& parents);
+  static bool parentsUnchanged(const detail::Seen& seen, const detail::SeenParents& parents);
   void place(Body& body, const Pose& pose, bool bounds);
   void wakeAround(const btCollisionObject& object, const btTransform& at);
   void wake(Body& body);
