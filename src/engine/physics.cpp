@@ -670,15 +670,6 @@ void PhysicsWorld::Impl::writeBack(Stats& stats) {
   stats.awake = static_cast<int>(awake.size());
 }
 
-void PhysicsWorld::Impl::record(Call call, const Entry& a, const Entry& b, glm::vec3 point) {
-  uint32_t extra = 0;
-  if (a.part || b.part || call == Call::CollisionEnter) {
-    extras.push_back({a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr, point});
-    extra = static_cast<uint32_t>(extras.size());
-  }
-  events.push_back({call, extra, a.collider, b.collider});
-}
-
 // Calls noted between steps may outlive a side: its object deleted at the end of the frame. The
 // calls noted so far are looked through once, before they are made: a scene unloaded deletes
 // thousands of colliders, each of which noted exits.

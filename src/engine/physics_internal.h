@@ -368,15 +368,15 @@ struct PhysicsWorld::Impl {
   void link(Body& a, Body& b);
   void unlink(Body& body, size_t link);
   Body::Link* linkTo(int uid);
-  void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {});
-  // A trigger call of the pass: nearly every one (a cat on a cube) names two colliders and nothing
-  // else, and is noted here without a call.
-  void noteTrigger(Call call, const Entry& a, const Entry& b) {
-    if (a.part || b.part) [[unlikely]] {
-      record(call, a, b);
-      return;
+  // Notes a call for after the step. Inline: the trigger pass notes tens of thousands a step,
+  // nearly all of them (a cat on a cube) naming two colliders and nothing else.
+  void record(Call call, const Entry& a, const Entry& b, glm::vec3 point = {}) {
+    uint32_t extra = 0;
+    if (a.part || b.part || call == Call::CollisionEnter) [[unlikely]] {
+      extras.push_back({a.part ? a.body->mover : nullptr, b.part ? b.body->mover : nullptr, point});
+      extra = static_cast<uint32_t>(extras.size());
     }
-    events.push_back({call, 0, a.collider, b.collider});
+    events.push_back({call, extra, a.collider, b.collider});
   }
   void forget(const BoxCollider& collider);
   void dropGone();

@@ -346,9 +346,9 @@ Body::Link* PhysicsWorld::Impl::linkTo(int uid) {
     link->seen = pass;
   } else {
     met.push_back(other.body);
-    noteTrigger(Call::TriggerEnter, a, b);
+    record(Call::TriggerEnter, a, b);
   }
-  noteTrigger(Call::TriggerStay, a, b);
+  record(Call::TriggerStay, a, b);
 }
 
 void PhysicsWorld::Impl::link(Body& a, Body& b) {
