@@ -85,22 +85,6 @@ uint64_t pairKey(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
 
 bool live(const BoxCollider& c) { return c.isActiveAndEnabled() && !c.gameObject().destroying(); }
 
-// Which components of the object may take each contact call. A component that keeps the base
-// class's empty call marks itself deaf to it the first time (as an idle Update does) and is not
-// visited for it again: 10,000 cubes under 1,000 cats were told of 34,000 stays a step, and
-// visiting their four components, none of which listens, was a quarter of the step.
-void hear(const GameObject& object, detail::Audience& audience) {
-  const auto& components = object.components();
-  audience.components = components.size();
-  audience.heard = std::min<size_t>(components.size(), 64);
-  for (uint64_t& l : audience.listeners) l = 0;
-  constexpr uint8_t kBits[] = {Component::kDeafTriggerEnter, Component::kDeafTriggerStay,
-                               Component::kDeafTriggerExit, Component::kDeafCollisionEnter};
-  for (size_t i = 0; i < audience.heard; ++i)
-    for (int call = 0; call < 4; ++call)
-      if (!(components[i]->deafTo() & kBits[call])) audience.listeners[call] |= uint64_t{1} << i;
-}
-
 }  // namespace
 
 PhysicsWorld::Impl::Impl()
@@ -755,42 +739,62 @@ void PhysicsWorld::Impl::pairDropped(const btBroadphaseProxy& a, const btBroadph
   if (!closing) touching.erase(pairKey(a, b));
 }
 
-// What a call reads of a collider: its object and flags (in its first line) and its audience.
-void PhysicsWorld::Impl::ahead(const BoxCollider* collider) {
-  if (!collider) return;
-  __builtin_prefetch(collider);
-  __builtin_prefetch(&collider->audience_);
+// Which components of the object may take each contact call. A component that keeps the base
+// class's empty call marks itself deaf to it the first time (as an idle Update does) and is not
+// visited for it again: 10,000 cubes under 1,000 cats were told of 34,000 stays a step, and
+// visiting their four components, none of which listens, was a quarter of the step.
+void PhysicsWorld::Impl::hear(GameObject& object) {
+  const auto& components = object.components_;
+  detail::Audience& audience = object.audience_;
+  audience.heard = static_cast<uint8_t>(std::min<size_t>(components.size(), 64));
+  for (uint64_t& l : audience.listeners) l = 0;
+  constexpr uint8_t kBits[] = {Component::kDeafTriggerEnter, Component::kDeafTriggerStay,
+                               Component::kDeafTriggerExit, Component::kDeafCollisionEnter};
+  for (size_t i = 0; i < audience.heard; ++i)
+    for (int call = 0; call < 4; ++call)
+      if (!(components[i]->deafTo() & kBits[call])) audience.listeners[call] |= uint64_t{1} << i;
+  // Those past the first 64 are told every call.
+  object.contactCalls_ = audience.heard != components.size() ? 0xF : 0;
+  for (int call = 0; call < 4; ++call)
+    if (audience.listeners[call]) object.contactCalls_ |= static_cast<uint8_t>(1u << call);
 }
 
-// What a call reads of the collider's object: its flags, tag and components, near its end.
+// What a call reads of a collider: its object and whether it is enabled, the component's first
+// fields after those of every Object (which starts 16-byte aligned, so that they share a line).
+void PhysicsWorld::Impl::ahead(const BoxCollider* collider) {
+  if (!collider) return;
+  __builtin_prefetch(reinterpret_cast<const char*>(static_cast<const Object*>(collider)) + sizeof(Object));
+}
+
+// What a call reads of the collider's object, in one cache line: its flags, tag, components and
+// whether any of them listens.
 void PhysicsWorld::Impl::aheadObject(const BoxCollider* collider) {
   if (!collider) return;
-  const auto* object = reinterpret_cast<const char*>(&collider->gameObject());
-  __builtin_prefetch(object + sizeof(GameObject) - 64);
-  __builtin_prefetch(object + sizeof(GameObject) - 1);
+  __builtin_prefetch(&collider->gameObject().tag_);
 }
 
 // The point of a call that has none, passed by reference so that a trigger call's walk keeps none.
 constexpr glm::vec3 kNoPoint{0.0f};
 
-// Most sides take no call (a cube under a cat is deaf to it): those cost a look at the audience,
-// made where the calls are handed out.
+// Most sides take no call (a cube under a cat is deaf to it): those cost a look at one bit of the
+// object, made where the calls are handed out.
 template <Call kCall, bool kOwn>
-[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, detail::Audience& audience,
-                                                            BoxCollider& self, BoxCollider& other,
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::tell(GameObject& target, BoxCollider& self, BoxCollider& other,
                                                             const glm::vec3& point) {
-  const size_t count = target.components().size();
-  if (audience.components != count) hear(target, audience);
-  if (audience.listeners[static_cast<int>(kCall)] || audience.heard != count)
-    tellListeners<kCall, kOwn>(target, audience, self, other, point);
+  if (target.contactCalls_ & (1u << static_cast<int>(kCall))) tellListeners<kCall, kOwn>(target, self, other, point);
 }
 
 // One for each call, so that the call's own checks and its dispatch are settled when it is built;
 // `kOwn`: the target is `self`'s own object, not that of the Rigidbody moving it.
 template <Call kCall, bool kOwn>
-[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, detail::Audience& audience,
-                                                         BoxCollider& self, BoxCollider& other,
+[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, BoxCollider& self, BoxCollider& other,
                                                          const glm::vec3& point) {
+  detail::Audience& audience = target.audience_;
+  constexpr int kIndex = static_cast<int>(kCall);
+  if (target.contactCalls_ == GameObject::kUnheard) {
+    hear(target);
+    if (!(target.contactCalls_ & (1u << kIndex))) return;
+  }
   // Checked before every call: the previous one may have taken either side out. The component is
   // the target's, as `self` is when kOwn, whose activity was just checked.
   auto callOne = [&](size_t i) {
@@ -806,12 +810,16 @@ template <Call kCall, bool kOwn>
     if constexpr (kCall == Call::CollisionEnter) c.OnCollisionEnter(Collision{&other.gameObject(), &other, point});
     // The base call just marked it deaf: skip it from now on. Components are only ever added,
     // so bit i still stands for this one.
-    if (c.deafTo() != deafBefore && i < audience.heard)
-      audience.listeners[static_cast<int>(kCall)] &= ~(uint64_t{1} << i);
+    if (c.deafTo() != deafBefore && i < audience.heard) {
+      audience.listeners[kIndex] &= ~(uint64_t{1} << i);
+      if (!audience.listeners[kIndex] && audience.heard == target.components_.size() &&
+          target.contactCalls_ != GameObject::kUnheard)
+        target.contactCalls_ &= static_cast<uint8_t>(~(1u << kIndex));
+    }
     return true;
   };
   const size_t heard = audience.heard;
-  for (uint64_t rest = audience.listeners[static_cast<int>(kCall)]; rest; rest &= rest - 1)
+  for (uint64_t rest = audience.listeners[kIndex]; rest; rest &= rest - 1)
     if (!callOne(static_cast<size_t>(std::countr_zero(rest)))) return;
   // Components added by a call (or all of them, on an object with more than 64) may listen.
   for (size_t i = heard; i < target.components().size(); ++i)
@@ -823,17 +831,17 @@ template <Call kCall>
   BoxCollider& a = *event.a;
   BoxCollider& b = *event.b;
   if (!event.extra) {
-    tell<kCall, true>(a.gameObject(), a.audience_, a, b, kNoPoint);
-    tell<kCall, true>(b.gameObject(), b.audience_, b, a, kNoPoint);
+    tell<kCall, true>(a.gameObject(), a, b, kNoPoint);
+    tell<kCall, true>(b.gameObject(), b, a, kNoPoint);
     return;
   }
   const EventExtra extra = extras[event.extra - 1];
-  tell<kCall, true>(a.gameObject(), a.audience_, a, b, extra.point);
+  tell<kCall, true>(a.gameObject(), a, b, extra.point);
   if (Rigidbody* mover = extra.moverA.get(); mover && &mover->gameObject() != &a.gameObject())
-    tell<kCall, false>(mover->gameObject(), mover->audience_, a, b, extra.point);
-  tell<kCall, true>(b.gameObject(), b.audience_, b, a, extra.point);
+    tell<kCall, false>(mover->gameObject(), a, b, extra.point);
+  tell<kCall, true>(b.gameObject(), b, a, extra.point);
   if (Rigidbody* mover = extra.moverB.get(); mover && &mover->gameObject() != &b.gameObject())
-    tell<kCall, false>(mover->gameObject(), mover->audience_, b, a, extra.point);
+    tell<kCall, false>(mover->gameObject(), b, a, extra.point);
 }
 
 void PhysicsWorld::Impl::deliver() {
@@ -858,8 +866,8 @@ void PhysicsWorld::Impl::deliver() {
     if (!event.a || !event.b) continue;
     // Nearly every call is a stay of a cat on a cube, with no movers and no point.
     if (event.call == Call::TriggerStay && !event.extra) [[likely]] {
-      tell<Call::TriggerStay, true>(event.a->gameObject(), event.a->audience_, *event.a, *event.b, kNoPoint);
-      tell<Call::TriggerStay, true>(event.b->gameObject(), event.b->audience_, *event.b, *event.a, kNoPoint);
+      tell<Call::TriggerStay, true>(event.a->gameObject(), *event.a, *event.b, kNoPoint);
+      tell<Call::TriggerStay, true>(event.b->gameObject(), *event.b, *event.a, kNoPoint);
       continue;
     }
     switch (event.call) {

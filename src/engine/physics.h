@@ -74,7 +74,8 @@
 //   - A noted call is 24 bytes (the movers of parts and a collision's point kept aside) and names
 //     its colliders by pointer, not through the object table: a collider deleted with calls pending
 //     (at the end of a frame, after its exits were noted) is dropped from them before they are made.
-//     A side on which no component listens to the call is passed over after a look at its audience.
+//     A side on which no component listens to the call is passed over after a look at one bit of
+//     its object, in the cache line of the object that a call reads (its flags, tag and components).
 //     Each kind of call has its own walk of the listeners, and a stay without movers or point (nearly
 //     every call: a cat on a cube) is handed out without the general dispatch.
 //   - A step whose awake bodies are all kinematic (cats walking over cubes at rest) does not run
@@ -90,8 +91,7 @@
 //     and dropped when Bullet puts them to sleep.
 //   - A component whose class keeps the base class's empty contact call is visited for it once:
 //     the base call marks the component deaf to it, and it is skipped from then on. Objects only
-//     ever gain components, so an object's listeners are worked out again when its number of
-//     components changes.
+//     ever gain components, so an object's listeners are worked out again after it gains one.
 //
 // Sleep: a dynamic body sleeps when it and every body it touches stayed below 0.05 m/s and
 // 0.5 rad/s for 0.5 s (Bullet's defaults, 0.8 m/s, 1 rad/s and 2 s, are for metre-sized bodies:
@@ -176,13 +176,6 @@ namespace cc {
 
 namespace detail {
 struct Body;
-/// Which components of one object listen to each contact call (bit i: the i-th component), worked
-/// out for a count of components: they are only ever added, so a new count means a new answer.
-struct Audience {
-  size_t components = ~size_t{0};
-  size_t heard = 0;  // the first this many are in `listeners`; the others are all told
-  uint64_t listeners[4] = {};
-};
 }
 
 /// How `Rigidbody::AddForce` reads its vector.
@@ -226,7 +219,6 @@ class Rigidbody : public Component {
   // Bullet's ISLAND_SLEEPING, copied whenever the world sees it change: asking costs no visit to
   // Bullet's body, which a cube asks at every step.
   bool sleeping_ = false;
-  detail::Audience audience_;  // of its object, when it moves a part on another object
 };
 
 /// A box in the object's local space. See the top of this file for static, kinematic and dynamic.
@@ -246,7 +238,6 @@ class BoxCollider : public Component {
  private:
   friend class PhysicsWorld;
   detail::Body* body_ = nullptr;  // owned by the PhysicsWorld
-  detail::Audience audience_;     // of its object
 };
 
 /// What OnCollisionEnter gets: the other side.

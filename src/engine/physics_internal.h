@@ -381,16 +381,15 @@ struct PhysicsWorld::Impl {
   void forget(const BoxCollider& collider);
   void dropGone();
   void deliver();
+  static void hear(GameObject& object);
   static void ahead(const BoxCollider* collider);
   static void aheadObject(const BoxCollider* collider);
   template <Call kCall>
   void deliverOne(const Event& event);
   template <Call kCall, bool kOwn>
-  void tell(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-            const glm::vec3& point);
+  void tell(GameObject& target, BoxCollider& self, BoxCollider& other, const glm::vec3& point);
   template <Call kCall, bool kOwn>
-  void tellListeners(GameObject& target, detail::Audience& audience, BoxCollider& self, BoxCollider& other,
-                     const glm::vec3& point);
+  void tellListeners(GameObject& target, BoxCollider& self, BoxCollider& other, const glm::vec3& point);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<Dispatcher> dispatcher;

@@ -142,6 +142,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
   component->owner_ = this;
   Component& c = *component;
   components_.push_back(std::move(component));
+  contactCalls_ = kUnheard;
   Runtime::current().registerComponent(c);
 }
 

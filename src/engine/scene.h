@@ -19,6 +19,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +80,17 @@ enum HideFlags : uint8_t {
   kDontSave = kDontSaveInEditor | kDontSaveInBuild | kDontUnloadUnusedAsset,
 };
 
+namespace detail {
+/// Which components of one object listen to each contact call (bit i: the i-th component), worked
+/// out by the physics world when the object is told of a contact after gaining a component
+/// (components are only ever added) and kept on the object: a collider, and a Rigidbody whose
+/// parts on other objects make calls, share their object's.
+struct Audience {
+  uint64_t listeners[4] = {};  // by contact call: TriggerEnter, TriggerStay, TriggerExit, CollisionEnter
+  uint8_t heard = 0;           // the first this many are in `listeners`; the others are all told
+};
+}  // namespace detail
+
 /// A node of the scene. Made with `GameObject::Create` or by copying a `Template`.
 class GameObject final : public Object {
  public:
@@ -94,6 +106,8 @@ class GameObject final : public Object {
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
   const std::string& tag() const { return tag_; }
+  /// Whether the tag is `tag`: inline, for a handler that asks it of every collider it meets.
+  bool CompareTag(std::string_view tag) const { return std::string_view(tag_) == tag; }
   void SetTag(std::string tag);
 
   bool activeSelf() const { return activeSelf_; }
@@ -141,13 +155,23 @@ class GameObject final : public Object {
   void attach(std::unique_ptr<Component> component);
   void refreshActive(bool parentActive);
 
-  std::string tag_;
+  uint32_t sceneSlot_ = 0;  // place in the runtime's creation-ordered list
+  uint32_t tagSlot_ = 0;
+  // What a contact call reads of both sides, in one cache line: a cat is told of every cube it
+  // stands on at every step, tens of thousands of calls that find the cube's object anywhere in
+  // memory. The cube's side checks that nothing on it listens; the cat's side checks that the cube
+  // is still active and reads its tag.
+  alignas(64) std::string tag_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
-  uint32_t sceneSlot_ = 0;  // place in the runtime's creation-ordered list
-  uint32_t tagSlot_ = 0;
+  // Bit c: a component may take contact call c. Set in full with kUnheard whenever a component
+  // is added, until the physics world works out `audience_` again.
+  static constexpr uint8_t kUnheard = 0xFF;
+  uint8_t contactCalls_ = kUnheard;
   std::vector<std::unique_ptr<Component>> components_;
+  detail::Audience audience_;
+  friend class PhysicsWorld;  // keeps the audience
 };
 
 /// A recipe for an object tree, set up in the scene. Copying it builds a fresh tree.

@@ -527,6 +527,20 @@ TEST_F(Contacts, AComponentAddedLaterHearsTheNextCallAndOneAddedDuringACallHears
   EXPECT_THAT(take(), ElementsAre("late.Stay:cat", "first.Stay:house", "added.Stay:house"));
 }
 
+TEST_F(Contacts, ListenersPastTheSixtyFourthComponentAreTold) {
+  GameObject* h = house();
+  for (int i = 0; i < 70; ++i) h->AddComponent<Deaf>();
+  record(h, "last");
+  cat("cat", {0, 0.05f, 0});
+  frames(3);
+  EXPECT_THAT(take(), Contains("last.Stay:cat"));
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("last.Stay:cat")) << "after every deaf one among the first 64 was found out";
+  record(h, "later");
+  rt.frame(0.02);
+  EXPECT_THAT(take(), ElementsAre("last.Stay:cat", "later.Stay:cat"));
+}
+
 TEST_F(Contacts, ATriggerTurnedSolidMeetsTheBodyItOverlaps) {
   ground();
   GameObject* lid = box("lid", {0, kCube + 0.008f, 0}, {0.1f, 0.02f, 0.1f});  // 2 mm into the cube below
