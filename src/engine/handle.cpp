@@ -4,6 +4,7 @@ namespace cc {
 
 Handle ObjectTable::add(Object* object) {
   uint32_t index;
+  if (slots_.empty()) slots_.emplace_back();
   if (!free_.empty()) {
     index = free_.back();
     free_.pop_back();

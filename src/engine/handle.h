@@ -44,16 +44,21 @@ class ObjectTable {
     Object* object = nullptr;
     uint32_t generation = 1;
   };
-  std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is never used, so {0, 0} is "none"
+  // Slot 0, made with the first object, is never used, so {0, 0} is "none". Empty to begin with,
+  // so that the table is made before any code runs (see objectTable).
+  std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   size_t live_ = 0;
 };
 
+namespace detail {
+// Constant-initialized: made before anything that registers, gone after it, and read without the
+// check for a first use that a function's static costs at every read of a `Ref`.
+inline constinit ObjectTable theObjectTable;
+}  // namespace detail
+
 /// The one table; inline, for it is looked up on every read of a `Ref`.
-inline ObjectTable& objectTable() {
-  static ObjectTable table;
-  return table;
-}
+inline ObjectTable& objectTable() { return detail::theObjectTable; }
 
 /// Base of everything a `Ref` can name. Registers itself for its whole lifetime.
 class Object {

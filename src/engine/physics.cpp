@@ -762,8 +762,8 @@ void PhysicsWorld::Impl::hear(GameObject& object) {
 // What a call reads of a collider: its object and whether it is enabled, the component's first
 // fields after those of every Object (which starts 16-byte aligned, so that they share a line).
 void PhysicsWorld::Impl::ahead(const BoxCollider* collider) {
-  if (!collider) return;
-  __builtin_prefetch(reinterpret_cast<const char*>(static_cast<const Object*>(collider)) + sizeof(Object));
+  // A prefetch never faults: a forgotten (null) side needs no test.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(collider) + sizeof(Object)));
 }
 
 // What a call reads of the collider's object, in one cache line: its flags, tag, components and
@@ -847,10 +847,11 @@ template <Call kCall>
 void PhysicsWorld::Impl::deliver() {
   // Indexing, and a copy of each: a call that disables a collider adds its exits to the list.
   // Tens of thousands of stays a step reach cubes all over the field: the colliders of the calls
-  // eight ahead and then the parts of their objects that a call reads four ahead are asked of the
-  // memory, so that the calls do not wait for it one after the other. (Places compared, not counts:
-  // a count of 24-byte calls costs a division at every call.)
-  constexpr size_t kAhead = 8;
+  // sixteen ahead and then the line of their objects that a call reads eight ahead are asked of the
+  // memory, so that the calls do not wait for it one after the other (at four and two, the calls
+  // took a sixth longer). (Places compared, not counts: a count of 24-byte calls costs a division
+  // at every call.)
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; events.begin() + static_cast<std::ptrdiff_t>(i) < events.end(); ++i) {
     if (!gone.empty()) dropGone();  // before the pointers are read, also those further on
     const auto at = events.begin() + static_cast<std::ptrdiff_t>(i);

@@ -102,8 +102,11 @@ void CatController::OnTriggerStay(Collider& other) {
   GameObject& touched = other.gameObject();
   // A cat is told of every cube it stands on at every step, tens of thousands a step in a crowd:
   // a pick-up needs the other to be the target and a delivery needs cargo, so with neither nothing
-  // below can happen.
-  if (!cargo && target.get() != &touched) return;
+  // can happen. Told apart here, in a call that keeps nothing in registers.
+  if (cargo || target.get() == &touched) Meet(touched);
+}
+
+void CatController::Meet(GameObject& touched) {
   const bool isCube = touched.CompareTag("cube"), isHouse = touched.CompareTag("house");
   // Looked up only for a pick-up: a cat is told of every cube it stands on at every step.
   auto carryPoint = [this] { return transform().childCount() > 0 ? transform().GetChild(0) : &gameObject(); };

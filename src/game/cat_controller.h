@@ -57,6 +57,7 @@ class CatController : public Component {
   Routine Brick2Timer();
   Routine DoubleProfit();
   Routine TempSpeed();
+  void Meet(GameObject& touched);  // the pick-ups and the delivery of a stay
   void Attach(GameObject& cube, glm::vec3 at);
   void PayOut();
 
