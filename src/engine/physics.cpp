@@ -785,10 +785,11 @@ template <Call kCall, bool kOwn>
 }
 
 // One for each call, so that the call's own checks and its dispatch are settled when it is built;
-// `kOwn`: the target is `self`'s own object, not that of the Rigidbody moving it.
+// `kOwn`: the target is `self`'s own object, not that of the Rigidbody moving it. Inline where the
+// calls are handed out: as a call of its own it took a tenth of the stays' instructions.
 template <Call kCall, bool kOwn>
-[[gnu::noinline]] void PhysicsWorld::Impl::tellListeners(GameObject& target, BoxCollider& self, BoxCollider& other,
-                                                         const glm::vec3& point) {
+[[gnu::always_inline]] inline void PhysicsWorld::Impl::tellListeners(GameObject& target, BoxCollider& self,
+                                                                     BoxCollider& other, const glm::vec3& point) {
   detail::Audience& audience = target.audience_;
   constexpr int kIndex = static_cast<int>(kCall);
   if (target.contactCalls_ == GameObject::kUnheard) {
