@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace cc::detail {
 
 /// A body's `cell` while it has no entry in the grid.
@@ -55,7 +59,9 @@ class Grid {
   void put(Body& body, const Entry& entry) {
     const uint64_t key = keyOf(entry);
     if (body.cell != kNoGridCell && cells_[body.cell].key == key) {
-      cells_[body.cell].entries[body.pos] = entry;
+      Cell& cell = cells_[body.cell];
+      cell.entries[body.pos] = entry;
+      cell.bounds[body.pos] = boundsOf(entry);
       return;
     }
     remove(body);
@@ -64,6 +70,7 @@ class Grid {
     body.cell = index;
     body.pos = static_cast<uint32_t>(cell.entries.size());
     cell.entries.push_back(entry);
+    cell.bounds.push_back(boundsOf(entry));
     if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
   }
 
@@ -73,9 +80,11 @@ class Grid {
     Cell& cell = cells_[body.cell];
     if (body.pos + 1 != cell.entries.size()) {
       cell.entries[body.pos] = cell.entries.back();
+      cell.bounds[body.pos] = cell.bounds.back();
       cell.entries[body.pos].body->pos = body.pos;
     }
     cell.entries.pop_back();
+    cell.bounds.pop_back();
     if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
     body.cell = kNoGridCell;
   }
@@ -87,8 +96,9 @@ class Grid {
       for (Entry& e : cell.entries) visit(e);
   }
 
-  /// Calls `visit` with every entry whose bounds may meet `entry`'s (touching counts), itself
-  /// included when stored; others may come too, so the caller still tests the bounds.
+  /// Calls `visit` with every entry whose bounds meet `entry`'s (touching counts, and so does an
+  /// axis where either side is not a number), itself included when stored. `visit` must not
+  /// change the grid.
   template <class Visit>
   void near(const Entry& entry, Visit&& visit) {
     NearCells scratch;
@@ -119,31 +129,71 @@ class Grid {
     for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
     if (same && last.made != cells_.size()) same = noneMadeWithin(last);
     if (!same) choose(reach, last);
-    // The cells lie all over the grid: each is asked of the memory two cells ahead and all its
-    // entries one ahead (a cell of cubes holds about seven, fourteen cache lines: asked for only
-    // the first, a cat's look waited for the rest one after the other).
+    const Bounds self = boundsOf(entry);
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and its bounds
+    // one ahead. The entries whose bounds meet are gathered first, without a branch on each (two
+    // in five meet: a branch on it was mostly guessed wrong), and asked for as they are found, so
+    // that the visits, which read them, find most in the cache.
     const std::vector<uint32_t>& cells = last.cells;
+    size_t found = 0;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
       if (k + 1 < cells.size()) {
-        const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
-        const char* from = reinterpret_cast<const char*>(next.data());
-        const size_t bytes = std::min(next.size() * sizeof(Entry), kAheadBytes);
-        if constexpr (sizeof(Entry) % (2 * kLine) == 0) {
-          // Two lines a turn where entries, and so the cap's share of them, are whole pairs of lines.
-          for (size_t at = 0; at < bytes; at += 2 * kLine) {
-            __builtin_prefetch(from + at);
-            __builtin_prefetch(from + at + kLine);
-          }
-        } else {
-          for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
-        }
+        const Cell& next = cells_[cells[k + 1]];
+        ahead(next.bounds.data(), next.bounds.size() * sizeof(Bounds));
       }
-      for (Entry& e : cells_[cells[k]].entries) visit(e);
+      // Through plain pointers: a pointer stored in `found_` might otherwise be the cell's own.
+      Cell& cell = cells_[cells[k]];
+      const size_t count = cell.bounds.size();
+      const Bounds* bounds = cell.bounds.data();
+      Entry* entries = cell.entries.data();
+      if (found_.size() < found + count) found_.resize(2 * (found + count));
+      Entry** out = found_.data() + found;
+      size_t met = 0;
+      for (size_t i = 0; i < count; ++i) {
+        out[met] = entries + i;
+        met += meets(self, bounds[i]) ? 1 : 0;
+      }
+      for (size_t i = 0; i < met; ++i) aheadEntry(out[i]);
+      found += met;
     }
+    Entry* const* list = found_.data();
+    for (size_t i = 0; i < found; ++i) visit(*list[i]);
   }
 
  private:
+  // An entry's bounds again, packed beside the cell's entries, so that the look reads 32 bytes of
+  // each neighbour it passes over instead of the entry's cache line: a walking cat's box meets
+  // the bounds of about two in five of the entries it reads. Lane 3 is zero on both sides, where
+  // no comparison holds.
+  using Lanes = float __attribute__((vector_size(16)));
+  using LaneBits = int32_t __attribute__((vector_size(16)));
+  struct Bounds {
+    Lanes lo, hi;
+  };
+  static Bounds boundsOf(const Entry& e) {
+    return {Lanes{e.lo[0], e.lo[1], e.lo[2], 0.0f}, Lanes{e.hi[0], e.hi[1], e.hi[2], 0.0f}};
+  }
+  // A comparison with a number that is not one is false: such an axis never parts the boxes.
+  static bool meets(const Bounds& a, const Bounds& b) {
+    const LaneBits apart = (a.lo > b.hi) | (a.hi < b.lo);
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(apart)) == 0;
+#else
+    return (apart[0] | apart[1] | apart[2]) == 0;
+#endif
+  }
+  // Asks for the first kAheadBytes of `bytes` at `from`, a line at a time.
+  static void ahead(const void* from, size_t bytes) {
+    const char* at = static_cast<const char*>(from);
+    const char* end = at + std::min(bytes, kAheadBytes);
+    for (; at < end; at += kLine) __builtin_prefetch(at);
+  }
+  static void aheadEntry(const Entry* e) {
+    __builtin_prefetch(e);
+    if constexpr (sizeof(Entry) > kLine) __builtin_prefetch(reinterpret_cast<const char*>(e) + kLine);
+  }
+
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
   static constexpr size_t kLine = 64;           // bytes of a cache line
@@ -219,6 +269,7 @@ class Grid {
 
   struct Cell {
     uint64_t key;
+    std::vector<Bounds> bounds;  // of entries, at the same places
     std::vector<Entry> entries;
   };
 
@@ -257,7 +308,7 @@ class Grid {
   uint32_t cellFor(uint64_t key) {
     if (const uint32_t index = find(key); index != kNone) return index;
     const auto index = static_cast<uint32_t>(cells_.size());
-    cells_.push_back({key, {}});
+    cells_.push_back({key, {}, {}});
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
       ++bits_;
@@ -288,6 +339,7 @@ class Grid {
     uint32_t index = kNone;
   };
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
+  std::vector<Entry*> found_;  // scratch of a look: the entries to visit, in order
 };
 
 }  // namespace cc::detail

@@ -299,11 +299,7 @@ void PhysicsWorld::Impl::scan(Body& body) {
   }
   met.clear();
   grid.near(self, body.nearCells, [&](Entry& other) {
-    if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
-        self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
-        self.hi[2] < other.lo[2])
-      return;
-    meet(self, other);
+    if (other.uid != self.uid) meet(self, other);
   });
   // Linked after the look, so that the links keep their places during it.
   for (Body* other : met) link(body, *other);
