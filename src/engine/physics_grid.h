@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #if defined(__SSE__)
@@ -71,6 +72,7 @@ class Grid {
     body.pos = static_cast<uint32_t>(cell.entries.size());
     cell.entries.push_back(entry);
     cell.bounds.push_back(boundsOf(entry));
+    if (cell.entries.size() == 1) held_[index / 64] |= uint64_t{1} << (index % 64);
     if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
   }
 
@@ -85,6 +87,7 @@ class Grid {
     }
     cell.entries.pop_back();
     cell.bounds.pop_back();
+    if (cell.entries.empty()) held_[body.cell / 64] &= ~(uint64_t{1} << (body.cell % 64));
     if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
     body.cell = kNoGridCell;
   }
@@ -129,12 +132,20 @@ class Grid {
     for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
     if (same && last.made != cells_.size()) same = noneMadeWithin(last);
     if (!same) choose(reach, last);
+    // Of the cells kept, those that hold entries now, told by one bit each without a read of the
+    // cell: about half of those a cat walking in a built level reads are empty.
+    holding_.resize(last.cells.size());
+    size_t held = 0;
+    for (const uint32_t c : last.cells) {
+      holding_[held] = c;
+      held += held_[c / 64] >> (c % 64) & 1;
+    }
     const Bounds self = boundsOf(entry);
     // The cells lie all over the grid: each is asked of the memory two cells ahead and its bounds
     // one ahead. The entries whose bounds meet are gathered first, without a branch on each (two
     // in five meet: a branch on it was mostly guessed wrong), and asked for as they are found, so
     // that the visits, which read them, find most in the cache.
-    const std::vector<uint32_t>& cells = last.cells;
+    const std::span<const uint32_t> cells(holding_.data(), held);
     size_t found = 0;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
@@ -295,13 +306,11 @@ class Grid {
     return pack(kLevels, 0, 0);
   }
   size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
-  // Other bits of the same hash than the slot's, to tell most keys apart without their cell.
-  static uint32_t tagOf(uint64_t key) { return static_cast<uint32_t>(key * 0x9E3779B97F4A7C15ull); }
 
   uint32_t find(uint64_t key) const {
     for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
       const Slot& slot = table_[s];
-      if (slot.index == kNone || (slot.tag == tagOf(key) && cells_[slot.index].key == key)) return slot.index;
+      if (slot.index == kNone || slot.key == key) return slot.index;
     }
   }
 
@@ -309,6 +318,7 @@ class Grid {
     if (const uint32_t index = find(key); index != kNone) return index;
     const auto index = static_cast<uint32_t>(cells_.size());
     cells_.push_back({key, {}, {}});
+    if (index % 64 == 0) held_.push_back(0);
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
       ++bits_;
@@ -316,12 +326,12 @@ class Grid {
       for (uint32_t i = 0; i < cells_.size(); ++i) {
         size_t s = slotOf(cells_[i].key);
         while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-        table_[s] = {tagOf(cells_[i].key), i};
+        table_[s] = {cells_[i].key, i};
       }
     } else {
       size_t s = slotOf(key);
       while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-      table_[s] = {tagOf(key), index};
+      table_[s] = {key, index};
     }
     return index;
   }
@@ -332,14 +342,16 @@ class Grid {
   int count_[kLevels + 1] = {};  // entries per level
   uint32_t used_ = 0;            // the levels with entries
   int bits_ = 6;
-  // Open addressing over the cells, each slot with a tag of its cell's key, so that a look-up of
-  // a place without a cell mostly reads the table alone.
+  // Open addressing over the cells, each slot with its cell's key, so that a look-up reads the
+  // table alone: the cells a look chooses are read only while they hold entries.
   struct Slot {
-    uint32_t tag = 0;
+    uint64_t key = 0;
     uint32_t index = kNone;
   };
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
-  std::vector<Entry*> found_;  // scratch of a look: the entries to visit, in order
+  std::vector<uint64_t> held_;     // a bit for each cell, set while it holds entries
+  std::vector<uint32_t> holding_;  // scratch of a look: the cells kept that hold entries
+  std::vector<Entry*> found_;      // scratch of a look: the entries to visit, in order
 };
 
 }  // namespace cc::detail
