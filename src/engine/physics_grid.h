@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct NearCells {
   uint32_t whole = 0;            // the levels read whole, not looked up by place
   uint32_t reached = 0;          // the levels with their four in `reach`, in order
   std::vector<int64_t> reach;    // x0, x1, z0, z1 of each level looked up by place
+  std::vector<uint32_t> spans;   // first and end in `cells` of each level looked up by place
   std::vector<uint32_t> cells;
 };
 
@@ -60,9 +62,7 @@ class Grid {
   void put(Body& body, const Entry& entry) {
     const uint64_t key = keyOf(entry);
     if (body.cell != kNoGridCell && cells_[body.cell].key == key) {
-      Cell& cell = cells_[body.cell];
-      cell.entries[body.pos] = entry;
-      cell.bounds[body.pos] = boundsOf(entry);
+      cells_[body.cell].entries[body.pos] = entry;
       return;
     }
     remove(body);
@@ -71,7 +71,6 @@ class Grid {
     body.cell = index;
     body.pos = static_cast<uint32_t>(cell.entries.size());
     cell.entries.push_back(entry);
-    cell.bounds.push_back(boundsOf(entry));
     if (cell.entries.size() == 1) held_[index / 64] |= uint64_t{1} << (index % 64);
     if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
   }
@@ -82,11 +81,9 @@ class Grid {
     Cell& cell = cells_[body.cell];
     if (body.pos + 1 != cell.entries.size()) {
       cell.entries[body.pos] = cell.entries.back();
-      cell.bounds[body.pos] = cell.bounds.back();
       cell.entries[body.pos].body->pos = body.pos;
     }
     cell.entries.pop_back();
-    cell.bounds.pop_back();
     if (cell.entries.empty()) held_[body.cell / 64] &= ~(uint64_t{1} << (body.cell % 64));
     if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
     body.cell = kNoGridCell;
@@ -140,32 +137,31 @@ class Grid {
       holding_[held] = c;
       held += held_[c / 64] >> (c % 64) & 1;
     }
-    const Bounds self = boundsOf(entry);
-    // The cells lie all over the grid: each is asked of the memory two cells ahead and its bounds
+    const Lanes lo = loadLanes(entry.lo), hi = loadLanes(entry.hi);
+    // Lane 3 holds what follows lo and hi in an entry: against these no comparison holds.
+    const Lanes selfLo = Lanes{lo[0], lo[1], lo[2], -kInfinity}, selfHi = Lanes{hi[0], hi[1], hi[2], kInfinity};
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and its entries
     // one ahead. The entries whose bounds meet are gathered first, without a branch on each (two
-    // in five meet: a branch on it was mostly guessed wrong), and asked for as they are found, so
-    // that the visits, which read them, find most in the cache.
+    // in five meet: a branch on it was mostly guessed wrong), then visited.
     const std::span<const uint32_t> cells(holding_.data(), held);
     size_t found = 0;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
       if (k + 1 < cells.size()) {
-        const Cell& next = cells_[cells[k + 1]];
-        ahead(next.bounds.data(), next.bounds.size() * sizeof(Bounds));
+        const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
+        ahead(next.data(), next.size() * sizeof(Entry));
       }
       // Through plain pointers: a pointer stored in `found_` might otherwise be the cell's own.
-      Cell& cell = cells_[cells[k]];
-      const size_t count = cell.bounds.size();
-      const Bounds* bounds = cell.bounds.data();
-      Entry* entries = cell.entries.data();
+      std::vector<Entry>& inCell = cells_[cells[k]].entries;
+      const size_t count = inCell.size();
+      Entry* entries = inCell.data();
       if (found_.size() < found + count) found_.resize(2 * (found + count));
       Entry** out = found_.data() + found;
       size_t met = 0;
       for (size_t i = 0; i < count; ++i) {
         out[met] = entries + i;
-        met += meets(self, bounds[i]) ? 1 : 0;
+        met += meets(selfLo, selfHi, entries[i]) ? 1 : 0;
       }
-      for (size_t i = 0; i < met; ++i) aheadEntry(out[i]);
       found += met;
     }
     Entry* const* list = found_.data();
@@ -173,25 +169,24 @@ class Grid {
   }
 
  private:
-  // An entry's bounds again, packed beside the cell's entries, so that the look reads 32 bytes of
-  // each neighbour it passes over instead of the entry's cache line: a walking cat's box meets
-  // the bounds of about two in five of the entries it reads. Lane 3 is zero on both sides, where
-  // no comparison holds.
   using Lanes = float __attribute__((vector_size(16)));
   using LaneBits = int32_t __attribute__((vector_size(16)));
-  struct Bounds {
-    Lanes lo, hi;
-  };
-  static Bounds boundsOf(const Entry& e) {
-    return {Lanes{e.lo[0], e.lo[1], e.lo[2], 0.0f}, Lanes{e.hi[0], e.hi[1], e.hi[2], 0.0f}};
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  static_assert(offsetof(Entry, hi) + sizeof(Lanes) <= sizeof(Entry));
+  // Three floats and whatever follows them in the entry.
+  static Lanes loadLanes(const float* at) {
+    Lanes v;
+    __builtin_memcpy(&v, at, sizeof v);
+    return v;
   }
-  // A comparison with a number that is not one is false: such an axis never parts the boxes.
-  static bool meets(const Bounds& a, const Bounds& b) {
-    const LaneBits apart = (a.lo > b.hi) | (a.hi < b.lo);
+  // Whether an entry's bounds meet lo and hi (lane 3 of which parts nothing). A comparison with a
+  // number that is not one is false: such an axis never parts the boxes.
+  static bool meets(Lanes lo, Lanes hi, const Entry& e) {
+    const LaneBits apart = (lo > loadLanes(e.hi)) | (hi < loadLanes(e.lo));
 #if defined(__SSE__)
     return _mm_movemask_ps(reinterpret_cast<__m128>(apart)) == 0;
 #else
-    return (apart[0] | apart[1] | apart[2]) == 0;
+    return (apart[0] | apart[1] | apart[2] | apart[3]) == 0;
 #endif
   }
   // Asks for the first kAheadBytes of `bytes` at `from`, a line at a time.
@@ -200,13 +195,10 @@ class Grid {
     const char* end = at + std::min(bytes, kAheadBytes);
     for (; at < end; at += kLine) __builtin_prefetch(at);
   }
-  static void aheadEntry(const Entry* e) {
-    __builtin_prefetch(e);
-    if constexpr (sizeof(Entry) > kLine) __builtin_prefetch(reinterpret_cast<const char*>(e) + kLine);
-  }
 
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
+  static constexpr size_t kFewMade = 64;  // cells made since a look: past that, choosing costs as much
   static constexpr size_t kLine = 64;           // bytes of a cache line
   static constexpr size_t kAheadBytes = 2048;  // of a cell's entries asked for ahead
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
@@ -227,7 +219,6 @@ class Grid {
   // reach covers) and outside the reach there. A cat walking onto new ground makes a cell every
   // few steps, which used to send every body's look to the cell table again, a thousand cats'.
   bool noneMadeWithin(NearCells& last) const {
-    constexpr size_t kFewMade = 64;  // past that, choosing again costs about as much
     if (last.made > cells_.size() || cells_.size() - last.made > kFewMade) return false;
     for (size_t c = last.made; c < cells_.size(); ++c) {
       const uint64_t key = cells_[c].key;
@@ -245,13 +236,21 @@ class Grid {
   }
 
   // The cells that hold what may meet a box reaching `reach` (as near() works it out), level by
-  // level from the smallest.
-  void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) const {
+  // level from the smallest. A level whose reach is the one `last` was chosen for, where no cell
+  // has been made since within it, keeps its cells: a walking cat's reach moves mostly in the
+  // smallest levels, and looking up all the others again was most of choosing.
+  void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) {
+    previous_.swap(last.cells);
+    previousSpans_.swap(last.spans);
+    const uint32_t keptReached = last.reached & ~last.whole;
+    const uint32_t since = last.made;
+    const bool fewMade = since <= cells_.size() && cells_.size() - since <= kFewMade;
     last.made = static_cast<uint32_t>(cells_.size());
     last.used = used_;
     last.whole = 0;
-    last.reached = 0;
     last.cells.clear();
+    last.spans.clear();
+    uint32_t reached = 0;
     size_t n = 0;
     for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
       const int level = std::countr_zero(levels);
@@ -264,23 +263,43 @@ class Grid {
       }
       const int64_t x0 = reach[n], x1 = reach[n + 1], z0 = reach[n + 2], z1 = reach[n + 3];
       n += 4;
-      last.reached |= uint32_t{1} << level;
+      reached |= uint32_t{1} << level;
+      const auto start = static_cast<uint32_t>(last.cells.size());
       if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(all.size())) {
         last.cells.insert(last.cells.end(), all.begin(), all.end());
         last.whole |= uint32_t{1} << level;
-        continue;
+      } else if (const size_t group = bitCount(last.reached & ((uint32_t{1} << level) - 1));
+                 fewMade && (keptReached >> level & 1) && last.reach[4 * group] == x0 &&
+                 last.reach[4 * group + 1] == x1 && last.reach[4 * group + 2] == z0 &&
+                 last.reach[4 * group + 3] == z1 && !madeWithin(since, level, x0, x1, z0, z1)) {
+        last.cells.insert(last.cells.end(), previous_.begin() + previousSpans_[2 * group],
+                          previous_.begin() + previousSpans_[2 * group + 1]);
+      } else {
+        for (int64_t x = x0; x <= x1; ++x)
+          for (int64_t z = z0; z <= z1; ++z)
+            if (const uint32_t index = find(pack(level, x, z)); index != kNone) last.cells.push_back(index);
       }
-      for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t z = z0; z <= z1; ++z)
-          if (const uint32_t index = find(pack(level, x, z)); index != kNone) last.cells.push_back(index);
+      last.spans.push_back(start);
+      last.spans.push_back(static_cast<uint32_t>(last.cells.size()));
     }
     if (used_ >> kLevels & 1) last.cells.push_back(find(pack(kLevels, 0, 0)));
+    last.reached = reached;
     last.reach.assign(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+
+  // Whether a cell made since the grid had `since` cells lies in `level` within the reach.
+  bool madeWithin(uint32_t since, int level, int64_t x0, int64_t x1, int64_t z0, int64_t z1) const {
+    for (size_t c = since; c < cells_.size(); ++c) {
+      const uint64_t key = cells_[c].key;
+      const int64_t x = static_cast<int64_t>(key >> 28 & kCoordMask) - kReach;
+      const int64_t z = static_cast<int64_t>(key & kCoordMask) - kReach;
+      if (levelOf(key) == level && x >= x0 && x <= x1 && z >= z0 && z <= z1) return true;
+    }
+    return false;
   }
 
   struct Cell {
     uint64_t key;
-    std::vector<Bounds> bounds;  // of entries, at the same places
     std::vector<Entry> entries;
   };
 
@@ -317,7 +336,7 @@ class Grid {
   uint32_t cellFor(uint64_t key) {
     if (const uint32_t index = find(key); index != kNone) return index;
     const auto index = static_cast<uint32_t>(cells_.size());
-    cells_.push_back({key, {}, {}});
+    cells_.push_back({key, {}});
     if (index % 64 == 0) held_.push_back(0);
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
@@ -351,6 +370,7 @@ class Grid {
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
   std::vector<uint64_t> held_;     // a bit for each cell, set while it holds entries
   std::vector<uint32_t> holding_;  // scratch of a look: the cells kept that hold entries
+  std::vector<uint32_t> previous_, previousSpans_;  // scratch of choose(): the last choice
   std::vector<Entry*> found_;      // scratch of a look: the entries to visit, in order
 };
 
