@@ -31,7 +31,6 @@ struct NearCells {
   uint32_t whole = 0;            // the levels read whole, not looked up by place
   uint32_t reached = 0;          // the levels with their four in `reach`, in order
   std::vector<int64_t> reach;    // x0, x1, z0, z1 of each level looked up by place
-  std::vector<uint32_t> spans;   // first and end in `cells` of each level looked up by place
   std::vector<uint32_t> cells;
 };
 
@@ -198,7 +197,6 @@ class Grid {
 
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
-  static constexpr size_t kFewMade = 64;  // cells made since a look: past that, choosing costs as much
   static constexpr size_t kLine = 64;           // bytes of a cache line
   static constexpr size_t kAheadBytes = 2048;  // of a cell's entries asked for ahead
   static constexpr int64_t kReach = int64_t{1} << 27;  // cells each way of the origin
@@ -219,6 +217,7 @@ class Grid {
   // reach covers) and outside the reach there. A cat walking onto new ground makes a cell every
   // few steps, which used to send every body's look to the cell table again, a thousand cats'.
   bool noneMadeWithin(NearCells& last) const {
+    constexpr size_t kFewMade = 64;  // past that, choosing again costs about as much
     if (last.made > cells_.size() || cells_.size() - last.made > kFewMade) return false;
     for (size_t c = last.made; c < cells_.size(); ++c) {
       const uint64_t key = cells_[c].key;
@@ -236,21 +235,13 @@ class Grid {
   }
 
   // The cells that hold what may meet a box reaching `reach` (as near() works it out), level by
-  // level from the smallest. A level whose reach is the one `last` was chosen for, where no cell
-  // has been made since within it, keeps its cells: a walking cat's reach moves mostly in the
-  // smallest levels, and looking up all the others again was most of choosing.
-  void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) {
-    previous_.swap(last.cells);
-    previousSpans_.swap(last.spans);
-    const uint32_t keptReached = last.reached & ~last.whole;
-    const uint32_t since = last.made;
-    const bool fewMade = since <= cells_.size() && cells_.size() - since <= kFewMade;
+  // level from the smallest.
+  void choose(const std::array<int64_t, 4 * kLevels>& reach, NearCells& last) const {
     last.made = static_cast<uint32_t>(cells_.size());
     last.used = used_;
     last.whole = 0;
+    last.reached = 0;
     last.cells.clear();
-    last.spans.clear();
-    uint32_t reached = 0;
     size_t n = 0;
     for (uint32_t levels = used_ & ~(uint32_t{1} << kLevels); levels; levels &= levels - 1) {
       const int level = std::countr_zero(levels);
@@ -263,39 +254,18 @@ class Grid {
       }
       const int64_t x0 = reach[n], x1 = reach[n + 1], z0 = reach[n + 2], z1 = reach[n + 3];
       n += 4;
-      reached |= uint32_t{1} << level;
-      const auto start = static_cast<uint32_t>(last.cells.size());
+      last.reached |= uint32_t{1} << level;
       if ((x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<int64_t>(all.size())) {
         last.cells.insert(last.cells.end(), all.begin(), all.end());
         last.whole |= uint32_t{1} << level;
-      } else if (const size_t group = bitCount(last.reached & ((uint32_t{1} << level) - 1));
-                 fewMade && (keptReached >> level & 1) && last.reach[4 * group] == x0 &&
-                 last.reach[4 * group + 1] == x1 && last.reach[4 * group + 2] == z0 &&
-                 last.reach[4 * group + 3] == z1 && !madeWithin(since, level, x0, x1, z0, z1)) {
-        last.cells.insert(last.cells.end(), previous_.begin() + previousSpans_[2 * group],
-                          previous_.begin() + previousSpans_[2 * group + 1]);
-      } else {
-        for (int64_t x = x0; x <= x1; ++x)
-          for (int64_t z = z0; z <= z1; ++z)
-            if (const uint32_t index = find(pack(level, x, z)); index != kNone) last.cells.push_back(index);
+        continue;
       }
-      last.spans.push_back(start);
-      last.spans.push_back(static_cast<uint32_t>(last.cells.size()));
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z)
+          if (const uint32_t index = find(pack(level, x, z)); index != kNone) last.cells.push_back(index);
     }
     if (used_ >> kLevels & 1) last.cells.push_back(find(pack(kLevels, 0, 0)));
-    last.reached = reached;
     last.reach.assign(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(n));
-  }
-
-  // Whether a cell made since the grid had `since` cells lies in `level` within the reach.
-  bool madeWithin(uint32_t since, int level, int64_t x0, int64_t x1, int64_t z0, int64_t z1) const {
-    for (size_t c = since; c < cells_.size(); ++c) {
-      const uint64_t key = cells_[c].key;
-      const int64_t x = static_cast<int64_t>(key >> 28 & kCoordMask) - kReach;
-      const int64_t z = static_cast<int64_t>(key & kCoordMask) - kReach;
-      if (levelOf(key) == level && x >= x0 && x <= x1 && z >= z0 && z <= z1) return true;
-    }
-    return false;
   }
 
   struct Cell {
@@ -370,7 +340,6 @@ class Grid {
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
   std::vector<uint64_t> held_;     // a bit for each cell, set while it holds entries
   std::vector<uint32_t> holding_;  // scratch of a look: the cells kept that hold entries
-  std::vector<uint32_t> previous_, previousSpans_;  // scratch of choose(): the last choice
   std::vector<Entry*> found_;      // scratch of a look: the entries to visit, in order
 };
 
