@@ -545,16 +545,19 @@ void PrefsStore::checkOthers() const {
 
 std::optional<PrefValue> PrefsStore::read(std::string_view key) const {
   if (key.size() > kMaxKeyBytes) return std::nullopt;
+  // Looked at before the query: a commit by another connection after the look leaves the value
+  // read fresh, and the next look forgets it with the rest.
+  if (statements_[DataVersion]) {
+    if (batchDepth_ == 0) checkOthers();
+    if (auto it = known_.find(key); it != known_.end()) return it->second;
+  }
   sqlite3_stmt* s = statements_[Get];
   ResetOnExit reset{s};
   bindText(s, 1, key);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
     std::optional<PrefValue> value = rowValue(s, 0);
-    if (value && statements_[DataVersion]) {
-      if (batchDepth_ == 0) checkOthers();
-      known_.insert_or_assign(std::string(key), *value);
-    }
+    if (value && statements_[DataVersion]) known_.insert_or_assign(std::string(key), *value);
     return value;
   }
   if (rc != SQLITE_DONE) log("prefs: could not read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
