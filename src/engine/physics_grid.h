@@ -8,7 +8,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace cc::detail {
 
@@ -64,6 +70,7 @@ class Grid {
     body.cell = index;
     body.pos = static_cast<uint32_t>(cell.entries.size());
     cell.entries.push_back(entry);
+    if (cell.entries.size() == 1) held_[index / 64] |= uint64_t{1} << (index % 64);
     if (++count_[levelOf(key)] == 1) used_ |= uint32_t{1} << levelOf(key);
   }
 
@@ -76,6 +83,7 @@ class Grid {
       cell.entries[body.pos].body->pos = body.pos;
     }
     cell.entries.pop_back();
+    if (cell.entries.empty()) held_[body.cell / 64] &= ~(uint64_t{1} << (body.cell % 64));
     if (--count_[levelOf(cell.key)] == 0) used_ &= ~(uint32_t{1} << levelOf(cell.key));
     body.cell = kNoGridCell;
   }
@@ -87,8 +95,9 @@ class Grid {
       for (Entry& e : cell.entries) visit(e);
   }
 
-  /// Calls `visit` with every entry whose bounds may meet `entry`'s (touching counts), itself
-  /// included when stored; others may come too, so the caller still tests the bounds.
+  /// Calls `visit` with every entry whose bounds meet `entry`'s (touching counts, and so does an
+  /// axis where either side is not a number), itself included when stored. `visit` must not
+  /// change the grid.
   template <class Visit>
   void near(const Entry& entry, Visit&& visit) {
     NearCells scratch;
@@ -119,31 +128,73 @@ class Grid {
     for (size_t i = 0; same && i < n; ++i) same = reach[i] == last.reach[i];
     if (same && last.made != cells_.size()) same = noneMadeWithin(last);
     if (!same) choose(reach, last);
-    // The cells lie all over the grid: each is asked of the memory two cells ahead and all its
-    // entries one ahead (a cell of cubes holds about seven, fourteen cache lines: asked for only
-    // the first, a cat's look waited for the rest one after the other).
-    const std::vector<uint32_t>& cells = last.cells;
+    // Of the cells kept, those that hold entries now, told by one bit each without a read of the
+    // cell: about half of those a cat walking in a built level reads are empty.
+    holding_.resize(last.cells.size());
+    size_t held = 0;
+    for (const uint32_t c : last.cells) {
+      holding_[held] = c;
+      held += held_[c / 64] >> (c % 64) & 1;
+    }
+    const Lanes lo = loadLanes(entry.lo), hi = loadLanes(entry.hi);
+    // Lane 3 holds what follows lo and hi in an entry: against these no comparison holds.
+    const Lanes selfLo = Lanes{lo[0], lo[1], lo[2], -kInfinity}, selfHi = Lanes{hi[0], hi[1], hi[2], kInfinity};
+    // The cells lie all over the grid: each is asked of the memory two cells ahead and its entries
+    // one ahead. The entries whose bounds meet are gathered first, without a branch on each (two
+    // in five meet: a branch on it was mostly guessed wrong), then visited.
+    const std::span<const uint32_t> cells(holding_.data(), held);
+    size_t found = 0;
     for (size_t k = 0; k < cells.size(); ++k) {
       if (k + 2 < cells.size()) __builtin_prefetch(&cells_[cells[k + 2]]);
       if (k + 1 < cells.size()) {
         const std::vector<Entry>& next = cells_[cells[k + 1]].entries;
-        const char* from = reinterpret_cast<const char*>(next.data());
-        const size_t bytes = std::min(next.size() * sizeof(Entry), kAheadBytes);
-        if constexpr (sizeof(Entry) % (2 * kLine) == 0) {
-          // Two lines a turn where entries, and so the cap's share of them, are whole pairs of lines.
-          for (size_t at = 0; at < bytes; at += 2 * kLine) {
-            __builtin_prefetch(from + at);
-            __builtin_prefetch(from + at + kLine);
-          }
-        } else {
-          for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(from + at);
-        }
+        ahead(next.data(), next.size() * sizeof(Entry));
       }
-      for (Entry& e : cells_[cells[k]].entries) visit(e);
+      // Through plain pointers: a pointer stored in `found_` might otherwise be the cell's own.
+      std::vector<Entry>& inCell = cells_[cells[k]].entries;
+      const size_t count = inCell.size();
+      Entry* entries = inCell.data();
+      if (found_.size() < found + count) found_.resize(2 * (found + count));
+      Entry** out = found_.data() + found;
+      size_t met = 0;
+      for (size_t i = 0; i < count; ++i) {
+        out[met] = entries + i;
+        met += meets(selfLo, selfHi, entries[i]) ? 1 : 0;
+      }
+      found += met;
     }
+    Entry* const* list = found_.data();
+    for (size_t i = 0; i < found; ++i) visit(*list[i]);
   }
 
  private:
+  using Lanes = float __attribute__((vector_size(16)));
+  using LaneBits = int32_t __attribute__((vector_size(16)));
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  static_assert(offsetof(Entry, hi) + sizeof(Lanes) <= sizeof(Entry));
+  // Three floats and whatever follows them in the entry.
+  static Lanes loadLanes(const float* at) {
+    Lanes v;
+    __builtin_memcpy(&v, at, sizeof v);
+    return v;
+  }
+  // Whether an entry's bounds meet lo and hi (lane 3 of which parts nothing). A comparison with a
+  // number that is not one is false: such an axis never parts the boxes.
+  static bool meets(Lanes lo, Lanes hi, const Entry& e) {
+    const LaneBits apart = (lo > loadLanes(e.hi)) | (hi < loadLanes(e.lo));
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(apart)) == 0;
+#else
+    return (apart[0] | apart[1] | apart[2] | apart[3]) == 0;
+#endif
+  }
+  // Asks for the first kAheadBytes of `bytes` at `from`, a line at a time.
+  static void ahead(const void* from, size_t bytes) {
+    const char* at = static_cast<const char*>(from);
+    const char* end = at + std::min(bytes, kAheadBytes);
+    for (; at < end; at += kLine) __builtin_prefetch(at);
+  }
+
   static constexpr uint32_t kNone = ~uint32_t{0};
   static constexpr size_t kFewCells = 4;
   static constexpr size_t kLine = 64;           // bytes of a cache line
@@ -244,13 +295,11 @@ class Grid {
     return pack(kLevels, 0, 0);
   }
   size_t slotOf(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> (64 - bits_); }
-  // Other bits of the same hash than the slot's, to tell most keys apart without their cell.
-  static uint32_t tagOf(uint64_t key) { return static_cast<uint32_t>(key * 0x9E3779B97F4A7C15ull); }
 
   uint32_t find(uint64_t key) const {
     for (size_t s = slotOf(key);; s = (s + 1) & (table_.size() - 1)) {
       const Slot& slot = table_[s];
-      if (slot.index == kNone || (slot.tag == tagOf(key) && cells_[slot.index].key == key)) return slot.index;
+      if (slot.index == kNone || slot.key == key) return slot.index;
     }
   }
 
@@ -258,6 +307,7 @@ class Grid {
     if (const uint32_t index = find(key); index != kNone) return index;
     const auto index = static_cast<uint32_t>(cells_.size());
     cells_.push_back({key, {}});
+    if (index % 64 == 0) held_.push_back(0);
     levelCells_[levelOf(key)].push_back(index);
     if (cells_.size() * 2 > table_.size()) {
       ++bits_;
@@ -265,12 +315,12 @@ class Grid {
       for (uint32_t i = 0; i < cells_.size(); ++i) {
         size_t s = slotOf(cells_[i].key);
         while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-        table_[s] = {tagOf(cells_[i].key), i};
+        table_[s] = {cells_[i].key, i};
       }
     } else {
       size_t s = slotOf(key);
       while (table_[s].index != kNone) s = (s + 1) & (table_.size() - 1);
-      table_[s] = {tagOf(key), index};
+      table_[s] = {key, index};
     }
     return index;
   }
@@ -281,13 +331,16 @@ class Grid {
   int count_[kLevels + 1] = {};  // entries per level
   uint32_t used_ = 0;            // the levels with entries
   int bits_ = 6;
-  // Open addressing over the cells, each slot with a tag of its cell's key, so that a look-up of
-  // a place without a cell mostly reads the table alone.
+  // Open addressing over the cells, each slot with its cell's key, so that a look-up reads the
+  // table alone: the cells a look chooses are read only while they hold entries.
   struct Slot {
-    uint32_t tag = 0;
+    uint64_t key = 0;
     uint32_t index = kNone;
   };
   std::vector<Slot> table_ = std::vector<Slot>(size_t{1} << 6);
+  std::vector<uint64_t> held_;     // a bit for each cell, set while it holds entries
+  std::vector<uint32_t> holding_;  // scratch of a look: the cells kept that hold entries
+  std::vector<Entry*> found_;      // scratch of a look: the entries to visit, in order
 };
 
 }  // namespace cc::detail

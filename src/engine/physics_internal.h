@@ -424,6 +424,7 @@ struct PhysicsWorld::Impl {
   size_t linkMask = 0;       // of `linked` this turn
   Body* scanning = nullptr;  // the body whose turn it is
   std::vector<Body*> met;                     // scratch: bodies a turn found newly overlapping
+  std::vector<size_t> ended;                  // scratch: the places of the links a turn ends
   int nearTriggers = 0;                       // trigger pairs whose bounds met in the last pass
   long links = 0;                             // trigger pairs overlapping, counted on both sides
   std::vector<std::pair<uint64_t, Body*>> turns;  // the order of the last pass

@@ -299,19 +299,27 @@ void PhysicsWorld::Impl::scan(Body& body) {
   }
   met.clear();
   grid.near(self, body.nearCells, [&](Entry& other) {
-    if (other.uid == self.uid || self.lo[0] > other.hi[0] || self.hi[0] < other.lo[0] ||
-        self.lo[1] > other.hi[1] || self.hi[1] < other.lo[1] || self.lo[2] > other.hi[2] ||
-        self.hi[2] < other.lo[2])
-      return;
-    meet(self, other);
+    if (other.uid != self.uid) meet(self, other);
   });
-  // Linked after the look, so that the links keep their places during it.
+  // Linked after the look, so that the links keep their places during it; the other sides' ends
+  // asked for first, as below.
+  for (const Body* other : met) __builtin_prefetch(&other->links);
+  for (const Body* other : met) __builtin_prefetch(other->links.data() + other->links.size());
   for (Body* other : met) link(body, *other);
   // Those not found again have ended; when the other side had the earlier turn it has ended them.
-  // Backwards: unlinking swaps the last link, looked at already, into this place.
+  // Backwards: unlinking swaps the last link, looked at already, into this place, so the places
+  // to end are known before the first is. The other sides' links, which unlinking reads, lie all
+  // over: they are asked of the memory first, their bodies and then the links themselves (a cat
+  // walking over cubes ends about four pairs a step, and waited for each of those reads in turn).
+  ended.clear();
   for (size_t i = body.links.size(); i-- > 0;) {
-    Body::Link& link = body.links[i];
-    if (link.seen == pass) continue;
+    if (body.links[i].seen == pass) continue;
+    ended.push_back(i);
+    __builtin_prefetch(&body.links[i].other->links);
+  }
+  for (const size_t i : ended) __builtin_prefetch(body.links[i].other->links.data() + body.links[i].back);
+  for (const size_t i : ended) {
+    const Body::Link& link = body.links[i];
     Entry& other = grid.at(*link.other);
     record(Call::TriggerExit, body.uid < link.uid ? self : other, body.uid < link.uid ? other : self);
     unlink(body, i);

@@ -184,7 +184,7 @@ class PrefsStore::Checkpointer {
   // nothing.
   sqlite3* connect() const {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, vfs_.empty() ? nullptr : vfs_.c_str()) == SQLITE_OK &&
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs_.empty() ? nullptr : vfs_.c_str()) == SQLITE_OK &&
         sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr) == SQLITE_OK)
       return db;
     sqlite3_close(db);
@@ -368,8 +368,10 @@ std::unique_ptr<PrefsStore> PrefsStore::connect(const std::string& name, ErrorLo
                                                 Verdict& verdict, std::string& why) {
   sqlite3* db = nullptr;
   const bool readOnly = access != Access::ReadWrite;
+  // The store's connection is the main thread's alone (the checkpoint thread has its own): SQLite's
+  // lock around every call on it, three or four a statement, is left out.
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    (access == Access::ReadOnlyUri ? SQLITE_OPEN_URI : 0);
+                    (access == Access::ReadOnlyUri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   // The store owns the handle from here on, even a failed one, so it is always closed.
   std::unique_ptr<PrefsStore> store(new PrefsStore(db, std::move(logError), options));
@@ -545,16 +547,19 @@ void PrefsStore::checkOthers() const {
 
 std::optional<PrefValue> PrefsStore::read(std::string_view key) const {
   if (key.size() > kMaxKeyBytes) return std::nullopt;
+  // Looked at before the query: a commit by another connection after the look leaves the value
+  // read fresh, and the next look forgets it with the rest.
+  if (statements_[DataVersion]) {
+    if (batchDepth_ == 0) checkOthers();
+    if (auto it = known_.find(key); it != known_.end()) return it->second;
+  }
   sqlite3_stmt* s = statements_[Get];
   ResetOnExit reset{s};
   bindText(s, 1, key);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
     std::optional<PrefValue> value = rowValue(s, 0);
-    if (value && statements_[DataVersion]) {
-      if (batchDepth_ == 0) checkOthers();
-      known_.insert_or_assign(std::string(key), *value);
-    }
+    if (value && statements_[DataVersion]) known_.insert_or_assign(std::string(key), *value);
     return value;
   }
   if (rc != SQLITE_DONE) log("prefs: could not read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));

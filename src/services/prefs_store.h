@@ -18,9 +18,12 @@
 // without holding up the game's writes (a passive checkpoint), and the game's connection does it
 // itself only should the WAL reach kBackstopPages: a whole game's 20 syncs, about 50 ms, leave the
 // main thread.
-// A write of the value a key already holds (most keys of a save) is skipped: the store knows
-// what it last wrote or read for each key, and forgets it all when another connection commits
-// (SQLite's data version moves) or a statement fails.
+// A write of the value a key already holds (most keys of a save) is skipped, and a read of a key
+// it knows is answered without a query: the store knows what it last wrote or read for each key,
+// and forgets it all when another connection commits (SQLite's data version moves, looked at
+// before each read and save) or a statement fails. A read then costs one look instead of two
+// queries, each a transaction with its locks: the level's labels read the stored count of cats at
+// every delivery, about 6,000 reads in a whole game.
 
 #include <cstddef>
 #include <cstdint>

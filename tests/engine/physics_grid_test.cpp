@@ -41,9 +41,10 @@ std::set<int> near(BodyGrid& grid, const GridEntry& entry) {
   return ids;
 }
 
-// The trigger pass trusts near() to miss nothing: a pair it leaves out never gets its enter call.
-// Boxes from a cube's size to past the grid's largest class, around and far from the origin.
-TEST(PhysicsGrid, NearFindsEveryEntryWhoseBoundsMeet) {
+// The trigger pass trusts near() to miss nothing (a pair it leaves out never gets its enter call)
+// and to hand out nothing else (it tests no bounds of its own). Boxes from a cube's size to past
+// the grid's largest class, around and far from the origin.
+TEST(PhysicsGrid, NearFindsExactlyTheEntriesWhoseBoundsMeet) {
   std::mt19937 rng(7);
   // Dense enough that a small box's neighbours are looked up cell by cell, not read as a level.
   std::uniform_real_distribution<float> place(-1.5f, 1.5f);
@@ -61,16 +62,29 @@ TEST(PhysicsGrid, NearFindsEveryEntryWhoseBoundsMeet) {
     grid.put(body, entries.back());
   }
   for (const GridEntry& query : entries) {
-    const std::set<int> found = near(grid, query);
-    for (const GridEntry& other : entries) {
-      if (!meet(query, other)) continue;
-      EXPECT_TRUE(found.count(other.body->id)) << query.body->id << " misses " << other.body->id;
-    }
+    std::set<int> meeting;
+    for (const GridEntry& other : entries)
+      if (meet(query, other)) meeting.insert(other.body->id);
+    EXPECT_EQ(near(grid, query), meeting) << "around " << query.body->id;
   }
 }
 
-// near() may hand out more than meets (a level of few cells is read whole), never less, and
-// never an entry that was removed or one at the place it left.
+// Touching counts, and bounds that are not numbers part nothing on their axis: the trigger pass
+// leaves such a pair to the box test, as it always did.
+TEST(PhysicsGrid, NearCountsTouchingAndAxesThatAreNotNumbers) {
+  BodyGrid grid;
+  std::array<GridBody, 4> bodies{};
+  for (int i = 0; i < 4; ++i) bodies[i].id = i;
+  const float nan = std::nanf("");
+  grid.put(bodies[0], box(bodies[0], {0, 0, 0}, {0.02f, 0.02f, 0.02f}));
+  grid.put(bodies[1], box(bodies[1], {0.02f, 0, 0}, {0.04f, 0.02f, 0.02f}));     // touches on x
+  grid.put(bodies[2], box(bodies[2], {0, nan, 0}, {0.02f, nan, 0.02f}));          // y unknown
+  grid.put(bodies[3], box(bodies[3], {0.0201f, 0, 0}, {0.04f, 0.02f, 0.02f}));  // just apart
+  EXPECT_EQ(near(grid, grid.at(bodies[0])), (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(near(grid, grid.at(bodies[3])), (std::set<int>{1, 3}));
+}
+
+// near() never hands out an entry that was removed or one at the place it left.
 TEST(PhysicsGrid, PutMovesAnEntryAndRemoveDropsIt) {
   BodyGrid grid;
   std::array<GridBody, 12> bodies{};

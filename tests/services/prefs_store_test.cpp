@@ -243,6 +243,29 @@ TEST_F(PrefsFile, AValueWrittenAgainIsStoredWhateverHappenedToTheKeyMeanwhile) {
   EXPECT_TRUE(logs_.empty());
 }
 
+// The level's labels read the stored count of cats at every delivery: a read is answered from
+// what the store knows, yet never hides a commit made by another connection since.
+TEST_F(PrefsFile, AReadSeesWhatAnotherConnectionCommittedSinceTheLastRead) {
+  auto game = open();
+  auto other = open();
+  ASSERT_TRUE(game && other);
+  game->setInt("cats", 3);
+  EXPECT_EQ(game->getInt("cats", 0), 3);
+  other->setInt("cats", 4);
+  EXPECT_EQ(game->getInt("cats", 0), 4);
+  other->setFloat("cats", 2.5f);
+  EXPECT_EQ(game->getInt("cats", 0), 0) << "a value of another type reads as the default";
+  EXPECT_EQ(game->getFloat("cats", 0), 2.5f);
+  other->deleteKey("cats");
+  EXPECT_FALSE(game->hasKey("cats"));
+  other->setInt("cats", 6);
+  {
+    PrefsStore::Batch batch(*game);
+    EXPECT_EQ(game->getInt("cats", 0), 6) << "a batch starts from the file as it is";
+  }
+  EXPECT_TRUE(logs_.empty());
+}
+
 TEST_F(PrefsFile, ABatchIsOneTransactionCommittedByTheOutermostCommit) {
   auto game = open();
   auto other = open();
