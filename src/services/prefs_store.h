@@ -21,9 +21,9 @@
 // A write of the value a key already holds (most keys of a save) is skipped, and a read of a key
 // it knows is answered without a query: the store knows what it last wrote or read for each key,
 // and forgets it all when another connection commits (SQLite's data version moves, looked at
-// before each read and save) or a statement fails. A read then costs one look instead of two
-// queries, each a transaction with its locks: the level's labels read the stored count of cats at
-// every delivery, about 6,000 reads in a whole game.
+// before each read and save) or a statement fails. A read then costs that look alone instead of
+// the look and a query: the level's labels read the stored count of cats at every delivery and
+// every double-profit coin, about 4,600 of a whole game's 6,000 reads.
 
 #include <cstddef>
 #include <cstdint>
