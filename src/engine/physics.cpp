@@ -197,7 +197,6 @@ void PhysicsWorld::Impl::build(BoxCollider& collider) {
   auto body = std::make_unique<Body>();
   body->kind = where.kind;
   body->collider = &collider;
-  body->self = &collider;
   body->rigidbody = where.rigidbody;
   body->transform = &collider.transform();
   body->mover = where.mover;

@@ -85,7 +85,6 @@ struct alignas(64) Body {
   // The collider's transform, which the collider reaches only through its object: the look at
   // every body before a step reads one cache line less of each.
   const Transform* transform = nullptr;
-  Ref<BoxCollider> self;           // the collider again, as contact calls keep it
   Ref<Rigidbody> mover;            // what moves it: its own Rigidbody, or an ancestor's for a part
   size_t slot = 0;
   static constexpr size_t kUnlisted = ~size_t{0};
@@ -143,7 +142,7 @@ struct SeenParents {
 // lines: 10,000 cubes' entries are 1.3 MB, which a pass reads all over (as a Bullet transform,
 // 64 bytes with its padding, the place took a third line and the entries 1.9 MB).
 struct alignas(64) Entry {
-  // What every look reads, in the first cache line, and the collider a call names.
+  // What every look reads, in the first cache line.
   float lo[3], hi[3];  // Bullet's bounds of the body: its box and the contact reach
   float half[3];       // half extents, margin included
   int uid, group;
@@ -151,9 +150,8 @@ struct alignas(64) Entry {
   bool trigger, dynamic;
   bool part;  // moved by another object's Rigidbody (Body::mover), which its calls also tell
   uint8_t placing;  // kIdentityBasis, kFinitePlace: set by placeEntry
-  Ref<BoxCollider> self;
   // The box test's, in the second line: the world placement, rows of the rotation as Bullet's.
-  float basis[3][3];
+  alignas(64) float basis[3][3];
   float origin[3];
   Body* body;
   BoxCollider* collider;  // the body's, for the calls noted while no collider is deleted

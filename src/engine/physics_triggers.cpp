@@ -207,7 +207,6 @@ void PhysicsWorld::Impl::mirror(Body& body) {
   placeEntry(entry, object.getWorldTransform());
   entry.body = &body;
   entry.collider = body.collider;
-  entry.self = body.self;
   entry.part = body.kind == Body::Kind::Part;
   grid.put(body, entry);
 }
